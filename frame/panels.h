@@ -1,0 +1,48 @@
+// What the option panels share: the context their callbacks reach the controls through,
+// placement in the middle of the desktop, the shared key and open callbacks, the ghosting of
+// the alignment panel's value fields, the clipboard helper and the remembered choices.
+#pragma once
+
+#include "../host/lwpanel.h"
+
+enum PanelKind : int32_t {
+    AlignPanel = 0,     // mode choice, "U", "V", "ClipBrd"
+    ValuePanel = 1,     // one "FloatControl"
+    TwoChoicePanel = 2, // "sym decide", "uv sym"
+};
+
+struct PanelContext {
+    LWControl **controls;
+    void *command;
+    int32_t kind;
+    int32_t x;
+    int32_t y;
+};
+
+// Last confirmed panel choices, initially 0x550. Bits 0-3 the alignment mode, 4-11 the
+// rounding options, 12-13 the polygon symmetry choices; the rest always 0.
+extern uint32_t RememberedChoices;
+constexpr uint32_t kRememberedChoicesInitial = 0x550;
+constexpr uint32_t kKeepForSetAlign = 0xFFF0;
+constexpr uint32_t kKeepForRound = 0xF00F;
+constexpr uint32_t kKeepForSymPol = 0x0FFF;
+
+// x = (right - 320) >> 1, y = (bottom - 250) >> 1 of the desktop's client rectangle.
+void DesktopPanelPosition(int32_t position[2]);
+void PanelOpenHandler(LWPanelID panel, void *userData);
+int PanelKeyHandler(LWPanelID panel, void *userData, uint32_t key);
+void UpdateValueControls(LWControl *modeChoice, void *userData);
+// 0 when the text is on the clipboard, 1 when the block or the clipboard could not be had.
+int CopyTextToClipboard(const HostDisplayInfo *display, const char *text);
+
+// Small wrappers over the value record.
+int32_t GetControlInt(LWControl *control, int attribute);
+double GetControlFloat(LWControl *control, int attribute);
+void SetControlInt(LWControl *control, int attribute, int32_t value);
+void SetControlFloat(LWControl *control, int attribute, double value);
+void SetControlPointer(LWControl *control, int attribute, void *value);
+void SetPanelInt(LWPanelFuncs *panels, LWPanelID panel, int attribute, int32_t value);
+
+// Hands the PanelContext to the panel callbacks: globalFun and user_data of the services
+// record (right after create).
+void AttachPanelContext(LWPanelFuncs *panels, GlobalFunc *global, PanelContext *context);

@@ -1,0 +1,24 @@
+// The server table and the names the host knows the servers by. A command's panel takes its
+// title from here, so the two never differ.
+#pragma once
+
+#include "../host/lwtypes.h"
+
+extern const char kNameSetAlign[];
+extern const char kNameXSymmetrize[];
+extern const char kNameYSymmetrize[];
+extern const char kNameRoundUVValue[];
+extern const char kNameSymTool[];
+extern const char kNameSymPol[];
+extern const char kNameGetAngle[];
+extern const char kNameGetLength[];
+extern const char kNameRotX[];
+extern const char kNameRotY[];
+
+extern const ServerRecord ServerTable[];
+
+// Activations, each in its own command unit.
+extern "C" {
+int ActivateRotX(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateRotY(int version, GlobalFunc *global, void *local, void *serverData);
+}

@@ -1,0 +1,1 @@
+// The host simulator's units live beside this file.
