@@ -1,1 +1,0 @@
-// The host simulator's units live beside this file.
