@@ -1,0 +1,1 @@
+// Host simulator sources live beside this file.
