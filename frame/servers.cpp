@@ -38,6 +38,10 @@ void Shutdown(void *) {}
 
 // In table order; a server gets its row when its command exists.
 const ServerRecord ServerTable[] = {
+    {kCommandClass, kNameSetAlign, ActivateSetAlign, kTagsSelectedPoints},
+    {kCommandClass, kNameRoundUVValue, ActivateRoundUVValue, kTagsPoints},
+    {kCommandClass, kNameGetAngle, ActivateGetAngle, kTagsSelectedPoints},
+    {kCommandClass, kNameGetLength, ActivateGetLength, kTagsSelectedPoints},
     {kCommandClass, kNameRotX, ActivateRotX, kTagsSelectedPoints},
     {kCommandClass, kNameRotY, ActivateRotY, kTagsSelectedPoints},
     {nullptr, nullptr, nullptr, nullptr},

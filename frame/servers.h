@@ -19,6 +19,10 @@ extern const ServerRecord ServerTable[];
 
 // Activations, each in its own command unit.
 extern "C" {
+int ActivateSetAlign(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateRoundUVValue(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateGetAngle(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateGetLength(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateRotX(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateRotY(int version, GlobalFunc *global, void *local, void *serverData);
 }
