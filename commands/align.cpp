@@ -95,10 +95,7 @@ int ShowAlignPanel(GlobalFunc *global, AlignState *state) {
     AttachPanelContext(panels, global, &context);
     state->uChanged = 0;
     state->vChanged = 0;
-    int32_t position[2];
-    DesktopPanelPosition(position);
-    context.x = position[0];
-    context.y = position[1];
+    DesktopPanelPosition(&context);
 
     LWPanControlDesc desc;
     desc.choice = {DESC_CHOICE, kModeItems, 0};
@@ -134,9 +131,7 @@ int ShowAlignPanel(GlobalFunc *global, AlignState *state) {
     SetControlPointer(controls[3], CTL_USEREVENT, reinterpret_cast<void *>(CopyAlignValues));
     UpdateValueControls(controls[0], &context);
 
-    panels->set(panel, PAN_USERDATA, panels);
-    panels->set(panel, PAN_USERKEYS, reinterpret_cast<void *>(PanelKeyHandler));
-    panels->set(panel, PAN_USEROPEN, reinterpret_cast<void *>(PanelOpenHandler));
+    InstallPanelCallbacks(panels, panel, PanelKeyHandler);
     SetPanelInt(panels, panel, PAN_W, 240);
     SetPanelInt(panels, panel, PAN_H, 60);
     SetPanelInt(panels, panel, PAN_Y, context.y);

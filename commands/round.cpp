@@ -62,10 +62,7 @@ int ShowRoundPanel(GlobalFunc *global, RoundOptions *options) {
     LWControl *controls[3] = {};
     PanelContext context = {controls, nullptr, 0, 0, 0}; // kind unused: the keys are our own
     AttachPanelContext(panels, global, &context);
-    int32_t position[2];
-    DesktopPanelPosition(position);
-    context.x = position[0];
-    context.y = position[1];
+    DesktopPanelPosition(&context);
 
     LWPanControlDesc desc;
     desc.choice = {DESC_CHOICE, kAlignmentItems, kChoiceHorizontal};
@@ -98,9 +95,7 @@ int ShowRoundPanel(GlobalFunc *global, RoundOptions *options) {
     SetControlInt(controls[1], CTL_VALUE, remembered.axis);
     SetControlInt(controls[2], CTL_VALUE, remembered.resolution);
 
-    panels->set(panel, PAN_USERDATA, panels);
-    panels->set(panel, PAN_USERKEYS, reinterpret_cast<void *>(RoundPanelKeyHandler));
-    panels->set(panel, PAN_USEROPEN, reinterpret_cast<void *>(PanelOpenHandler));
+    InstallPanelCallbacks(panels, panel, RoundPanelKeyHandler);
     SetPanelInt(panels, panel, PAN_H, 100);
     SetPanelInt(panels, panel, PAN_Y, context.y);
 
