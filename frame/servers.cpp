@@ -39,6 +39,8 @@ void Shutdown(void *) {}
 // In table order; a server gets its row when its command exists.
 const ServerRecord ServerTable[] = {
     {kCommandClass, kNameSetAlign, ActivateSetAlign, kTagsSelectedPoints},
+    {kCommandClass, kNameXSymmetrize, ActivateXSymmetrize, kTagsSelectedPoints},
+    {kCommandClass, kNameYSymmetrize, ActivateYSymmetrize, kTagsSelectedPoints},
     {kCommandClass, kNameRoundUVValue, ActivateRoundUVValue, kTagsPoints},
     {kCommandClass, kNameGetAngle, ActivateGetAngle, kTagsSelectedPoints},
     {kCommandClass, kNameGetLength, ActivateGetLength, kTagsSelectedPoints},

@@ -23,6 +23,8 @@ int ActivateSetAlign(int version, GlobalFunc *global, void *local, void *serverD
 int ActivateRoundUVValue(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateGetAngle(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateGetLength(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateXSymmetrize(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateYSymmetrize(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateRotX(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateRotY(int version, GlobalFunc *global, void *local, void *serverData);
 }
