@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -134,8 +135,8 @@ struct FakeHost {
     }
 };
 
-// Runs the ID pairing step (or the classic one) over the given polygons in order.
-void PairAll(FakeHost &host, MeshEditOp &edit, PolygonSymmetryJob &job, bool classic) {
+// Hands every polygon, in order, to the classic or the ID pairing step.
+void PairAll(FakeHost &host, PolygonSymmetryJob &job, bool classic) {
     for (size_t i = 0; i < host.polygons.size(); ++i) {
         if (!classic) {
             PairPolygon(&job, FakeHost::Polygon(static_cast<int>(i)));
@@ -148,7 +149,6 @@ void PairAll(FakeHost &host, MeshEditOp &edit, PolygonSymmetryJob &job, bool cla
         info.points = host.polygons[i].data();
         PairSelectedPolygon(&job, &info);
     }
-    (void)edit;
 }
 
 TEST(SymPolPairing, SourceLargerThanTheSizeScanSawStaysInsideTheTable) {
@@ -170,7 +170,7 @@ TEST(SymPolPairing, SourceLargerThanTheSizeScanSawStaysInsideTheTable) {
         job.table = storage;
         job.centreUV[0] = 0.5f;
         job.maxPoints = 2;
-        PairAll(host, edit, job, classic);
+        PairAll(host, job, classic);
         EXPECT_EQ(job.tableCount, 2) << classic;
         EXPECT_EQ(storage[2].uv[0], 42.0f) << classic;
         EXPECT_EQ(storage[2].position[0], 0.0) << classic;
