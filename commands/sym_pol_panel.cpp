@@ -36,10 +36,7 @@ int ShowSymPolPanel(GlobalFunc *global, int32_t *mirrorAxis, int32_t *uvAxis) {
     context.controls = controls;
     context.kind = TwoChoicePanel;
     AttachPanelContext(panels, global, &context);
-    int32_t position[2] = {0, 0};
-    DesktopPanelPosition(position);
-    context.x = position[0];
-    context.y = position[1];
+    DesktopPanelPosition(&context);
 
     controls[0] = AddChoice(panels, panel, kAxisItems, "sym decide");
     controls[1] = AddChoice(panels, panel, kComponentItems, "uv sym");
@@ -55,9 +52,7 @@ int ShowSymPolPanel(GlobalFunc *global, int32_t *mirrorAxis, int32_t *uvAxis) {
     SetControlInt(controls[1], CTL_X, 33);
     SetControlInt(controls[1], CTL_Y, 20);
 
-    panels->set(panel, PAN_USERDATA, panels);
-    panels->set(panel, PAN_USERKEYS, reinterpret_cast<void *>(&PanelKeyHandler));
-    panels->set(panel, PAN_USEROPEN, reinterpret_cast<void *>(&PanelOpenHandler));
+    InstallPanelCallbacks(panels, panel, PanelKeyHandler);
     SetPanelInt(panels, panel, PAN_W, 170);
     SetPanelInt(panels, panel, PAN_H, 45);
     SetPanelInt(panels, panel, PAN_Y, context.y);
