@@ -2,12 +2,18 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <map>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "commands/sym_pol.h"
+#include "fake_panel.h"
+#include "frame/memory.h"
+#include "frame/panels.h"
+#include "frame/servers.h"
 
 namespace {
 
@@ -178,6 +184,99 @@ TEST(SymPolPairing, SourceLargerThanTheSizeScanSawStaysInsideTheTable) {
         ASSERT_EQ(host.sharedWrites.size(), 1u) << classic;
         EXPECT_EQ(host.sharedWrites[0].first, 3);
         EXPECT_EQ(host.sharedWrites[0].second[0], 0.9f);
+    }
+}
+
+// The whole activation against the fake host: one centre point, two polygons, every scan
+// delivering them in order; enough to reach the table allocation at either build.
+struct ActivationHost {
+    FakeHost mesh;
+    fakepanel::Services panels;
+    MeshEditOp edit = {};
+    uintptr_t build = 998;
+    std::vector<std::string> messages;
+    std::vector<int> doneCodes;
+    static inline ActivationHost *current = nullptr;
+
+    ActivationHost() {
+        current = this;
+        mesh.positions = {{0, 5, 0}, {1, 0, 0}, {-1, 0, 0}};
+        mesh.shared = {std::pair{0.5f, 0.5f}, std::pair{0.25f, 0.3f}, std::pair{0.0f, 0.0f}};
+        mesh.polygons = {{FakeHost::Point(1)}, {FakeHost::Point(2)}};
+        edit = mesh.Edit();
+        edit.done = [](EDStateRef, EDError code, int) { current->doneCodes.push_back(code); };
+        edit.pointCount = [](EDStateRef, EltOpLayer, int) { return 1; };
+        edit.polyCount = [](EDStateRef, EltOpLayer, int) { return 2; };
+        edit.pointVSet = [](EDStateRef, void *, LWID, const char *) { return 0; };
+        edit.pointScan = [](EDStateRef, EDPointScanFunc *f, void *d, EltOpLayer) {
+            EDPointInfo info = {};
+            info.pnt = FakeHost::Point(0);
+            info.flags = EDDF_SELECT;
+            return f(d, &info);
+        };
+        edit.idPointScan = [](EDStateRef, EDPointIDScanFunc *f, void *d, EltOpLayer, int) {
+            return f(d, FakeHost::Point(0));
+        };
+        edit.polyScan = [](EDStateRef s, EDPolyScanFunc *f, void *d, EltOpLayer) {
+            for (int i = 0; i < 2; ++i) {
+                EDPolygonInfo info = {};
+                info.pol = FakeHost::Polygon(i);
+                info.flags = EDDF_SELECT;
+                info.numPnts = 1;
+                info.points = FakeHost::Of(s)->polygons[i].data();
+                f(d, &info);
+            }
+            return 0;
+        };
+        edit.idPolyScan = [](EDStateRef, EDPolyIDScanFunc *f, void *d, EltOpLayer, int) {
+            for (int i = 0; i < 2; ++i) f(d, FakeHost::Polygon(i));
+            return 0;
+        };
+    }
+    ~ActivationHost() { current = nullptr; }
+
+    static MeshEditOp *Begin(int, int, EDSelectionMode) { return &current->edit; }
+    static const char *Vmap(int, LWID *) { return "Texture"; }
+    static void Error(const char *first, const char *) { current->messages.push_back(std::string("error:") + first); }
+    static void Warning(const char *first, const char *) { current->messages.push_back(std::string("warning:") + first); }
+    static void Info(const char *first, const char *) { current->messages.push_back(std::string("info:") + first); }
+    static void *Global(const char *name, int) {
+        static LWStateQueryFuncs query = {nullptr, nullptr, Vmap};
+        static LWMessageFuncs message = {Info, Error, Warning};
+        if (!std::strcmp(name, LWSTATEQUERYFUNCS_GLOBAL)) return &query;
+        if (!std::strcmp(name, LWMESSAGEFUNCS_GLOBAL)) return &message;
+        if (!std::strcmp(name, LWPRODUCTINFO_GLOBAL)) return reinterpret_cast<void *>(current->build << 4);
+        if (!std::strcmp(name, LWPANELFUNCS_GLOBAL)) return &current->panels.funcs;
+        return nullptr;
+    }
+    int Activate() {
+        LWModCommand command = {nullptr, nullptr, Begin};
+        return ActivateSymPol(0, Global, &command, nullptr);
+    }
+};
+
+TEST(SymPolActivation, TableAllocationFailureReportsMemErrAndDiscards) {
+    RememberedChoices = kRememberedChoicesInitial; // "< X >", "< U >"
+    for (uintptr_t build : {997u, 998u}) {
+        ActivationHost host;
+        host.build = build;
+        ModuleAllocFailAt(1);
+        EXPECT_EQ(host.Activate(), 0);
+        ModuleAllocFailAt(0);
+        EXPECT_EQ(host.messages, (std::vector<std::string>{"error:memErr"})) << build;
+        EXPECT_EQ(host.doneCodes, (std::vector<int>{EDERR_USERABORT})) << build;
+        EXPECT_TRUE(host.mesh.sharedWrites.empty()) << build;
+        EXPECT_EQ(ModuleAllocLive(), 0);
+
+        // The same run with memory to spare writes the twin and keeps the edit.
+        ActivationHost again;
+        again.build = build;
+        EXPECT_EQ(again.Activate(), 0);
+        EXPECT_TRUE(again.messages.empty()) << build;
+        EXPECT_EQ(again.doneCodes, (std::vector<int>{EDERR_NONE})) << build;
+        ASSERT_EQ(again.mesh.sharedWrites.size(), 1u) << build;
+        EXPECT_EQ(again.mesh.sharedWrites[0].second[0], 0.75f);
+        EXPECT_EQ(ModuleAllocLive(), 0);
     }
 }
 
