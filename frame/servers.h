@@ -25,6 +25,7 @@ int ActivateGetAngle(int version, GlobalFunc *global, void *local, void *serverD
 int ActivateGetLength(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateXSymmetrize(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateYSymmetrize(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateSymPol(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateRotX(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateRotY(int version, GlobalFunc *global, void *local, void *serverData);
 }
