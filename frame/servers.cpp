@@ -38,6 +38,7 @@ void Shutdown(void *) {}
 
 // In table order; a server gets its row when its command exists.
 const ServerRecord ServerTable[] = {
+    {kToolClass, kNameSymTool, ActivateSymTool, kTagsPoints},
     {kCommandClass, kNameRotX, ActivateRotX, kTagsSelectedPoints},
     {kCommandClass, kNameRotY, ActivateRotY, kTagsSelectedPoints},
     {nullptr, nullptr, nullptr, nullptr},
