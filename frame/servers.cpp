@@ -38,6 +38,8 @@ void Shutdown(void *) {}
 
 // In table order; a server gets its row when its command exists.
 const ServerRecord ServerTable[] = {
+    {kCommandClass, kNameXSymmetrize, ActivateXSymmetrize, kTagsSelectedPoints},
+    {kCommandClass, kNameYSymmetrize, ActivateYSymmetrize, kTagsSelectedPoints},
     {kToolClass, kNameSymTool, ActivateSymTool, kTagsPoints},
     {kCommandClass, kNameRotX, ActivateRotX, kTagsSelectedPoints},
     {kCommandClass, kNameRotY, ActivateRotY, kTagsSelectedPoints},

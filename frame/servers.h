@@ -19,6 +19,8 @@ extern const ServerRecord ServerTable[];
 
 // Activations, each in its own command unit.
 extern "C" {
+int ActivateXSymmetrize(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateYSymmetrize(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateSymTool(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateRotX(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateRotY(int version, GlobalFunc *global, void *local, void *serverData);
