@@ -42,6 +42,7 @@ const ServerRecord ServerTable[] = {
     {kCommandClass, kNameXSymmetrize, ActivateXSymmetrize, kTagsSelectedPoints},
     {kCommandClass, kNameYSymmetrize, ActivateYSymmetrize, kTagsSelectedPoints},
     {kCommandClass, kNameRoundUVValue, ActivateRoundUVValue, kTagsPoints},
+    {kToolClass, kNameSymTool, ActivateSymTool, kTagsPoints},
     {kCommandClass, kNameSymPol, ActivateSymPol, kTagsGroupOnly},
     {kCommandClass, kNameGetAngle, ActivateGetAngle, kTagsSelectedPoints},
     {kCommandClass, kNameGetLength, ActivateGetLength, kTagsSelectedPoints},

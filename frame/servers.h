@@ -26,6 +26,7 @@ int ActivateGetLength(int version, GlobalFunc *global, void *local, void *server
 int ActivateXSymmetrize(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateYSymmetrize(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateSymPol(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateSymTool(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateRotX(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateRotY(int version, GlobalFunc *global, void *local, void *serverData);
 }
