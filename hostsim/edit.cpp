@@ -7,14 +7,8 @@ namespace hostsim {
 
 Edit::Edit(Host &host, int number, int mode, bool violationIfLeftOpen)
     : host_(host), number_(number), mode_(mode), violationIfLeftOpen_(violationIfLeftOpen),
-      maps_(host.mesh().maps) {
-    const Mesh &mesh = host.mesh();
-    pointInfos_.resize(mesh.points.size());
-    vmapValues_.resize(mesh.points.size());
-    polygonInfos_.resize(mesh.polygons.size());
-    polygonPoints_.resize(mesh.polygons.size());
-    for (size_t p = 0; p < mesh.polygons.size(); ++p)
-        for (uint32_t point : mesh.polygons[p]) polygonPoints_[p].push_back(host.ids().Point(point));
+      maps_(host.Views()), pointInfos_(host.mesh().points.size()),
+      polygonInfos_(host.mesh().polygons.size()) {
     op_.state = reinterpret_cast<EDStateRef>(this);
     op_.layerNum = 1;
     op_.done = Done;
@@ -49,6 +43,13 @@ void Edit::Discard() {
     open_ = false;
     discarded_ = true;
     pending_.clear();
+    Release();
+}
+
+void Edit::Release() {
+    chosen_ = nullptr;
+    maps_.clear();
+    pending_.shrink_to_fit();
 }
 
 Json Edit::Record() const {
@@ -102,20 +103,22 @@ void Edit::Done(EDStateRef state, EDError code, int) {
         return;
     }
     e->open_ = false;
+    e->chosen_ = nullptr;
+    e->maps_.clear(); // its own views need no copy before the commit
     if (code == EDERR_NONE) e->Commit();
     e->pending_.clear();
+    e->Release();
 }
 
 void Edit::Commit() {
-    for (const auto &[key, uv] : pending_) {
-        UVMap *map = host_.mesh().FindMap(std::get<0>(key));
-        if (map == nullptr) continue; // refused when written
-        int64_t polygon = std::get<1>(key);
-        uint32_t point = std::get<2>(key);
-        if (polygon < 0)
-            map->points.at(point) = uv;
+    if (pending_.empty()) return;
+    host_.BeforeMapsChange();
+    for (const PendingWrite &w : pending_) {
+        UVMap &map = host_.mesh().maps.at(w.map);
+        if (w.polygon < 0)
+            map.points.at(w.point) = w.uv;
         else
-            map->corners[{static_cast<uint32_t>(polygon), point}] = uv;
+            map.corners[{static_cast<uint32_t>(w.polygon), w.point}] = w.uv;
     }
 }
 
@@ -153,27 +156,27 @@ int Edit::PolyCount(EDStateRef state, EltOpLayer layers, int mode) {
 }
 
 EDPointInfo *Edit::PointInfo(uint32_t i) {
-    EDPointInfo &info = pointInfos_[i];
+    PointRecord &record = pointInfos_.At(i);
+    EDPointInfo &info = record.info;
     info = EDPointInfo{};
     info.pnt = host_.ids().Point(i);
     info.layer = 1;
     info.flags = host_.PointFlags(i);
     for (int k = 0; k < 3; ++k) info.position[k] = host_.mesh().points[i][k];
     if (const UV *uv = ReadValue(i)) {
-        vmapValues_[i] = {uv->u, uv->v};
-        info.vmapVec = vmapValues_[i].data();
+        record.vmap = {uv->u, uv->v};
+        info.vmapVec = record.vmap.data();
     }
     return &info;
 }
 
 EDPolygonInfo *Edit::PolygonInfo(uint32_t i) {
-    EDPolygonInfo &info = polygonInfos_[i];
+    EDPolygonInfo &info = polygonInfos_.At(i);
     info = EDPolygonInfo{};
     info.pol = host_.ids().Polygon(i);
     info.layer = 1;
     info.flags = host_.PolygonFlags(i);
-    info.numPnts = static_cast<int>(polygonPoints_[i].size());
-    info.points = polygonPoints_[i].data();
+    info.points = host_.PolygonPointIds(i, &info.numPnts);
     info.surface = "Default";
     info.type = LWID_('F', 'A', 'C', 'E');
     return &info;
@@ -280,8 +283,10 @@ int Edit::PolyPoints(EDStateRef state, LWPolID polygon, const LWPntID **points) 
     if (e == nullptr) return 0;
     auto i = e->PolygonArg(polygon, "polyPoints");
     if (!i) return 0;
-    if (points != nullptr) *points = e->polygonPoints_[*i].data();
-    return static_cast<int>(e->polygonPoints_[*i].size());
+    int count = 0;
+    const LWPntID *ids = e->host_.PolygonPointIds(*i, &count);
+    if (points != nullptr) *points = ids;
+    return count;
 }
 
 int Edit::PointFlagsThunk(EDStateRef state, LWPntID point) {

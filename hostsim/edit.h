@@ -4,14 +4,14 @@
 #pragma once
 
 #include <array>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "../host/lwmeshedit.h"
 #include "json.h"
+#include "map_view.h"
 #include "mesh.h"
 
 namespace hostsim {
@@ -38,7 +38,33 @@ public:
     static MeshEditOp *BeginThunk(int pointBuffer, int polygonBuffer, EDSelectionMode mode);
 
 private:
-    using PendingKey = std::tuple<std::string, int64_t, uint32_t>; // map, polygon or -1, point
+    // One accepted write; replayed in order by the commit, so a later write of the same value
+    // replaces an earlier one.
+    struct PendingWrite {
+        size_t map; // index in the mesh's maps
+        int64_t polygon; // -1: the point's shared value
+        uint32_t point;
+        UV uv;
+    };
+    struct PointRecord {
+        EDPointInfo info;
+        std::array<float, 2> vmap;
+    };
+    // One record per element, made at its first hand-out and kept at the same address for the
+    // edit's life; most edits never ask for most of them.
+    template <typename T> class Records {
+    public:
+        explicit Records(size_t count) : chunks_((count + kChunk - 1) / kChunk) {}
+        T &At(size_t i) {
+            auto &chunk = chunks_[i / kChunk];
+            if (chunk == nullptr) chunk = std::make_unique<T[]>(kChunk);
+            return chunk[i % kChunk];
+        }
+
+    private:
+        static constexpr size_t kChunk = 1024;
+        std::vector<std::unique_ptr<T[]>> chunks_;
+    };
 
     static Edit *Enter(EDStateRef state, const char *call);
     std::optional<uint32_t> PointArg(const void *id, const char *call);
@@ -51,6 +77,8 @@ private:
     EDError Write(const char *call, const void *point, const void *polygon, bool perPolygon,
                   LWID type, const char *name, int dim, const float *value);
     void Commit();
+    // Drops what an ended edit no longer reads.
+    void Release();
 
     static void Done(EDStateRef, EDError, int);
     static int PointCount(EDStateRef, EltOpLayer, int);
@@ -79,15 +107,13 @@ private:
     bool open_ = true;
     bool discarded_ = false;
     std::vector<int> codes_;
-    std::vector<UVMap> maps_; // as they were when the edit began
-    bool mapChosen_ = false;  // pointVSet was called
-    const UVMap *chosen_ = nullptr;
-    std::map<PendingKey, UV> pending_;
+    MapViews maps_;          // as they were when the edit began; released when it ends
+    bool mapChosen_ = false; // pointVSet was called
+    const MapView *chosen_ = nullptr;
+    std::vector<PendingWrite> pending_;
     // Records handed to the module, one per element, refilled at every hand-out.
-    std::vector<EDPointInfo> pointInfos_;
-    std::vector<EDPolygonInfo> polygonInfos_;
-    std::vector<std::array<float, 2>> vmapValues_;
-    std::vector<std::vector<LWPntID>> polygonPoints_;
+    Records<PointRecord> pointInfos_;
+    Records<EDPolygonInfo> polygonInfos_;
 };
 
 } // namespace hostsim

@@ -40,6 +40,12 @@ const char *CurrentMapThunk(int kind, LWID *type) noexcept {
 Host::Host(HostConfig config, Mesh mesh) : config_(std::move(config)), mesh_(std::move(mesh)) {
     ids_.Reset(static_cast<uint32_t>(mesh_.points.size()), static_cast<uint32_t>(mesh_.polygons.size()));
     for (UVMap &m : mesh_.maps) m.points.resize(mesh_.points.size());
+    polygonStarts_.reserve(mesh_.polygons.size() + 1);
+    polygonStarts_.push_back(0);
+    for (const auto &polygon : mesh_.polygons) {
+        for (uint32_t point : polygon) polygonPointIds_.push_back(ids_.Point(point));
+        polygonStarts_.push_back(polygonPointIds_.size());
+    }
     RefreshSelection();
     query_.numLayers = NumLayersThunk;
     query_.object = ObjectThunk;
@@ -143,6 +149,24 @@ int Host::PolygonFlags(uint32_t i) const {
     return (polygons_.selected[i] ? EDDF_SELECT : 0) | (polygons_.deleted[i] ? EDDF_DELETE : 0);
 }
 
+const LWPntID *Host::PolygonPointIds(uint32_t i, int *count) const {
+    *count = static_cast<int>(polygonStarts_[i + 1] - polygonStarts_[i]);
+    return polygonPointIds_.data() + polygonStarts_[i];
+}
+
+MapViews Host::Views() {
+    views_.resize(mesh_.maps.size());
+    for (size_t i = 0; i < views_.size(); ++i)
+        if (views_[i] == nullptr) views_[i] = std::make_shared<MapView>(mesh_.maps[i], mesh_.polygons.size());
+    return views_;
+}
+
+void Host::BeforeMapsChange() {
+    for (auto &view : views_)
+        if (view != nullptr && view.use_count() > 1) view->Detach();
+    views_.clear();
+}
+
 void Host::Select(const std::optional<std::vector<uint32_t>> &points,
                   const std::optional<std::vector<uint32_t>> &polygons) {
     if (points) mesh_.selectedPoints = *points;
@@ -160,8 +184,9 @@ Edit *Host::BeginEdit(int mode, bool violationIfLeftOpen) {
 }
 
 Edit *Host::FindEdit(EDStateRef state, const char *call) {
-    for (auto &e : edits_)
-        if (e->State() == state) return e.get();
+    // Newest first: the edit a call names is nearly always the one begun last.
+    for (auto it = edits_.rbegin(); it != edits_.rend(); ++it)
+        if ((*it)->State() == state) return it->get();
     Violate("unknownEdit", std::string(call) + " with an edit state the host never gave out");
     return nullptr;
 }

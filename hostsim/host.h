@@ -14,6 +14,7 @@
 #include "config.h"
 #include "ids.h"
 #include "json.h"
+#include "map_view.h"
 #include "mesh.h"
 #include "tool_actions.h"
 
@@ -90,6 +91,14 @@ public:
     std::vector<uint32_t> PolygonOrder(bool selectedOnly) const;
     int PointFlags(uint32_t index) const;
     int PolygonFlags(uint32_t index) const;
+    // The polygon's points as IDs, laid out once: the polygons never change while a host lives.
+    const LWPntID *PolygonPointIds(uint32_t index, int *count) const;
+
+    // One view per map, in the mesh's order, shared by the edits begun while the maps stay as
+    // they are.
+    MapViews Views();
+    // Called before the maps change: every view an open edit still holds keeps the old values.
+    void BeforeMapsChange();
 
     // Edits: begun by editBegin (and by the tool's build); found again from their state.
     Edit *BeginEdit(int mode, bool violationIfLeftOpen);
@@ -120,6 +129,9 @@ private:
     LWStateQueryFuncs query_{};
     LWMessageFuncs messages_{};
     HostDisplayInfo display_{};
+    std::vector<LWPntID> polygonPointIds_;
+    std::vector<size_t> polygonStarts_; // polygon p: [start p, start p + 1) of the IDs
+    MapViews views_;
     std::vector<std::unique_ptr<Edit>> edits_;
     std::unique_ptr<ClassicPanels> panels_;
     std::vector<Violation> violations_;
