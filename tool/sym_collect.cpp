@@ -5,7 +5,9 @@
 
 #include "../frame/frame.h"
 #include "../frame/memory.h"
+#include "../frame/reference.h"
 #include "sym_group.h"
+#include "sym_index.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ struct SymCollectContext {
     UVSample *samples;
     int64_t sampleCapacity;
     int64_t stored;     // polygons during the collecting pass, samples afterwards
-    int64_t ownValues;  // D: corner values of their own
+    int64_t ownValues;  // D: corner values of their own, counted by the corner walk
     int64_t cornerSum;  // T: corners in all
 };
 
@@ -31,17 +33,34 @@ struct SymCollectBlocks {
     SymCorner *corners = nullptr;
     UVSample *samples = nullptr;
     SymRunEntry *runs = nullptr;
+    SymSortKey *sortKeys = nullptr;
+    UVSample *sortMoved = nullptr;
     CornerRef *refPool = nullptr;
     SymHandle *handles = nullptr;
+    int32_t *cornerLinks = nullptr;
+    int32_t *changedHandles = nullptr;
     ~SymCollectBlocks() {
         ModuleFree(mapName);
-        ModuleFree(polygons);
         ModuleFree(cornerCounts);
         ModuleFree(corners);
-        ModuleFree(samples);
-        ModuleFree(runs);
+        ReleaseWork();
         ModuleFree(refPool);
         ModuleFree(handles);
+        ModuleFree(cornerLinks);
+        ModuleFree(changedHandles);
+    }
+    // The work records the instance does not keep, released as soon as the handles are made.
+    void ReleaseWork() {
+        ModuleFree(polygons);
+        ModuleFree(samples);
+        ModuleFree(runs);
+        ModuleFree(sortKeys);
+        ModuleFree(sortMoved);
+        polygons = nullptr;
+        samples = nullptr;
+        runs = nullptr;
+        sortKeys = nullptr;
+        sortMoved = nullptr;
     }
 };
 
@@ -80,12 +99,9 @@ void StorePolygon(SymCollectContext *ctx, LWPolID polygon, int flags, int corner
     ctx->polygons[ctx->stored] = polygon;
     ctx->cornerCounts[ctx->stored] = cornerCount;
     ++ctx->stored;
+    // The values of their own are counted by the corner walk, which reads every corner
+    // anyway: one read per corner instead of two, with the same counts and samples.
     ctx->cornerSum += cornerCount;
-    MeshEditOp *edit = ctx->edit;
-    for (int j = 0; j < cornerCount; ++j) {
-        float value[2];
-        if (edit->pointVPGet(edit->state, points[j], polygon, value) != 0) ++ctx->ownValues;
-    }
 }
 
 EDError CollectPolygonInfo(void *data, const EDPolygonInfo *info) {
@@ -135,8 +151,9 @@ EDError AppendPointId(void *data, LWPntID point) {
 }
 
 // Every corner of the kept polygons gets its point, its polygon when it has a value of its
-// own there (which is also a sample), and the value it shows. A corner with no value at all
-// shows (0, 0): the read buffer of the corner before it is no value of this one.
+// own there (counted in D; its sample is appended from the corner afterwards), and the value
+// it shows. A corner with no value at all shows (0, 0): the read buffer of the corner before
+// it is no value of this one.
 void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t polygonCount,
                  SymCorner *corners, int64_t cornerCapacity) {
     MeshEditOp *edit = ctx->edit;
@@ -156,7 +173,7 @@ void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t po
             float value[2] = {0.0f, 0.0f};
             if (edit->pointVPGet(edit->state, point, polygon, value) != 0) {
                 corner.polygon = polygon;
-                AppendSample(ctx, value, polygon, point);
+                ++ctx->ownValues;
             } else if (edit->pointVGet(edit->state, point, value) == 0) {
                 value[0] = 0.0f;
                 value[1] = 0.0f;
@@ -169,7 +186,32 @@ void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t po
     }
 }
 
+// The samples of the values of their own, in corner order, as the walk found them.
+void AppendOwnSamples(SymCollectContext *ctx, const SymCorner *corners, int64_t cornerCount) {
+    for (int64_t c = 0; c < cornerCount; ++c)
+        if (corners[c].polygon != nullptr)
+            AppendSample(ctx, corners[c].position, corners[c].polygon, corners[c].point);
+}
+
 bool FitsInt32(int64_t n) { return n >= 0 && n <= INT32_MAX; }
+
+// Sorts and splits the samples into runs and handles: by keys, or in the literal mode with
+// the comparator sorts. Both give the same order. False when the scratch cannot be had.
+bool GroupSamples(SymCollectBlocks *blocks, int32_t sampleCount, int32_t *handleCount) {
+    if (UseReferenceAlgorithms()) {
+        *handleCount = GroupSymSamples(blocks->samples, sampleCount, blocks->runs);
+        return true;
+    }
+    const size_t n = static_cast<size_t>(sampleCount);
+    blocks->sortKeys = static_cast<SymSortKey *>(ModuleAllocArray(2 * n + 1, sizeof(SymSortKey)));
+    blocks->sortMoved = static_cast<UVSample *>(ModuleAllocArray(n + 1, sizeof(UVSample)));
+    if (blocks->sortKeys == nullptr || blocks->sortMoved == nullptr) return false;
+    if (SortSymSamplesByKey(blocks->samples, sampleCount, blocks->sortKeys, blocks->sortMoved))
+        *handleCount = SplitSymSamples(blocks->samples, sampleCount, blocks->runs);
+    else // never for samples as the collection appends them; kept for any other caller
+        *handleCount = GroupSymSamples(blocks->samples, sampleCount, blocks->runs);
+    return true;
+}
 
 } // namespace
 
@@ -214,18 +256,21 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     blocks.cornerCounts[kept] = 0; // a host that delivered fewer polygons ends the list early
 
     const int64_t cornerTotal = ctx.cornerSum;
-    const int64_t sampleRoom = ctx.ownValues + pointTotal;
-    if (!FitsInt32(cornerTotal) || !FitsInt32(sampleRoom + 1)) return "err";
+    if (!FitsInt32(cornerTotal)) return "err";
     blocks.corners = static_cast<SymCorner *>(
         ModuleAllocZeroed(static_cast<size_t>(cornerTotal) + 1, sizeof(SymCorner)));
+    if (blocks.corners == nullptr) return "err";
+    WalkCorners(tool, &ctx, kept, blocks.corners, cornerTotal);
+
+    const int64_t sampleRoom = ctx.ownValues + pointTotal;
+    if (!FitsInt32(sampleRoom + 1)) return "err";
     blocks.samples = static_cast<UVSample *>(
         ModuleAllocZeroed(static_cast<size_t>(sampleRoom) + 1, sizeof(UVSample)));
-    if (blocks.corners == nullptr || blocks.samples == nullptr) return "err";
-
+    if (blocks.samples == nullptr) return "err";
     ctx.samples = blocks.samples;
     ctx.sampleCapacity = sampleRoom;
     ctx.stored = 0;
-    WalkCorners(tool, &ctx, kept, blocks.corners, cornerTotal);
+    AppendOwnSamples(&ctx, blocks.corners, cornerTotal);
     if (ids)
         edit->idPointScan(edit->state, AppendPointId, &ctx, OPLYR_FG, 0);
     else
@@ -235,7 +280,8 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     blocks.runs = static_cast<SymRunEntry *>(
         ModuleAllocZeroed(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
     if (blocks.runs == nullptr) return "err";
-    const int32_t handleCount = GroupSymSamples(blocks.samples, sampleCount, blocks.runs);
+    int32_t handleCount = 0;
+    if (!GroupSamples(&blocks, sampleCount, &handleCount)) return "err";
 
     const size_t refTotal = static_cast<size_t>(sampleCount) + static_cast<size_t>(handleCount);
     blocks.refPool = static_cast<CornerRef *>(ModuleAllocZeroed(refTotal, sizeof(CornerRef)));
@@ -243,6 +289,16 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
         ModuleAllocZeroed(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
     if (blocks.refPool == nullptr || blocks.handles == nullptr) return "err";
     FillSymHandles(blocks.samples, blocks.runs, handleCount, blocks.handles, blocks.refPool);
+    blocks.ReleaseWork();
+
+    blocks.cornerLinks = static_cast<int32_t *>(
+        ModuleAllocArray(static_cast<size_t>(cornerTotal) + refTotal, sizeof(int32_t)));
+    blocks.changedHandles = static_cast<int32_t *>(
+        ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
+    if (blocks.cornerLinks == nullptr || blocks.changedHandles == nullptr ||
+        !BuildSymCornerLinks(blocks.refPool, refTotal, blocks.corners,
+                             static_cast<int32_t>(cornerTotal), blocks.cornerLinks))
+        return "err";
 
     ModuleFree(tool->uvMapName);
     tool->uvMapName = blocks.mapName;
@@ -253,7 +309,13 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     tool->polygonCount = static_cast<int32_t>(kept);
     tool->cornerCount = static_cast<int32_t>(cornerTotal);
     tool->handleCount = handleCount;
+    tool->cornerLinks = blocks.cornerLinks;
+    tool->changedHandles = blocks.changedHandles;
+    tool->changedCount = 0;
+    tool->changedSorted = 1;
     tool->collected = 1;
+    blocks.cornerLinks = nullptr;
+    blocks.changedHandles = nullptr;
     blocks.mapName = nullptr;
     blocks.refPool = nullptr;
     blocks.handles = nullptr;

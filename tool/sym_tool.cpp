@@ -35,6 +35,12 @@ void ReleaseSymCollection(SymToolInstance *tool) {
     }
     ModuleFree(tool->corners);
     ModuleFree(tool->polyCornerCounts);
+    ModuleFree(tool->cornerLinks);
+    ModuleFree(tool->changedHandles);
+    tool->cornerLinks = nullptr;
+    tool->changedHandles = nullptr;
+    tool->changedCount = 0;
+    tool->changedSorted = 1;
     tool->refPool = nullptr;
     tool->handles = nullptr;
     tool->corners = nullptr;
