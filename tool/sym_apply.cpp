@@ -16,13 +16,12 @@ EDError IgnorePolygon(void *, const EDPolygonInfo *) { return 0; }
 // with the values the next write-back will give the mesh.
 void MoveCornersOf(SymToolInstance *tool, const SymHandle &handle) {
     if (!UseReferenceAlgorithms()) {
-        const size_t first = static_cast<size_t>(handle.refs - tool->refPool);
+        const int32_t *entries = tool->refCorners + (handle.refs - tool->refPool);
         for (int32_t r = 0; r < handle.refCount; ++r)
-            ForEachLinkedCorner(tool->cornerLinks, tool->cornerCount, first + static_cast<size_t>(r),
-                                [tool, &handle](int32_t c) {
-                                    tool->corners[c].position[0] = handle.u;
-                                    tool->corners[c].position[1] = handle.v;
-                                });
+            ForEachLinkedCorner(tool->cornerLinks, entries[r], [tool, &handle](int32_t c) {
+                tool->corners[c].position[0] = handle.u;
+                tool->corners[c].position[1] = handle.v;
+            });
         return;
     }
     // The literal search: every corner for every ref.

@@ -20,6 +20,7 @@ struct SymCollectContext {
     int32_t *cornerCounts;
     UVSample *samples;
     int64_t sampleCapacity;
+    const SymCornerTable *cornerTable; // for the corner that shows a point's shared value
     int64_t stored;     // polygons during the collecting pass, samples afterwards
     int64_t ownValues;  // D: corner values of their own, counted by the corner walk
     int64_t cornerSum;  // T: corners in all
@@ -38,7 +39,9 @@ struct SymCollectBlocks {
     CornerRef *refPool = nullptr;
     SymHandle *handles = nullptr;
     int32_t *cornerLinks = nullptr;
+    int32_t *refCorners = nullptr;
     int32_t *changedHandles = nullptr;
+    SymCornerTable cornerTable = {};
     ~SymCollectBlocks() {
         ModuleFree(mapName);
         ModuleFree(cornerCounts);
@@ -47,6 +50,7 @@ struct SymCollectBlocks {
         ModuleFree(refPool);
         ModuleFree(handles);
         ModuleFree(cornerLinks);
+        ModuleFree(refCorners);
         ModuleFree(changedHandles);
     }
     // The work records the instance does not keep, released as soon as the handles are made.
@@ -56,6 +60,7 @@ struct SymCollectBlocks {
         ModuleFree(runs);
         ModuleFree(sortKeys);
         ModuleFree(sortMoved);
+        ReleaseSymCornerTable(&cornerTable);
         polygons = nullptr;
         samples = nullptr;
         runs = nullptr;
@@ -121,7 +126,8 @@ EDError CollectPolygonId(void *data, LWPolID polygon) {
     return 0;
 }
 
-void AppendSample(SymCollectContext *ctx, const float value[2], LWPolID polygon, LWPntID point) {
+void AppendSample(SymCollectContext *ctx, const float value[2], LWPolID polygon, LWPntID point,
+                  int32_t corner) {
     if (point == nullptr || ctx->stored >= ctx->sampleCapacity) return;
     UVSample &s = ctx->samples[ctx->stored];
     s.u = value[0];
@@ -129,6 +135,7 @@ void AppendSample(SymCollectContext *ctx, const float value[2], LWPolID polygon,
     s.polygon = polygon;
     s.point = point;
     s.order = static_cast<int32_t>(ctx->stored);
+    s.corner = corner;
     ++ctx->stored;
 }
 
@@ -136,7 +143,7 @@ void AppendSharedValue(SymCollectContext *ctx, int flags, LWPntID point) {
     if (flags & EDDF_DELETE) return;
     float value[2];
     if (ctx->edit->pointVGet(ctx->edit->state, point, value) != 0)
-        AppendSample(ctx, value, nullptr, point);
+        AppendSample(ctx, value, nullptr, point, LinkedCornerOf(ctx->cornerTable, nullptr, point));
 }
 
 EDError AppendPointInfo(void *data, const EDPointInfo *info) {
@@ -190,7 +197,19 @@ void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t po
 void AppendOwnSamples(SymCollectContext *ctx, const SymCorner *corners, int64_t cornerCount) {
     for (int64_t c = 0; c < cornerCount; ++c)
         if (corners[c].polygon != nullptr)
-            AppendSample(ctx, corners[c].position, corners[c].polygon, corners[c].point);
+            AppendSample(ctx, corners[c].position, corners[c].polygon, corners[c].point,
+                         static_cast<int32_t>(c));
+}
+
+// The refs follow the grouped samples in order, each handle's then one null entry.
+void FillRefCorners(const UVSample *samples, const SymHandle *handles, int32_t handleCount,
+                    const CornerRef *refPool, int32_t *refCorners) {
+    const UVSample *next = samples;
+    for (int32_t h = 0; h < handleCount; ++h) {
+        int32_t *entries = refCorners + (handles[h].refs - refPool);
+        for (int32_t k = 0; k < handles[h].refCount; ++k) entries[k] = (next++)->corner;
+        entries[handles[h].refCount] = -1;
+    }
 }
 
 bool FitsInt32(int64_t n) { return n >= 0 && n <= INT32_MAX; }
@@ -247,7 +266,7 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     blocks.cornerCounts[n] = 0;
 
     SymCollectContext ctx = {edit, blocks.polygons, polygonTotal, blocks.cornerCounts,
-                             nullptr, 0, 0, 0, 0};
+                             nullptr, 0, &blocks.cornerTable, 0, 0, 0};
     if (ids)
         edit->idPolyScan(edit->state, CollectPolygonId, &ctx, OPLYR_FG, 0);
     else
@@ -261,6 +280,13 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
         ModuleAllocZeroed(static_cast<size_t>(cornerTotal) + 1, sizeof(SymCorner)));
     if (blocks.corners == nullptr) return "err";
     WalkCorners(tool, &ctx, kept, blocks.corners, cornerTotal);
+    blocks.cornerLinks = static_cast<int32_t *>(
+        ModuleAllocArray(static_cast<size_t>(cornerTotal) + 1, sizeof(int32_t)));
+    if (blocks.cornerLinks == nullptr ||
+        !LinkSymCorners(blocks.corners, static_cast<int32_t>(cornerTotal),
+                        static_cast<size_t>(pointTotal + ctx.ownValues), blocks.cornerLinks,
+                        &blocks.cornerTable))
+        return "err";
 
     const int64_t sampleRoom = ctx.ownValues + pointTotal;
     if (!FitsInt32(sampleRoom + 1)) return "err";
@@ -276,6 +302,7 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     else
         edit->pointScan(edit->state, AppendPointInfo, &ctx, OPLYR_FG);
     const int32_t sampleCount = static_cast<int32_t>(ctx.stored);
+    ReleaseSymCornerTable(&blocks.cornerTable); // every sample knows its corner now
 
     blocks.runs = static_cast<SymRunEntry *>(
         ModuleAllocZeroed(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
@@ -289,16 +316,12 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
         ModuleAllocZeroed(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
     if (blocks.refPool == nullptr || blocks.handles == nullptr) return "err";
     FillSymHandles(blocks.samples, blocks.runs, handleCount, blocks.handles, blocks.refPool);
-    blocks.ReleaseWork();
-
-    blocks.cornerLinks = static_cast<int32_t *>(
-        ModuleAllocArray(static_cast<size_t>(cornerTotal) + refTotal, sizeof(int32_t)));
+    blocks.refCorners = static_cast<int32_t *>(ModuleAllocArray(refTotal, sizeof(int32_t)));
     blocks.changedHandles = static_cast<int32_t *>(
         ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
-    if (blocks.cornerLinks == nullptr || blocks.changedHandles == nullptr ||
-        !BuildSymCornerLinks(blocks.refPool, refTotal, blocks.corners,
-                             static_cast<int32_t>(cornerTotal), blocks.cornerLinks))
-        return "err";
+    if (blocks.refCorners == nullptr || blocks.changedHandles == nullptr) return "err";
+    FillRefCorners(blocks.samples, blocks.handles, handleCount, blocks.refPool, blocks.refCorners);
+    blocks.ReleaseWork();
 
     ModuleFree(tool->uvMapName);
     tool->uvMapName = blocks.mapName;
@@ -310,11 +333,13 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     tool->cornerCount = static_cast<int32_t>(cornerTotal);
     tool->handleCount = handleCount;
     tool->cornerLinks = blocks.cornerLinks;
+    tool->refCorners = blocks.refCorners;
     tool->changedHandles = blocks.changedHandles;
     tool->changedCount = 0;
     tool->changedSorted = 1;
     tool->collected = 1;
     blocks.cornerLinks = nullptr;
+    blocks.refCorners = nullptr;
     blocks.changedHandles = nullptr;
     blocks.mapName = nullptr;
     blocks.refPool = nullptr;

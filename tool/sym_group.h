@@ -11,6 +11,8 @@ struct UVSample {
     LWPolID polygon;
     LWPntID point;
     int32_t order; // position in the order found; keeps equal values in that order
+    // A corner that shows this value (for the corner index of APPLY), -1 for none.
+    int32_t corner;
 };
 
 // Entry r: the length of run r; entry h: the length of handle h.

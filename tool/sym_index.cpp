@@ -1,6 +1,7 @@
 #include "sym_index.h"
 
 #include <stdint.h>
+#include <string.h>
 
 #include "../frame/memory.h"
 
@@ -10,52 +11,117 @@ uint64_t Mix(uint64_t x) {
     x ^= x >> 33;
     x *= 0xFF51AFD7ED558CCDull;
     x ^= x >> 33;
-    x *= 0xC4CEB9FE1A85EC53ull;
-    x ^= x >> 33;
     return x;
 }
 
-uint64_t KeyHash(LWPolID polygon, LWPntID point) {
-    return Mix(reinterpret_cast<uintptr_t>(point) ^ Mix(reinterpret_cast<uintptr_t>(polygon) + 1));
+// Hosts hand out IDs that lie close together for elements that lie close together, and the
+// corner walk meets points in polygon order: a hash that keeps near point IDs near keeps the
+// table's working set small. The high bits are folded in so that IDs a multiple of the
+// capacity apart still spread; the polygon only moves a pair within a block of eight slots.
+size_t Slot(const SymCornerTable *t, uintptr_t polygon, uintptr_t point) {
+    const uint64_t x = static_cast<uint64_t>(point) >> t->shift;
+    uint64_t h = x ^ (x >> t->bits) ^ (x >> (2 * t->bits));
+    if (polygon != 0) h ^= Mix(polygon) & 7;
+    return static_cast<size_t>(h) & (t->capacity - 1);
 }
 
-// Open addressing on a power-of-two table; each used slot holds the first corner of a key.
-struct CornerTable {
-    int32_t *slots;
-    size_t mask;
-
-    size_t Find(const SymCorner *corners, LWPolID polygon, LWPntID point) const {
-        size_t s = static_cast<size_t>(KeyHash(polygon, point)) & mask;
-        while (slots[s] >= 0) {
-            const SymCorner &c = corners[slots[s]];
-            if (c.polygon == polygon && c.point == point) return s;
-            s = (s + 1) & mask;
-        }
-        return s;
+bool Allocate(SymCornerTable *t, size_t capacity) {
+    t->capacity = capacity;
+    t->used = 0;
+    t->bits = 0;
+    while ((size_t(1) << t->bits) < capacity) ++t->bits;
+    t->points = static_cast<uintptr_t *>(ModuleAllocZeroed(capacity, 2 * sizeof(uintptr_t)));
+    t->corner = static_cast<int32_t *>(ModuleAllocArray(capacity, sizeof(int32_t)));
+    if (t->points == nullptr || t->corner == nullptr) {
+        ModuleFree(t->points);
+        ModuleFree(t->corner);
+        t->points = nullptr;
+        t->corner = nullptr;
+        return false;
     }
-};
+    t->polygons = t->points + capacity;
+    return true;
+}
+
+size_t Find(const SymCornerTable *t, uintptr_t polygon, uintptr_t point) {
+    size_t s = Slot(t, polygon, point);
+    while (t->points[s] != 0 && (t->points[s] != point || t->polygons[s] != polygon))
+        s = (s + 1) & (t->capacity - 1);
+    return s;
+}
+
+size_t Insert(SymCornerTable *t, uintptr_t polygon, uintptr_t point) {
+    const size_t s = Find(t, polygon, point);
+    if (t->points[s] == 0) {
+        t->points[s] = point;
+        t->polygons[s] = polygon;
+        t->corner[s] = -1;
+        ++t->used;
+    }
+    return s;
+}
+
+// Doubles the table, keeping every entry.
+bool Grow(SymCornerTable *t) {
+    SymCornerTable old = *t;
+    if (!Allocate(t, old.capacity * 2)) {
+        *t = old;
+        return false;
+    }
+    t->shift = old.shift;
+    for (size_t s = 0; s < old.capacity; ++s)
+        if (old.points[s] != 0) t->corner[Insert(t, old.polygons[s], old.points[s])] = old.corner[s];
+    ReleaseSymCornerTable(&old);
+    return true;
+}
 
 } // namespace
 
-bool BuildSymCornerLinks(const CornerRef *refPool, size_t refTotal, const SymCorner *corners,
-                         int32_t cornerCount, int32_t *links) {
+bool LinkSymCorners(const SymCorner *corners, int32_t cornerCount, size_t sizeHint, int32_t *next,
+                    SymCornerTable *table) {
+    memset(table, 0, sizeof *table);
+    uintptr_t differ = 0;
+    for (int32_t c = 0; c < cornerCount; ++c)
+        differ |= reinterpret_cast<uintptr_t>(corners[c].point) ^ reinterpret_cast<uintptr_t>(corners[0].point);
+    while (table->shift < 16 && differ != 0 && (differ & (uintptr_t(1) << table->shift)) == 0) ++table->shift;
+    if (sizeHint > static_cast<size_t>(cornerCount)) sizeHint = static_cast<size_t>(cornerCount);
     size_t capacity = 16;
-    while (capacity < 2 * static_cast<size_t>(cornerCount)) capacity *= 2;
-    CornerTable table = {static_cast<int32_t *>(ModuleAllocArray(capacity, sizeof(int32_t))),
-                         capacity - 1};
-    if (table.slots == nullptr) return false;
-    for (size_t s = 0; s < capacity; ++s) table.slots[s] = -1;
+    while (capacity < 2 * sizeHint) capacity *= 2;
+    if (!Allocate(table, capacity)) return false;
 
-    int32_t *next = links;
-    int32_t *first = links + cornerCount;
-    // Last corner first, so that prepending leaves every chain in ascending order.
-    for (int32_t c = cornerCount - 1; c >= 0; --c) {
-        size_t s = table.Find(corners, corners[c].polygon, corners[c].point);
-        next[c] = table.slots[s];
-        table.slots[s] = c;
+    for (int32_t c = 0; c < cornerCount; ++c) {
+        const uintptr_t point = reinterpret_cast<uintptr_t>(corners[c].point);
+        if (point == 0) { // no point: a cycle of its own, which no ref names
+            next[c] = c;
+            continue;
+        }
+        if (2 * (table->used + 1) > table->capacity && !Grow(table)) {
+            ReleaseSymCornerTable(table);
+            return false;
+        }
+        const size_t s = Insert(table, reinterpret_cast<uintptr_t>(corners[c].polygon), point);
+        const int32_t member = table->corner[s];
+        if (member < 0) {
+            next[c] = c;
+            table->corner[s] = c;
+        } else {
+            next[c] = next[member];
+            next[member] = c;
+        }
     }
-    for (size_t r = 0; r < refTotal; ++r)
-        first[r] = table.slots[table.Find(corners, refPool[r].polygon, refPool[r].point)];
-    ModuleFree(table.slots);
     return true;
+}
+
+int32_t LinkedCornerOf(const SymCornerTable *table, LWPolID polygon, LWPntID point) {
+    if (point == nullptr || table->points == nullptr) return -1;
+    const size_t s = Find(table, reinterpret_cast<uintptr_t>(polygon), reinterpret_cast<uintptr_t>(point));
+    return table->points[s] == 0 ? -1 : table->corner[s];
+}
+
+void ReleaseSymCornerTable(SymCornerTable *table) {
+    ModuleFree(table->points);
+    ModuleFree(table->corner);
+    table->points = nullptr;
+    table->polygons = nullptr;
+    table->corner = nullptr;
 }

@@ -1,19 +1,42 @@
 // The tool's indexes over one collection, so that a press costs what it touches and not what
-// the mesh holds: which corners show each ref's value (APPLY moves exactly those), and which
-// handles APPLY has changed (the write-back visits only those, in handle order).
+// the mesh holds: which corners show the value of each ref (APPLY moves exactly those), and
+// which handles APPLY has changed (the write-back visits only those, in handle order).
+//
+// Corners with the same polygon (null for the point's shared value) and the same point show
+// one value; they are linked into a cycle: next[c] is the next corner of c's cycle, c itself
+// when c is alone. A ref names one corner of its cycle, or -1 when no corner shows its value.
 #pragma once
+
+#include <stddef.h>
 
 #include "sym_tool.h"
 
-// links holds cornerCount + refTotal entries. links[c] is the next corner after corner c with
-// the same polygon and point, -1 at the end; links[cornerCount + r] is the first corner whose
-// polygon and point both equal those of refPool entry r, -1 for none. Chains run in ascending
-// corner order. False when the work table cannot be allocated (links is then undefined).
-bool BuildSymCornerLinks(const CornerRef *refPool, size_t refTotal, const SymCorner *corners,
-                         int32_t cornerCount, int32_t *links);
+// (polygon, point) to a corner of that pair's cycle. The module's own memory (frame/memory.h);
+// it grows as needed.
+struct SymCornerTable {
+    uintptr_t *points; // 0 marks a free slot; a null point is never stored
+    uintptr_t *polygons;
+    int32_t *corner;
+    size_t capacity; // a power of two
+    size_t used;
+    int bits;  // log2 of capacity
+    int shift; // low bits every point ID has in common, dropped so that near IDs hash near
+};
 
-// Every corner whose polygon and point equal those of refPool entry r, in ascending order.
-template <typename Visit>
-void ForEachLinkedCorner(const int32_t *links, int32_t cornerCount, size_t r, Visit visit) {
-    for (int32_t c = links[static_cast<size_t>(cornerCount) + r]; c >= 0; c = links[c]) visit(c);
+// Links corners[0..cornerCount) into cycles and fills the table; sizeHint is the number of
+// distinct pairs expected. False when memory runs out; the table is then released.
+bool LinkSymCorners(const SymCorner *corners, int32_t cornerCount, size_t sizeHint, int32_t *next,
+                    SymCornerTable *table);
+// A corner of the pair's cycle, or -1.
+int32_t LinkedCornerOf(const SymCornerTable *table, LWPolID polygon, LWPntID point);
+void ReleaseSymCornerTable(SymCornerTable *table);
+
+// Every corner of the cycle that corner `entry` belongs to (none for -1).
+template <typename Visit> void ForEachLinkedCorner(const int32_t *next, int32_t entry, Visit visit) {
+    if (entry < 0) return;
+    int32_t c = entry;
+    do {
+        visit(c);
+        c = next[c];
+    } while (c != entry);
 }
