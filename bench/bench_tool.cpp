@@ -98,6 +98,24 @@ void Collect(benchmark::State &state) {
     UseReference(0);
 }
 
+// The host's share of a collection: the reads it cannot do without, on the same edits.
+void CollectHostReads(benchmark::State &state) {
+    const int64_t quads = state.range(0);
+    hostsim::Host host({}, Grid(quads));
+    const std::string map = *host.mesh().currentMap;
+    for (auto _ : state) {
+        state.PauseTiming();
+        host.BeginStep(0, nullptr);
+        hostsim::Edit *edit = host.BeginEdit(0, false);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(CollectionReads(edit->Op(), map.c_str()));
+        state.PauseTiming();
+        edit->Discard();
+        state.ResumeTiming();
+    }
+    state.counters["quads"] = double(quads);
+}
+
 // The sort of the collection's samples by U alone, with the comparator of the grouping.
 void SortSamples(benchmark::State &state) {
     const int64_t quads = state.range(0);
@@ -167,6 +185,9 @@ void RegisterToolBenchmarks() {
                 ->Args({quads, reference})->ArgNames({"quads", "ref"})->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
+    for (int64_t quads : QuadSweep())
+        benchmark::RegisterBenchmark("collect_host_reads", CollectHostReads)
+            ->Arg(quads)->ArgName("quads")->Unit(benchmark::kMillisecond)->UseRealTime();
     for (int64_t quads : QuadSweep())
         benchmark::RegisterBenchmark("sort_samples", SortSamples)
             ->Arg(quads)->ArgName("quads")->Unit(benchmark::kMillisecond)->UseRealTime();

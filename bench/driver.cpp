@@ -86,6 +86,51 @@ int ToolSession::Adjust(int handle) { return funcs_.adjust(tool_.instance, &even
 
 int ToolSession::HandleCount() { return funcs_.count(tool_.instance, &event_); }
 
+int64_t CollectionReads(MeshEditOp *edit, const char *map) {
+    struct Reads {
+        MeshEditOp *edit;
+        std::vector<LWPolID> polygons;
+        int64_t points = 0, values = 0;
+    } reads{edit, {}};
+    auto count = [](void *data, void *) -> EDError {
+        ++*static_cast<int64_t *>(data);
+        return 0;
+    };
+    int64_t pointTotal = 0, polygonTotal = 0;
+    edit->idPointScan(edit->state, reinterpret_cast<EDPointIDScanFunc *>(+count), &pointTotal, OPLYR_FG, 0);
+    edit->idPolyScan(edit->state, reinterpret_cast<EDPolyIDScanFunc *>(+count), &polygonTotal, OPLYR_FG, 0);
+    edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, map);
+    reads.polygons.reserve(size_t(polygonTotal));
+    edit->idPolyScan(edit->state, [](void *data, LWPolID polygon) -> EDError {
+        auto *r = static_cast<Reads *>(data);
+        if (r->edit->polyFlags(r->edit->state, polygon) & EDDF_DELETE) return 0;
+        const LWPntID *points = nullptr;
+        r->points += r->edit->polyPoints(r->edit->state, polygon, &points);
+        r->polygons.push_back(polygon);
+        return 0;
+    }, &reads, OPLYR_FG, 0);
+    for (LWPolID polygon : reads.polygons) {
+        if (edit->polyFlags(edit->state, polygon) & EDDF_DELETE) continue;
+        const LWPntID *points = nullptr;
+        int n = edit->polyPoints(edit->state, polygon, &points);
+        for (int j = 0; j < n; ++j) {
+            float uv[2];
+            if (edit->pointVPGet(edit->state, points[j], polygon, uv) != 0)
+                ++reads.values;
+            else
+                edit->pointVGet(edit->state, points[j], uv);
+        }
+    }
+    edit->idPointScan(edit->state, [](void *data, LWPntID point) -> EDError {
+        auto *r = static_cast<Reads *>(data);
+        float uv[2];
+        if (!(r->edit->pointFlags(r->edit->state, point) & EDDF_DELETE))
+            r->values += r->edit->pointVGet(r->edit->state, point, uv);
+        return 0;
+    }, &reads, OPLYR_FG, 0);
+    return reads.values;
+}
+
 int64_t ScanAndWrite(hostsim::Host &host) {
     host.BeginStep(0, nullptr);
     MeshEditOp *edit = host.BeginEdit(2, false)->Op();

@@ -45,6 +45,12 @@ private:
     LWToolEvent event_{};
 };
 
+// The host calls a collection cannot do without, made by the host side alone on an open edit:
+// both counting scans, the polygon scan with each polygon's flags and points, the corner walk
+// (flags and points again, the value of its own of every corner, else its point's shared value)
+// and the point scan with each point's flags and shared value. Returns the values found.
+int64_t CollectionReads(MeshEditOp *edit, const char *map);
+
 // What every point command must do at least: count and scan the selected points, read each
 // value and write it back, and commit. Returns the number of points written.
 int64_t ScanAndWrite(hostsim::Host &host);

@@ -6,7 +6,7 @@
 namespace hostsim {
 
 Edit::Edit(Host &host, int number, int mode, bool violationIfLeftOpen)
-    : host_(host), number_(number), mode_(mode), violationIfLeftOpen_(violationIfLeftOpen),
+    : host_(host), ids_(host.ids()), number_(number), mode_(mode), violationIfLeftOpen_(violationIfLeftOpen),
       maps_(host.Views()), pointInfos_(host.mesh().points.size()),
       polygonInfos_(host.mesh().polygons.size()) {
     op_.state = reinterpret_cast<EDStateRef>(this);
@@ -71,17 +71,12 @@ Edit *Edit::Enter(EDStateRef state, const char *call) {
     return e;
 }
 
-std::optional<uint32_t> Edit::PointArg(const void *id, const char *call) {
-    auto index = host_.ids().PointIndex(id);
-    if (!index) host_.Violate("unknownPoint", std::string(call) + " with a point ID the host never gave out");
-    return index;
+void Edit::UnknownPoint(const char *call) {
+    host_.Violate("unknownPoint", std::string(call) + " with a point ID the host never gave out");
 }
 
-std::optional<uint32_t> Edit::PolygonArg(const void *id, const char *call) {
-    auto index = host_.ids().PolygonIndex(id);
-    if (!index)
-        host_.Violate("unknownPolygon", std::string(call) + " with a polygon ID the host never gave out");
-    return index;
+void Edit::UnknownPolygon(const char *call) {
+    host_.Violate("unknownPolygon", std::string(call) + " with a polygon ID the host never gave out");
 }
 
 bool Edit::LayersArg(EltOpLayer layers, const char *call) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../host/lwmeshedit.h"
+#include "ids.h"
 #include "json.h"
 #include "map_view.h"
 #include "mesh.h"
@@ -67,8 +68,20 @@ private:
     };
 
     static Edit *Enter(EDStateRef state, const char *call);
-    std::optional<uint32_t> PointArg(const void *id, const char *call);
-    std::optional<uint32_t> PolygonArg(const void *id, const char *call);
+    // The element an ID names; a violation for an ID the host never gave out. Inline, so that
+    // the index never makes a round trip through memory on the way of every host call.
+    std::optional<uint32_t> PointArg(const void *id, const char *call) {
+        auto index = ids_.PointIndex(id);
+        if (!index) UnknownPoint(call);
+        return index;
+    }
+    std::optional<uint32_t> PolygonArg(const void *id, const char *call) {
+        auto index = ids_.PolygonIndex(id);
+        if (!index) UnknownPolygon(call);
+        return index;
+    }
+    void UnknownPoint(const char *call);
+    void UnknownPolygon(const char *call);
     bool LayersArg(EltOpLayer layers, const char *call);
     const UV *ReadValue(uint32_t point) const;
     const UV *ReadCornerValue(uint32_t polygon, uint32_t point) const;
@@ -100,6 +113,7 @@ private:
     static int PolyFlagsThunk(EDStateRef, LWPolID);
 
     Host &host_;
+    const ElementIds &ids_;
     MeshEditOp op_{};
     int number_;
     int mode_;

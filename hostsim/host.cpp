@@ -11,8 +11,6 @@ namespace hostsim {
 
 namespace {
 
-Host *current = nullptr;
-
 const char *CurrentMapThunk(int kind, LWID *type) noexcept;
 void InfoThunk(const char *first, const char *second) noexcept {
     if (Host *h = Host::Current()) h->Message("info", first, second);
@@ -56,20 +54,20 @@ Host::Host(HostConfig config, Mesh mesh) : config_(std::move(config)), mesh_(std
     display_.window = platform::HostWindow();
     panels_ = std::make_unique<ClassicPanels>(*this);
     platform::SetDesktop(config_.desktopWidth, config_.desktopHeight);
-    current = this;
+    current_ = this;
 }
 
 Host::~Host() {
-    if (current == this) current = nullptr;
+    if (current_ == this) current_ = nullptr;
 }
 
-Host *Host::Current() { return current; }
+Host *Host::current_ = nullptr;
 
 GlobalFunc *Host::Global() { return GlobalThunk; }
 
 void *Host::GlobalThunk(const char *name, int) {
-    if (current == nullptr || name == nullptr) return nullptr;
-    return current->GlobalFor(name);
+    if (current_ == nullptr || name == nullptr) return nullptr;
+    return current_->GlobalFor(name);
 }
 
 void *Host::GlobalFor(const char *name) {
@@ -142,12 +140,6 @@ std::vector<uint32_t> Host::PolygonOrder(bool selectedOnly) const {
     return Order(polygons_, selectedOnly);
 }
 
-int Host::PointFlags(uint32_t i) const {
-    return (points_.selected[i] ? EDDF_SELECT : 0) | (points_.deleted[i] ? EDDF_DELETE : 0);
-}
-int Host::PolygonFlags(uint32_t i) const {
-    return (polygons_.selected[i] ? EDDF_SELECT : 0) | (polygons_.deleted[i] ? EDDF_DELETE : 0);
-}
 
 const LWPntID *Host::PolygonPointIds(uint32_t i, int *count) const {
     *count = static_cast<int>(polygonStarts_[i + 1] - polygonStarts_[i]);
@@ -184,9 +176,10 @@ Edit *Host::BeginEdit(int mode, bool violationIfLeftOpen) {
 }
 
 Edit *Host::FindEdit(EDStateRef state, const char *call) {
-    // Newest first: the edit a call names is nearly always the one begun last.
+    // The edit a call names is nearly always the one named last, or one begun lately.
+    if (lastFound_ != nullptr && lastFound_->State() == state) return lastFound_;
     for (auto it = edits_.rbegin(); it != edits_.rend(); ++it)
-        if ((*it)->State() == state) return it->get();
+        if ((*it)->State() == state) return lastFound_ = it->get();
     Violate("unknownEdit", std::string(call) + " with an edit state the host never gave out");
     return nullptr;
 }

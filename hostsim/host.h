@@ -51,7 +51,7 @@ public:
     Host &operator=(const Host &) = delete;
 
     // The host the module's calls reach (the one alive), or null.
-    static Host *Current();
+    static Host *Current() { return current_; }
     // The GlobalFunc handed to activations.
     static GlobalFunc *Global();
 
@@ -89,8 +89,12 @@ public:
     // foreground ones (deleted included) in index order; background never.
     std::vector<uint32_t> PointOrder(bool selectedOnly) const;
     std::vector<uint32_t> PolygonOrder(bool selectedOnly) const;
-    int PointFlags(uint32_t index) const;
-    int PolygonFlags(uint32_t index) const;
+    int PointFlags(uint32_t i) const {
+        return (points_.selected[i] ? EDDF_SELECT : 0) | (points_.deleted[i] ? EDDF_DELETE : 0);
+    }
+    int PolygonFlags(uint32_t i) const {
+        return (polygons_.selected[i] ? EDDF_SELECT : 0) | (polygons_.deleted[i] ? EDDF_DELETE : 0);
+    }
     // The polygon's points as IDs, laid out once: the polygons never change while a host lives.
     const LWPntID *PolygonPointIds(uint32_t index, int *count) const;
 
@@ -109,6 +113,7 @@ public:
     Json EndStep(const std::string &who);
 
 private:
+    static Host *current_;
     struct Selection {
         std::vector<uint32_t> order; // selected foreground elements not deleted, in order
         std::vector<char> selected, deleted, background;
@@ -132,7 +137,8 @@ private:
     std::vector<LWPntID> polygonPointIds_;
     std::vector<size_t> polygonStarts_; // polygon p: [start p, start p + 1) of the IDs
     MapViews views_;
-    std::vector<std::unique_ptr<Edit>> edits_;
+    std::vector<std::unique_ptr<Edit>> edits_; // never removed, so lastFound_ stays valid
+    Edit *lastFound_ = nullptr;
     std::unique_ptr<ClassicPanels> panels_;
     std::vector<Violation> violations_;
     std::optional<std::string> scenarioError_;

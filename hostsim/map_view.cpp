@@ -7,12 +7,6 @@ namespace hostsim {
 MapView::MapView(const UVMap &map, size_t polygonCount)
     : name_(map.name), live_(&map), polygonCount_(polygonCount) {}
 
-const UV *MapView::Point(uint32_t point) const {
-    const std::vector<std::optional<UV>> &points = live_ != nullptr ? live_->points : ownPoints_;
-    if (point >= points.size() || !points[point]) return nullptr;
-    return &*points[point];
-}
-
 void MapView::IndexCorners() const {
     if (indexed_) return;
     indexed_ = true;

@@ -225,10 +225,20 @@ bool GroupSamples(SymCollectBlocks *blocks, int32_t sampleCount, int32_t *handle
     blocks->sortKeys = static_cast<SymSortKey *>(ModuleAllocArray(2 * n + 1, sizeof(SymSortKey)));
     blocks->sortMoved = static_cast<UVSample *>(ModuleAllocArray(n + 1, sizeof(UVSample)));
     if (blocks->sortKeys == nullptr || blocks->sortMoved == nullptr) return false;
-    if (SortSymSamplesByKey(blocks->samples, sampleCount, blocks->sortKeys, blocks->sortMoved))
+    if (SortSymSamplesByKey(blocks->samples, sampleCount, blocks->sortKeys, blocks->sortMoved)) {
+        // The sorted copy becomes the sample array, with the end entry (null point) after it.
+        blocks->sortMoved[n] = blocks->samples[n];
+        UVSample *sorted = blocks->sortMoved;
+        blocks->sortMoved = blocks->samples;
+        blocks->samples = sorted;
         *handleCount = SplitSymSamples(blocks->samples, sampleCount, blocks->runs);
-    else // never for samples as the collection appends them; kept for any other caller
+    } else { // never for samples as the collection appends them; kept for any other caller
         *handleCount = GroupSymSamples(blocks->samples, sampleCount, blocks->runs);
+    }
+    ModuleFree(blocks->sortKeys);
+    ModuleFree(blocks->sortMoved);
+    blocks->sortKeys = nullptr;
+    blocks->sortMoved = nullptr;
     return true;
 }
 

@@ -50,11 +50,11 @@ bool SortSymSamplesByKey(UVSample *samples, int32_t count, SymSortKey *keys, UVS
     const size_t n = static_cast<size_t>(count);
     SymSortKey *from = keys;
     SymSortKey *to = keys + n;
-    constexpr int kBits = 8; // 8 passes; the counts stay small enough for the stack
+    constexpr int kBits = 11; // six passes; 48 KiB of counts
     constexpr int kPasses = (64 + kBits - 1) / kBits;
     constexpr size_t kBuckets = size_t(1) << kBits;
     static_assert(kPasses * kBits >= 64, "every key bit is sorted on");
-    size_t counts[kPasses][kBuckets];
+    uint32_t counts[kPasses][kBuckets];
     memset(counts, 0, sizeof counts);
     for (size_t i = 0; i < n; ++i) {
         const uint64_t key = SampleKey(samples[i]);
@@ -63,12 +63,12 @@ bool SortSymSamplesByKey(UVSample *samples, int32_t count, SymSortKey *keys, UVS
     }
     // Least significant digit first; each pass is stable, so equal keys keep the order found.
     for (int p = 0; p < kPasses; ++p) {
-        size_t *bucket = counts[p];
+        uint32_t *bucket = counts[p];
         const uint64_t digit = (from[0].key >> (p * kBits)) & (kBuckets - 1);
         if (n == 0 || bucket[digit] == n) continue; // one digit for all: nothing moves
-        size_t start = 0;
+        uint32_t start = 0;
         for (size_t b = 0; b < kBuckets; ++b) {
-            const size_t c = bucket[b];
+            const uint32_t c = bucket[b];
             bucket[b] = start;
             start += c;
         }
@@ -78,7 +78,6 @@ bool SortSymSamplesByKey(UVSample *samples, int32_t count, SymSortKey *keys, UVS
         to = t;
     }
     for (size_t i = 0; i < n; ++i) moved[i] = samples[from[i].sample];
-    if (n > 0) memcpy(samples, moved, n * sizeof(UVSample));
     return true;
 }
 

@@ -34,9 +34,10 @@ int32_t GroupSymSamples(UVSample *samples, int32_t count, SymRunEntry *table);
 
 // The same grouping in two steps, for samples still in the order found (order 0, 1, 2...):
 // one stable radix sort on a 64-bit key that orders exactly as the comparator sorts do (U, then
-// V within a U that is a number, then the order found), then the split into runs and handles.
-// keys holds 2 * count + 1 entries and moved count + 1 samples, both scratch. False, with the
-// samples untouched, when the orders are not 0, 1, 2...
+// V within a U that is a number, then the order found), which writes the samples in grouping
+// order into `moved` (count + 1 entries; entry count is left alone), then the split into runs
+// and handles. keys is scratch of 2 * count + 1 entries. False, with moved untouched, when the
+// orders are not 0, 1, 2...
 struct SymSortKey {
     uint64_t key;
     int32_t sample;

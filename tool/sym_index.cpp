@@ -11,25 +11,26 @@ uint64_t Mix(uint64_t x) {
     x ^= x >> 33;
     x *= 0xFF51AFD7ED558CCDull;
     x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 33;
     return x;
 }
 
 // Hosts hand out IDs that lie close together for elements that lie close together, and the
-// corner walk meets points in polygon order: a hash that keeps near point IDs near keeps the
-// table's working set small. The high bits are folded in so that IDs a multiple of the
-// capacity apart still spread; the polygon only moves a pair within a block of eight slots.
+// corner walk meets points in polygon order. Sixteen neighbouring point IDs share one region of
+// 32 slots, in their order, each point's shared-value pair on an even slot with its pairs of
+// values of their own right after it, so the walk stays in few cache lines. The regions are
+// scattered by a mixing hash, so that no long runs of used slots form and a missing pair is
+// found missing after a short probe.
 size_t Slot(const SymCornerTable *t, uintptr_t polygon, uintptr_t point) {
     const uint64_t x = static_cast<uint64_t>(point) >> t->shift;
-    uint64_t h = x ^ (x >> t->bits) ^ (x >> (2 * t->bits));
-    if (polygon != 0) h ^= Mix(polygon) & 7;
-    return static_cast<size_t>(h) & (t->capacity - 1);
+    const uint64_t slot = (Mix(x >> 4) << 5) | ((x & 15) << 1) | (polygon != 0 ? 1 : 0);
+    return static_cast<size_t>(slot) & (t->capacity - 1);
 }
 
 bool Allocate(SymCornerTable *t, size_t capacity) {
     t->capacity = capacity;
     t->used = 0;
-    t->bits = 0;
-    while ((size_t(1) << t->bits) < capacity) ++t->bits;
     t->points = static_cast<uintptr_t *>(ModuleAllocZeroed(capacity, 2 * sizeof(uintptr_t)));
     t->corner = static_cast<int32_t *>(ModuleAllocArray(capacity, sizeof(int32_t)));
     if (t->points == nullptr || t->corner == nullptr) {
@@ -85,7 +86,7 @@ bool LinkSymCorners(const SymCorner *corners, int32_t cornerCount, size_t sizeHi
         differ |= reinterpret_cast<uintptr_t>(corners[c].point) ^ reinterpret_cast<uintptr_t>(corners[0].point);
     while (table->shift < 16 && differ != 0 && (differ & (uintptr_t(1) << table->shift)) == 0) ++table->shift;
     if (sizeHint > static_cast<size_t>(cornerCount)) sizeHint = static_cast<size_t>(cornerCount);
-    size_t capacity = 16;
+    size_t capacity = 64;
     while (capacity < 2 * sizeHint) capacity *= 2;
     if (!Allocate(table, capacity)) return false;
 

@@ -19,7 +19,6 @@ struct SymCornerTable {
     int32_t *corner;
     size_t capacity; // a power of two
     size_t used;
-    int bits;  // log2 of capacity
     int shift; // low bits every point ID has in common, dropped so that near IDs hash near
 };
 
