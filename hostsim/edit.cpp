@@ -7,8 +7,7 @@ namespace hostsim {
 
 Edit::Edit(Host &host, int number, int mode, bool violationIfLeftOpen)
     : host_(host), ids_(host.ids()), number_(number), mode_(mode), violationIfLeftOpen_(violationIfLeftOpen),
-      maps_(host.Views()), pointInfos_(host.mesh().points.size()),
-      polygonInfos_(host.mesh().polygons.size()) {
+      maps_(host.Views()) {
     op_.state = reinterpret_cast<EDStateRef>(this);
     op_.layerNum = 1;
     op_.done = Done;
@@ -50,6 +49,12 @@ void Edit::Release() {
     chosen_ = nullptr;
     maps_.clear();
     pending_.shrink_to_fit();
+    if (records_ != nullptr) host_.GiveBackRecords(std::move(records_));
+}
+
+InfoRecords &Edit::Infos() {
+    if (records_ == nullptr) records_ = host_.TakeRecords();
+    return *records_;
 }
 
 Json Edit::Record() const {
@@ -151,7 +156,7 @@ int Edit::PolyCount(EDStateRef state, EltOpLayer layers, int mode) {
 }
 
 EDPointInfo *Edit::PointInfo(uint32_t i) {
-    PointRecord &record = pointInfos_.At(i);
+    PointRecord &record = Infos().points.At(i);
     EDPointInfo &info = record.info;
     info = EDPointInfo{};
     info.pnt = host_.ids().Point(i);
@@ -166,7 +171,7 @@ EDPointInfo *Edit::PointInfo(uint32_t i) {
 }
 
 EDPolygonInfo *Edit::PolygonInfo(uint32_t i) {
-    EDPolygonInfo &info = polygonInfos_.At(i);
+    EDPolygonInfo &info = Infos().polygons.At(i);
     info = EDPolygonInfo{};
     info.pol = host_.ids().Polygon(i);
     info.layer = 1;

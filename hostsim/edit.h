@@ -14,6 +14,7 @@
 #include "json.h"
 #include "map_view.h"
 #include "mesh.h"
+#include "records.h"
 
 namespace hostsim {
 
@@ -46,25 +47,6 @@ private:
         int64_t polygon; // -1: the point's shared value
         uint32_t point;
         UV uv;
-    };
-    struct PointRecord {
-        EDPointInfo info;
-        std::array<float, 2> vmap;
-    };
-    // One record per element, made at its first hand-out and kept at the same address for the
-    // edit's life; most edits never ask for most of them.
-    template <typename T> class Records {
-    public:
-        explicit Records(size_t count) : chunks_((count + kChunk - 1) / kChunk) {}
-        T &At(size_t i) {
-            auto &chunk = chunks_[i / kChunk];
-            if (chunk == nullptr) chunk = std::make_unique<T[]>(kChunk);
-            return chunk[i % kChunk];
-        }
-
-    private:
-        static constexpr size_t kChunk = 1024;
-        std::vector<std::unique_ptr<T[]>> chunks_;
     };
 
     static Edit *Enter(EDStateRef state, const char *call);
@@ -125,9 +107,10 @@ private:
     bool mapChosen_ = false; // pointVSet was called
     const MapView *chosen_ = nullptr;
     std::vector<PendingWrite> pending_;
-    // Records handed to the module, one per element, refilled at every hand-out.
-    Records<PointRecord> pointInfos_;
-    Records<EDPolygonInfo> polygonInfos_;
+    // Records handed to the module, one per element, refilled at every hand-out; taken from
+    // the host at the first hand-out and given back when the edit ends.
+    std::unique_ptr<InfoRecords> records_;
+    InfoRecords &Infos();
 };
 
 } // namespace hostsim

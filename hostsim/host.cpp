@@ -159,6 +159,17 @@ void Host::BeforeMapsChange() {
     views_.clear();
 }
 
+std::unique_ptr<InfoRecords> Host::TakeRecords() {
+    if (spareRecords_.empty()) return std::make_unique<InfoRecords>(mesh_.points.size(), mesh_.polygons.size());
+    std::unique_ptr<InfoRecords> records = std::move(spareRecords_.back());
+    spareRecords_.pop_back();
+    return records;
+}
+
+void Host::GiveBackRecords(std::unique_ptr<InfoRecords> records) {
+    spareRecords_.push_back(std::move(records));
+}
+
 void Host::Select(const std::optional<std::vector<uint32_t>> &points,
                   const std::optional<std::vector<uint32_t>> &polygons) {
     if (points) mesh_.selectedPoints = *points;

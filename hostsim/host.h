@@ -16,6 +16,7 @@
 #include "json.h"
 #include "map_view.h"
 #include "mesh.h"
+#include "records.h"
 #include "tool_actions.h"
 
 namespace hostsim {
@@ -103,6 +104,9 @@ public:
     MapViews Views();
     // Called before the maps change: every view an open edit still holds keeps the old values.
     void BeforeMapsChange();
+    // The info records of an edit: a set an ended edit gave back, or a new one.
+    std::unique_ptr<InfoRecords> TakeRecords();
+    void GiveBackRecords(std::unique_ptr<InfoRecords> records);
 
     // Edits: begun by editBegin (and by the tool's build); found again from their state.
     Edit *BeginEdit(int mode, bool violationIfLeftOpen);
@@ -137,6 +141,7 @@ private:
     std::vector<LWPntID> polygonPointIds_;
     std::vector<size_t> polygonStarts_; // polygon p: [start p, start p + 1) of the IDs
     MapViews views_;
+    std::vector<std::unique_ptr<InfoRecords>> spareRecords_;
     std::vector<std::unique_ptr<Edit>> edits_; // never removed, so lastFound_ stays valid
     Edit *lastFound_ = nullptr;
     std::unique_ptr<ClassicPanels> panels_;
