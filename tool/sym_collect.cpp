@@ -161,8 +161,10 @@ EDError AppendPointId(void *data, LWPntID point) {
 // own there (counted in D; its sample is appended from the corner afterwards), and the value
 // it shows. A corner with no value at all shows (0, 0): the read buffer of the corner before
 // it is no value of this one.
+// ownCorners (room for every corner) receives the positions of the corners with a value of
+// their own, ascending, so that their samples need no second look at every corner.
 void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t polygonCount,
-                 SymCorner *corners, int64_t cornerCapacity) {
+                 SymCorner *corners, int64_t cornerCapacity, int32_t *ownCorners) {
     MeshEditOp *edit = ctx->edit;
     int64_t base = 0;
     for (int64_t k = 0; k < polygonCount; ++k) {
@@ -180,7 +182,7 @@ void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t po
             float value[2] = {0.0f, 0.0f};
             if (edit->pointVPGet(edit->state, point, polygon, value) != 0) {
                 corner.polygon = polygon;
-                ++ctx->ownValues;
+                ownCorners[ctx->ownValues++] = static_cast<int32_t>(base + j);
             } else if (edit->pointVGet(edit->state, point, value) == 0) {
                 value[0] = 0.0f;
                 value[1] = 0.0f;
@@ -194,11 +196,12 @@ void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t po
 }
 
 // The samples of the values of their own, in corner order, as the walk found them.
-void AppendOwnSamples(SymCollectContext *ctx, const SymCorner *corners, int64_t cornerCount) {
-    for (int64_t c = 0; c < cornerCount; ++c)
-        if (corners[c].polygon != nullptr)
-            AppendSample(ctx, corners[c].position, corners[c].polygon, corners[c].point,
-                         static_cast<int32_t>(c));
+void AppendOwnSamples(SymCollectContext *ctx, const SymCorner *corners, const int32_t *ownCorners,
+                      int64_t ownCount) {
+    for (int64_t k = 0; k < ownCount; ++k) {
+        const SymCorner &corner = corners[ownCorners[k]];
+        AppendSample(ctx, corner.position, corner.polygon, corner.point, ownCorners[k]);
+    }
 }
 
 // The refs follow the grouped samples in order, each handle's then one null entry.
@@ -289,14 +292,12 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     blocks.corners = static_cast<SymCorner *>(
         ModuleAllocZeroed(static_cast<size_t>(cornerTotal) + 1, sizeof(SymCorner)));
     if (blocks.corners == nullptr) return "err";
-    WalkCorners(tool, &ctx, kept, blocks.corners, cornerTotal);
+    // The corner links hold the list of the corners with values of their own until the
+    // samples are taken from it; then they are filled.
     blocks.cornerLinks = static_cast<int32_t *>(
         ModuleAllocArray(static_cast<size_t>(cornerTotal) + 1, sizeof(int32_t)));
-    if (blocks.cornerLinks == nullptr ||
-        !LinkSymCorners(blocks.corners, static_cast<int32_t>(cornerTotal),
-                        static_cast<size_t>(pointTotal + ctx.ownValues), blocks.cornerLinks,
-                        &blocks.cornerTable))
-        return "err";
+    if (blocks.cornerLinks == nullptr) return "err";
+    WalkCorners(tool, &ctx, kept, blocks.corners, cornerTotal, blocks.cornerLinks);
 
     const int64_t sampleRoom = ctx.ownValues + pointTotal;
     if (!FitsInt32(sampleRoom + 1)) return "err";
@@ -306,7 +307,11 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     ctx.samples = blocks.samples;
     ctx.sampleCapacity = sampleRoom;
     ctx.stored = 0;
-    AppendOwnSamples(&ctx, blocks.corners, cornerTotal);
+    AppendOwnSamples(&ctx, blocks.corners, blocks.cornerLinks, ctx.ownValues);
+    if (!LinkSymCorners(blocks.corners, static_cast<int32_t>(cornerTotal),
+                        static_cast<size_t>(pointTotal + ctx.ownValues), blocks.cornerLinks,
+                        &blocks.cornerTable))
+        return "err";
     if (ids)
         edit->idPointScan(edit->state, AppendPointId, &ctx, OPLYR_FG, 0);
     else

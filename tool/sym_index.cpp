@@ -31,32 +31,21 @@ size_t Slot(const SymCornerTable *t, uintptr_t polygon, uintptr_t point) {
 bool Allocate(SymCornerTable *t, size_t capacity) {
     t->capacity = capacity;
     t->used = 0;
-    t->points = static_cast<uintptr_t *>(ModuleAllocZeroed(capacity, 2 * sizeof(uintptr_t)));
-    t->corner = static_cast<int32_t *>(ModuleAllocArray(capacity, sizeof(int32_t)));
-    if (t->points == nullptr || t->corner == nullptr) {
-        ModuleFree(t->points);
-        ModuleFree(t->corner);
-        t->points = nullptr;
-        t->corner = nullptr;
-        return false;
-    }
-    t->polygons = t->points + capacity;
-    return true;
+    t->slots = static_cast<SymCornerSlot *>(ModuleAllocZeroed(capacity, sizeof(SymCornerSlot)));
+    return t->slots != nullptr;
 }
 
 size_t Find(const SymCornerTable *t, uintptr_t polygon, uintptr_t point) {
     size_t s = Slot(t, polygon, point);
-    while (t->points[s] != 0 && (t->points[s] != point || t->polygons[s] != polygon))
+    while (t->slots[s].point != 0 && (t->slots[s].point != point || t->slots[s].polygon != polygon))
         s = (s + 1) & (t->capacity - 1);
     return s;
 }
 
 size_t Insert(SymCornerTable *t, uintptr_t polygon, uintptr_t point) {
     const size_t s = Find(t, polygon, point);
-    if (t->points[s] == 0) {
-        t->points[s] = point;
-        t->polygons[s] = polygon;
-        t->corner[s] = -1;
+    if (t->slots[s].point == 0) {
+        t->slots[s] = {point, polygon, -1};
         ++t->used;
     }
     return s;
@@ -71,7 +60,8 @@ bool Grow(SymCornerTable *t) {
     }
     t->shift = old.shift;
     for (size_t s = 0; s < old.capacity; ++s)
-        if (old.points[s] != 0) t->corner[Insert(t, old.polygons[s], old.points[s])] = old.corner[s];
+        if (old.slots[s].point != 0)
+            t->slots[Insert(t, old.slots[s].polygon, old.slots[s].point)].corner = old.slots[s].corner;
     ReleaseSymCornerTable(&old);
     return true;
 }
@@ -101,10 +91,10 @@ bool LinkSymCorners(const SymCorner *corners, int32_t cornerCount, size_t sizeHi
             return false;
         }
         const size_t s = Insert(table, reinterpret_cast<uintptr_t>(corners[c].polygon), point);
-        const int32_t member = table->corner[s];
+        const int32_t member = table->slots[s].corner;
         if (member < 0) {
             next[c] = c;
-            table->corner[s] = c;
+            table->slots[s].corner = c;
         } else {
             next[c] = next[member];
             next[member] = c;
@@ -114,15 +104,12 @@ bool LinkSymCorners(const SymCorner *corners, int32_t cornerCount, size_t sizeHi
 }
 
 int32_t LinkedCornerOf(const SymCornerTable *table, LWPolID polygon, LWPntID point) {
-    if (point == nullptr || table->points == nullptr) return -1;
+    if (point == nullptr || table->slots == nullptr) return -1;
     const size_t s = Find(table, reinterpret_cast<uintptr_t>(polygon), reinterpret_cast<uintptr_t>(point));
-    return table->points[s] == 0 ? -1 : table->corner[s];
+    return table->slots[s].point == 0 ? -1 : table->slots[s].corner;
 }
 
 void ReleaseSymCornerTable(SymCornerTable *table) {
-    ModuleFree(table->points);
-    ModuleFree(table->corner);
-    table->points = nullptr;
-    table->polygons = nullptr;
-    table->corner = nullptr;
+    ModuleFree(table->slots);
+    table->slots = nullptr;
 }

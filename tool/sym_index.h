@@ -13,11 +13,15 @@
 
 // (polygon, point) to a corner of that pair's cycle. The module's own memory (frame/memory.h);
 // it grows as needed.
+struct SymCornerSlot {
+    uintptr_t point; // 0 marks a free slot; a null point is never stored
+    uintptr_t polygon;
+    int32_t corner;
+};
+
 struct SymCornerTable {
-    uintptr_t *points; // 0 marks a free slot; a null point is never stored
-    uintptr_t *polygons;
-    int32_t *corner;
-    size_t capacity; // a power of two
+    SymCornerSlot *slots; // one cache line holds a probe's whole slot
+    size_t capacity;      // a power of two
     size_t used;
     int shift; // low bits every point ID has in common, dropped so that near IDs hash near
 };
