@@ -6,7 +6,7 @@
 //   every point command at the largest size <= 1.3 x the host's scan-and-write loop;
 //   the collection's peak memory <= 1.5 x the arrays of the literal algorithm, at every size.
 // It prints one line per goal, and can write the figures as a Markdown table and as data for
-// the plot. --enforce=all fails (exit 1) on any goal missed, --enforce=memory only on the
+// the plot (one file per panel). --enforce=all fails (exit 1) on any goal missed, --enforce=memory only on the
 // memory goal (which does not depend on the machine's load), --enforce=none never. A run that
 // lacks a figure a goal needs fails with exit 2 whatever --enforce says.
 #include <cmath>
@@ -242,21 +242,32 @@ void WriteTable(const std::string &path, const Checker &checker, const std::vect
     }
 }
 
-// One block per series, "size milliseconds" lines, blocks two blank lines apart (gnuplot's
-// index), each headed by its name.
-void WriteData(const std::string &path, const Checker &checker) {
-    std::map<std::string, std::map<long, double>> series;
+// The plot's panels: which families each one shows.
+std::string Panel(const std::string &series) {
+    if (series.rfind("point/", 0) == 0 || series.rfind("host_scan_write", 0) == 0) return "points";
+    if (series.rfind("collect", 0) == 0 || series.rfind("sort_samples", 0) == 0) return "collection";
+    if (series.rfind("apply", 0) == 0) return "apply";
+    if (series.rfind("write_back", 0) == 0) return "write_back";
+    if (series.rfind("sym_pol", 0) == 0) return "sym_pol";
+    return "";
+}
+
+// PREFIX-PANEL.dat per panel: one block per series, headed by its name, "size milliseconds"
+// lines, blocks two blank lines apart (gnuplot's index).
+void WriteData(const std::string &prefix, const Checker &checker) {
+    std::map<std::string, std::map<std::string, std::map<long, double>>> panels;
     for (const auto &[name, fig] : checker.All()) {
         std::string s;
         long size = 0;
-        if (Series(name, &s, &size)) series[s][size] = fig.ms;
+        if (Series(name, &s, &size) && !Panel(s).empty()) panels[Panel(s)][s][size] = fig.ms;
     }
-    std::ofstream out(path);
-    for (const auto &[s, points] : series) {
-        if (points.size() < 2) continue;
-        out << "\"" << s << "\"\n";
-        for (const auto &[size, ms] : points) out << size << " " << ms << "\n";
-        out << "\n\n";
+    for (const auto &[panel, series] : panels) {
+        std::ofstream out(prefix + "-" + panel + ".dat");
+        for (const auto &[s, points] : series) {
+            out << "\"" << s << "\"\n";
+            for (const auto &[size, ms] : points) out << size << " " << ms << "\n";
+            out << "\n\n";
+        }
     }
 }
 
@@ -277,11 +288,11 @@ int main(int argc, char **argv) {
             input = arg;
             continue;
         }
-        std::cerr << "usage: orbbenchcheck RUN.json [--enforce=all|memory|none] [--table=FILE.md] [--data=FILE]\n";
+        std::cerr << "usage: orbbenchcheck RUN.json [--enforce=all|memory|none] [--table=FILE.md] [--data=PREFIX]\n";
         return 2;
     }
     if (input.empty() || (enforce != "all" && enforce != "memory" && enforce != "none")) {
-        std::cerr << "usage: orbbenchcheck RUN.json [--enforce=all|memory|none] [--table=FILE.md] [--data=FILE]\n";
+        std::cerr << "usage: orbbenchcheck RUN.json [--enforce=all|memory|none] [--table=FILE.md] [--data=PREFIX]\n";
         return 2;
     }
     Json run;

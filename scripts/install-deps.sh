@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, with apt-get, when it is missing. Run as root on
-# Debian 12 (bookworm). Pass "native" to skip the Windows cross tools and Wine.
+# Debian 12 (bookworm). Pass "native" to skip the Windows cross tools and Wine, "doc" for the
+# native tools and gnuplot (only scripts/bench.sh draws plots; no test needs it).
 set -euo pipefail
 want=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev)
-if [ "${1:-all}" != native ]; then
-  want+=(mingw-w64 wine64 wine binutils-mingw-w64-x86-64)
-fi
+case "${1:-all}" in
+  native) ;;
+  doc) want+=(gnuplot-nox) ;;
+  *) want+=(mingw-w64 wine64 wine binutils-mingw-w64-x86-64) ;;
+esac
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
