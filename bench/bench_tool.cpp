@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,42 @@ void CollectHostReads(benchmark::State &state) {
     state.counters["quads"] = double(quads);
 }
 
+// What writing the literal algorithm's arrays costs alone: blocks of their sizes from the
+// module's allocator, every byte written, released. Fresh blocks of this size come from the
+// system as untouched pages, so this is mostly the page faults every collection pays.
+void TouchArrays(benchmark::State &state) {
+    const int64_t quads = state.range(0);
+    const hostsim::Mesh &mesh = Grid(quads);
+    hostsim::Host host({}, mesh);
+    int handles = 0;
+    {
+        ToolSession session(host);
+        session.Build();
+        handles = session.HandleCount();
+    }
+    const double bytes = PrescribedBytes(host.mesh(), int64_t(CollectionSamples(host, host.mesh()).size()), handles);
+    // One block per array, in the proportions of the literal collection.
+    const double n = double(mesh.polygons.size()), corners = 4 * n;
+    const double parts[] = {n * 8 + (n + 1) * 4, (corners + 1) * 32};
+    for (auto _ : state) {
+        std::vector<void *> blocks;
+        double rest = bytes;
+        for (double part : parts) {
+            void *b = ModuleAllocArray(size_t(part), 1);
+            std::memset(b, 0, size_t(part));
+            blocks.push_back(b);
+            rest -= part;
+        }
+        void *b = ModuleAllocArray(size_t(rest), 1);
+        std::memset(b, 0, size_t(rest));
+        blocks.push_back(b);
+        for (void *block : blocks) ModuleFree(block);
+        benchmark::ClobberMemory();
+    }
+    state.counters["quads"] = double(quads);
+    state.counters["bytes"] = bytes;
+}
+
 // The sort of the collection's samples by U alone, with the comparator of the grouping.
 void SortSamples(benchmark::State &state) {
     const int64_t quads = state.range(0);
@@ -187,6 +224,9 @@ void RegisterToolBenchmarks() {
         }
     for (int64_t quads : QuadSweep())
         benchmark::RegisterBenchmark("collect_host_reads", CollectHostReads)
+            ->Arg(quads)->ArgName("quads")->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (int64_t quads : QuadSweep())
+        benchmark::RegisterBenchmark("collect_touch_arrays", TouchArrays)
             ->Arg(quads)->ArgName("quads")->Unit(benchmark::kMillisecond)->UseRealTime();
     for (int64_t quads : QuadSweep())
         benchmark::RegisterBenchmark("sort_samples", SortSamples)

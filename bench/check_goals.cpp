@@ -67,9 +67,9 @@ struct Goal {
     std::string name;
     std::string ratio; // what is divided by what
     double value = NAN;
-    double limit = 0;
+    double limit = 0; // 0: a figure shown beside a goal, checked against nothing
     bool memory = false;
-    bool Met() const { return std::isfinite(value) && value <= limit; }
+    bool Met() const { return limit == 0 || (std::isfinite(value) && value <= limit); }
 };
 
 class Checker {
@@ -120,6 +120,13 @@ public:
         collect.value = Need("collect/quads:" + large + "/ref:0").ms / Need("sort_samples/quads:" + large).ms;
         collect.limit = 1.5;
         goals.push_back(collect);
+        // What the collection cannot do without, beside it: the host's reads, and writing the
+        // literal algorithm's arrays into fresh memory.
+        const double sort = Need("sort_samples/quads:" + large).ms;
+        if (const Figure *reads = Find("collect_host_reads/quads:" + large))
+            goals.push_back({"  of which the host's reads", "host reads / std::sort", reads->ms / sort});
+        if (const Figure *touch = Find("collect_touch_arrays/quads:" + large))
+            goals.push_back({"  of which writing the arrays", "arrays written / std::sort", touch->ms / sort});
 
         // Matching: the largest points per side that both k = 64 and k = 1024 ran at.
         long points = 0;
@@ -225,8 +232,9 @@ void WriteTable(const std::string &path, const Checker &checker, const std::vect
         << Fixed(context.value("mhz_per_cpu", 0.0), 0) << " MHz; run of " << context.value("date", "") << ".\n\n";
     out << "| goal | ratio | figure | limit | |\n|---|---|---:|---:|---|\n";
     for (const Goal &g : goals)
-        out << "| " << g.name << " | " << g.ratio << " | " << Fixed(g.value, 2) << " | " << Fixed(g.limit, 1)
-            << " | " << (g.Met() ? "met" : "**missed**") << " |\n";
+        out << "| " << g.name << " | " << g.ratio << " | " << Fixed(g.value, 2) << " | "
+            << (g.limit == 0 ? "" : Fixed(g.limit, 1)) << " | "
+            << (g.limit == 0 ? "" : g.Met() ? "met" : "**missed**") << " |\n";
     out << "\nThe literal algorithms against the module's own (time of the literal ÷ time of the module's):\n\n"
         << "| benchmark | speed-up |\n|---|---:|\n";
     for (const auto &[name, ratio] : checker.SpeedUps()) out << "| " << name << " | " << Fixed(ratio, 1) << "x |\n";
@@ -307,8 +315,11 @@ int main(int argc, char **argv) {
     std::vector<Goal> goals = checker.Goals();
     bool failed = false;
     for (const Goal &g : goals) {
-        std::printf("%-7s %-40s %6.2f (limit %.1f)  %s\n", g.Met() ? "met" : "MISSED", g.name.c_str(), g.value,
-                    g.limit, g.ratio.c_str());
+        if (g.limit == 0)
+            std::printf("%-7s %-40s %6.2f              %s\n", "", g.name.c_str(), g.value, g.ratio.c_str());
+        else
+            std::printf("%-7s %-40s %6.2f (limit %.1f)  %s\n", g.Met() ? "met" : "MISSED", g.name.c_str(),
+                        g.value, g.limit, g.ratio.c_str());
         if (!g.Met() && (enforce == "all" || (enforce == "memory" && g.memory))) failed = true;
     }
     for (const auto &[name, ratio] : checker.SpeedUps()) std::printf("literal/own %-40s %8.1fx\n", name.c_str(), ratio);
