@@ -10,16 +10,21 @@ namespace {
 long failAt = 0;
 long attempts = 0;
 long live = 0;
-#endif
+ModuleAllocSite failedSite = {nullptr, 0};
 
 // Every allocation passes here, so the test hook sees each one.
-bool AllocationAllowed() {
-#ifdef ORB_ALLOC_HOOK
+bool AllocationAllowed(const char *callerFile, int callerLine) {
     ++attempts;
-    if (failAt != 0 && attempts == failAt) return false;
-#endif
-    return true;
+    if (failAt == 0 || attempts != failAt) return true;
+    failedSite = {callerFile, callerLine};
+    return false;
 }
+#define ORB_ALLOC_CALLER_PARAMS , const char *callerFile, int callerLine
+#define ORB_ALLOWED() AllocationAllowed(callerFile, callerLine)
+#else
+#define ORB_ALLOC_CALLER_PARAMS
+#define ORB_ALLOWED() true
+#endif
 
 bool CheckedBytes(size_t count, size_t size, size_t *bytes) {
     if (size != 0 && count > SIZE_MAX / size) return false;
@@ -36,22 +41,22 @@ void *Counted(void *block) {
 
 } // namespace
 
-void *ModuleAllocArray(size_t count, size_t size) {
+void *ModuleAllocArray(size_t count, size_t size ORB_ALLOC_CALLER_PARAMS) {
     size_t bytes;
-    if (!CheckedBytes(count, size, &bytes) || !AllocationAllowed()) return nullptr;
+    if (!CheckedBytes(count, size, &bytes) || !ORB_ALLOWED()) return nullptr;
     // malloc(0) may give null; a zero-length request is still a success.
     return Counted(malloc(bytes == 0 ? 1 : bytes));
 }
 
-void *ModuleAllocZeroed(size_t count, size_t size) {
+void *ModuleAllocZeroed(size_t count, size_t size ORB_ALLOC_CALLER_PARAMS) {
     size_t bytes;
-    if (!CheckedBytes(count, size, &bytes) || !AllocationAllowed()) return nullptr;
+    if (!CheckedBytes(count, size, &bytes) || !ORB_ALLOWED()) return nullptr;
     return Counted(calloc(bytes == 0 ? 1 : bytes, 1));
 }
 
-void *ModuleAllocAligned16(size_t count, size_t size) {
+void *ModuleAllocAligned16(size_t count, size_t size ORB_ALLOC_CALLER_PARAMS) {
     size_t bytes;
-    if (!CheckedBytes(count, size, &bytes) || bytes > SIZE_MAX - 16 || !AllocationAllowed())
+    if (!CheckedBytes(count, size, &bytes) || bytes > SIZE_MAX - 16 || !ORB_ALLOWED())
         return nullptr;
     size_t rounded = (bytes + 15) & ~static_cast<size_t>(15);
     if (rounded == 0) rounded = 16;
@@ -86,7 +91,9 @@ void ModuleFreeAligned(void *block) {
 void ModuleAllocFailAt(long k) {
     failAt = k;
     attempts = 0;
+    failedSite = {nullptr, 0};
 }
 long ModuleAllocAttempts(void) { return attempts; }
 long ModuleAllocLive(void) { return live; }
+ModuleAllocSite ModuleAllocFailedSite(void) { return failedSite; }
 #endif
