@@ -83,7 +83,9 @@ int ActivateGetAngle(int, GlobalFunc *global, void *local, void *) {
 
     UVPair uvs[3] = {};
     edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, mapName);
-    UVCollector collector = {uvs, 0, 3};
+    // No more points than the host counted: one that delivers a third point to a count of two
+    // must not turn the angle to U into the angle at the second point.
+    UVCollector collector = {uvs, 0, n < 3 ? n : 3};
     edit->pointScan(edit->state, AppendFirstThreeUV, &collector, OPLYR_FG);
     Discard(edit);
 

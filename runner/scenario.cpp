@@ -115,7 +115,7 @@ Mesh ReadMesh(const Node &node) {
 
 hostsim::HostConfig ReadHost(const Node &node, const Mesh &mesh) {
     node.Object({"build", "productInfo", "missing", "editBegin", "panelCreate", "xpanelCreate", "desktop",
-                 "clipboard", "writeErrors"});
+                 "clipboard", "writeErrors", "scanExtra", "scanShort"});
     hostsim::HostConfig host;
     if (node.Has("build")) host.build = static_cast<uint32_t>(node["build"].Int(0, 4095));
     if (node.Has("productInfo")) host.productInfo = static_cast<uint64_t>(node["productInfo"].Int(0, 0xFFFFFFFFll));
@@ -161,6 +161,8 @@ hostsim::HostConfig ReadHost(const Node &node, const Mesh &mesh) {
                 e["point"].Fail("point " + std::to_string(point) + " already has a write error");
         }
     }
+    if (node.Has("scanExtra")) host.scanExtra = static_cast<int32_t>(node["scanExtra"].Int(0, 1000000));
+    if (node.Has("scanShort")) host.scanShort = static_cast<int32_t>(node["scanShort"].Int(0, 1000000));
     return host;
 }
 
