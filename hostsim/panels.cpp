@@ -195,8 +195,8 @@ LWControl *ClassicPanels::AddControl(LWPanelID id, const char *type, LWPanContro
         c->items = TextList(desc->choice.items);
         c->width = t == "PopupControl" ? desc->choice.third : 50 * static_cast<int32_t>(c->items.size());
     } else if (expected == DESC_RANGE) {
-        // A percent field holds a floating value (the range only shapes its slider): the
-        // alignment panel shows U and V times 100 as doubles and reads them back as doubles.
+        // A percent field holds a floating value (the alignment panel shows UV x 100 in it); the
+        // range is its slider's, not a bound on what is typed.
         c->kind = Control::Kind::Float;
         c->width = desc->range.width;
         c->minimum = desc->range.min;
