@@ -2,8 +2,10 @@
 // clipboard, refused writes, counts that disagree with the scans), a mesh (values that are not
 // numbers, infinities, -0, duplicate positions, empty polygons, every point selected) and a
 // sequence of command runs, scripted panels, selection changes and tool actions, some with an
-// allocation made to fail. The module is linked in; after every step the host must have seen
-// no violation and every block the module allocated must have been released.
+// allocation made to fail. An input that starts with '{' is a scenario instead and is played as
+// orbhost plays it, so the project's scenarios seed this target and mutate into new ones. The
+// module is linked in; after every step the host must have seen no violation and every block
+// the module allocated must have been released.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,8 @@
 #include "frame/panels.h"
 #include "frame/servers.h"
 #include "hostsim/host.h"
+#include "runner/input.h"
+#include "runner/scenario.h"
 #include "tool/sym_tool.h"
 
 namespace {
@@ -212,6 +216,51 @@ const ServerRecord &Server(Bytes &in, bool tool) {
     return *rows[in.Below(static_cast<uint32_t>(rows.size()))];
 }
 
+const ServerRecord *ServerNamed(const std::string &className, const std::string &name) {
+    for (const ServerRecord *row = ServerTable; row->name != nullptr; ++row)
+        if (className == row->className && name == row->name) return row;
+    return nullptr;
+}
+
+// After each step: nothing the host objects to, nothing the module still holds.
+bool StepWasClean(const hostsim::Host &host, long live) {
+    if (!host.Violations().empty()) Finding(host, "the host saw a violation");
+    if (ModuleAllocLive() != live) Finding(host, "a step left module blocks allocated");
+    return !host.ScenarioError(); // else a step the host cannot play (a control the panel lacks)
+}
+
+void PlayScenario(const std::string &text) {
+    orbhost::Scenario scenario;
+    try {
+        scenario = orbhost::ReadScenario(orbhost::ParseInput(text));
+    } catch (const orbhost::InputError &) {
+        return;
+    }
+    hostsim::Host host(scenario.host, scenario.mesh);
+    const long live = ModuleAllocLive();
+    for (size_t i = 0; i < scenario.steps.size(); ++i) {
+        const orbhost::Step &step = scenario.steps[i];
+        const int index = static_cast<int>(i);
+        switch (step.kind) {
+        case orbhost::Step::Kind::Run: {
+            const ServerRecord *row = ServerNamed("CommandSequence", step.name);
+            if (row == nullptr) return; // a server of the test module
+            host.RunCommand(index, step.name, row->activate, nullptr, step.hasPanel ? &step.panel : nullptr);
+            break;
+        }
+        case orbhost::Step::Kind::Tool: {
+            const ServerRecord *row = ServerNamed("MeshEditTool", step.name);
+            if (row == nullptr) return;
+            host.RunTool(index, step.name, row->activate, nullptr, step.tool);
+            break;
+        }
+        case orbhost::Step::Kind::Select: host.Select(step.points, step.polygons); break;
+        case orbhost::Step::Kind::CurrentMap: host.SetCurrentMap(step.map); break;
+        }
+        if (!StepWasClean(host, live)) return;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -220,6 +269,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     MirrorCentres[0] = MirrorCentres[1] = 0.5f;
     symToolDefaults = {0.5, 0.5, 0};
 
+    if (size > 0 && data[0] == '{') {
+        PlayScenario(std::string(reinterpret_cast<const char *>(data), size));
+        return 0;
+    }
     Bytes in(data, size);
     hostsim::Mesh mesh = MakeMesh(in);
     hostsim::HostConfig config = MakeHost(in, mesh);
@@ -255,9 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         }
         ModuleAllocFailAt(0);
-        if (!host.Violations().empty()) Finding(host, "the host saw a violation");
-        if (ModuleAllocLive() != live) Finding(host, "a step left module blocks allocated");
-        if (host.ScenarioError()) break; // a step the host cannot play (a control the panel lacks)
+        if (!StepWasClean(host, live)) break;
     }
     return 0;
 }
