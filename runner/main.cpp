@@ -90,7 +90,7 @@ int main(int argc, char **argv) {
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     CLI::App app{"orbhost: plays scenarios against the Orbtools module, loaded as the Modeler host loads it"};
-    // Paths such as /work/x.json are files, also for the Windows build under Wine.
+    // Paths such as /tmp/x.json are files, not options, also for the Windows build under Wine.
     app.allow_windows_style_options(false);
     app.require_subcommand(1);
     std::string file, modulePath = DefaultModulePath();
