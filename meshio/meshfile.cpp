@@ -85,9 +85,13 @@ bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &by
     static std::atomic<unsigned> counter{0};
     const fs::path target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const fs::path temporary =
-        folder / ("." + target.filename().string() + ".tmp-" + std::to_string(ORB_GETPID()) + "-" +
-                  std::to_string(counter++));
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".tmp-";
+    name += std::to_string(ORB_GETPID());
+    name += '-';
+    name += std::to_string(counter++);
+    const fs::path temporary = folder / name;
 #ifdef _WIN32
     int fd = _open(temporary.string().c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, 0666);
 #else

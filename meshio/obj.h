@@ -30,6 +30,7 @@ struct ObjSource {
     // Per polygon, per corner: the texture coordinate index (from 0), -1 for none.
     std::vector<std::vector<int64_t>> faceVt;
     bool hasMap = false;
+    hostsim::UVMap map; // as read: a corner is written anew only when its value differs
     // The geometry as read: a write over the source may change UVs only.
     std::vector<std::array<double, 3>> points;
     std::vector<std::vector<uint32_t>> polygons;

@@ -272,6 +272,7 @@ bool ObjReader::Finish() {
                 map.corners[{uint32_t(f), point}] = source_.vtValues[size_t(texture)];
         }
     if (source_.hasMap) {
+        source_.map = map;
         mesh_.maps.push_back(std::move(map));
         mesh_.currentMap = kObjMapName;
     }

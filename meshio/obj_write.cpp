@@ -1,10 +1,10 @@
 // Writing OBJ over the file a mesh was read from, or anew.
 //
-// Over the source, each corner's new value is compared with the value of the texture
-// coordinate it names. A vt line takes the new value when all its corners agree on one (or,
-// when they split, keeps its value if some corner still has it); a corner whose value its vt no
-// longer holds is pointed at a vt that does (reusing one, or a new vt line appended after the
-// file's last vt line, so that no existing index moves). Faces below those new lines that count
+// Over the source, each corner's value is compared with the one it had when read; unchanged
+// corners keep their text. A vt line takes a new value when every corner naming it changed (the
+// value most of them want); a changed corner whose vt does not hold its value is pointed at one
+// that does (reusing one, or a new vt line appended after the file's last vt line, so that no
+// existing index moves). Faces below those new lines that count
 // their vt indices backwards are adjusted to name the same coordinates.
 #include "meshio/obj.h"
 
@@ -96,46 +96,59 @@ bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh,
     if (!CheckValues(map, problem)) return false;
     const size_t vtCount = source.vtValues.size();
 
-    // The corners that name each vt, and what they hold now.
-    std::vector<std::vector<std::optional<UV>>> wanted(vtCount);
+    // A corner is written anew only when what it shows differs from what it showed when read.
+    const hostsim::UVMap *read = source.hasMap ? &source.map : nullptr;
+    struct Corner {
+        std::optional<UV> value;
+        bool changed = false;
+    };
+    std::vector<std::vector<Corner>> corners(mesh.polygons.size());
+    std::vector<bool> vtKept(vtCount, false);
+    std::vector<std::vector<UV>> wanted(vtCount); // the changed corners' values, per vt
     for (size_t f = 0; f < mesh.polygons.size(); ++f)
-        for (size_t c = 0; c < mesh.polygons[f].size(); ++c)
-            if (int64_t t = source.faceVt[f][c]; t >= 0)
-                wanted[size_t(t)].push_back(CornerValue(map, uint32_t(f), mesh.polygons[f][c]));
+        for (size_t c = 0; c < mesh.polygons[f].size(); ++c) {
+            const uint32_t point = mesh.polygons[f][c];
+            Corner corner{CornerValue(map, uint32_t(f), point), false};
+            corner.changed = corner.value != CornerValue(read, uint32_t(f), point);
+            corners[f].push_back(corner);
+            const int64_t t = source.faceVt[f][c];
+            if (t < 0) continue;
+            if (!corner.changed) vtKept[size_t(t)] = true;
+            else if (corner.value) wanted[size_t(t)].push_back(*corner.value);
+        }
+    // A vt takes a new value when every corner naming it changed; the value most of them want.
     std::vector<UV> vtFinal = source.vtValues;
     for (size_t t = 0; t < vtCount; ++t) {
-        bool keep = false;
+        if (vtKept[t] || wanted[t].empty()) continue;
         std::vector<std::pair<UV, size_t>> counts;
-        for (const std::optional<UV> &value : wanted[t]) {
-            if (!value) continue;
-            keep = keep || *value == source.vtValues[t];
-            auto it = std::find_if(counts.begin(), counts.end(), [&](auto &e) { return e.first == *value; });
-            if (it == counts.end()) counts.push_back({*value, 1});
+        for (const UV &value : wanted[t]) {
+            auto it = std::find_if(counts.begin(), counts.end(), [&](auto &e) { return e.first == value; });
+            if (it == counts.end()) counts.push_back({value, 1});
             else ++it->second;
         }
-        if (keep || counts.empty()) continue;
         const std::pair<UV, size_t> *best = &counts.front();
         for (const auto &entry : counts)
             if (entry.second > best->second) best = &entry;
         vtFinal[t] = best->first;
     }
 
-    // Corners whose vt no longer holds their value get one that does.
+    // Changed corners whose vt does not hold their value get one that does.
     std::map<UV, int64_t, UVLess> vtOfValue;
     for (size_t t = 0; t < vtCount; ++t) vtOfValue.try_emplace(vtFinal[t], int64_t(t));
     std::vector<UV> added;
     std::map<size_t, std::vector<std::pair<size_t, int64_t>>> faceEdits; // face -> (corner, new vt or -1)
     for (size_t f = 0; f < mesh.polygons.size(); ++f)
         for (size_t c = 0; c < mesh.polygons[f].size(); ++c) {
+            const Corner &corner = corners[f][c];
             const int64_t t = source.faceVt[f][c];
-            const std::optional<UV> value = CornerValue(map, uint32_t(f), mesh.polygons[f][c]);
-            if (!value) {
+            if (!corner.changed) continue;
+            if (!corner.value) {
                 if (t >= 0) faceEdits[f].push_back({c, -1});
                 continue;
             }
-            if (t >= 0 && vtFinal[size_t(t)] == *value) continue;
-            auto [it, fresh] = vtOfValue.try_emplace(*value, int64_t(vtCount + added.size()));
-            if (fresh) added.push_back(*value);
+            if (t >= 0 && vtFinal[size_t(t)] == *corner.value) continue;
+            auto [it, fresh] = vtOfValue.try_emplace(*corner.value, int64_t(vtCount + added.size()));
+            if (fresh) added.push_back(*corner.value);
             faceEdits[f].push_back({c, it->second});
         }
 
@@ -279,8 +292,12 @@ bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem
         }
         text += "f";
         for (size_t c = 0; c < mesh.polygons[f].size(); ++c) {
-            text += " " + std::to_string(mesh.polygons[f][c] + 1);
-            if (cornerVt[f][c] >= 0) text += "/" + std::to_string(cornerVt[f][c] + 1);
+            text += ' ';
+            text += std::to_string(mesh.polygons[f][c] + 1);
+            if (cornerVt[f][c] >= 0) {
+                text += '/';
+                text += std::to_string(cornerVt[f][c] + 1);
+            }
         }
         text += "\n";
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "lwo2_fixture.h"
@@ -343,6 +344,34 @@ TEST(Lwo2Read, DamagedFilesNeverCrashTheReader) {
         Read r = ReadBytes(bad);
         if (r.ok) {
             EXPECT_EQ(WriteOver(r), bad) << trial;
+        }
+    }
+}
+
+// Whatever values an edit leaves, the file written over the source reads back holding them.
+TEST(Lwo2Write, RandomEditsReadBackAsWritten) {
+    const UV pool[] = {{0, 0}, {1, 0}, {0.5f, 0.5f}, {0.25f, 0.75f}};
+    std::mt19937 random(3);
+    for (int trial = 0; trial < 500; ++trial) {
+        Read r = ReadBytes(TwoLayers().Form());
+        ASSERT_TRUE(r.ok);
+        hostsim::Mesh &mesh = r.mesh;
+        for (int k = 0; k < 4; ++k) {
+            hostsim::UVMap &map = mesh.maps[random() % 2];
+            const uint32_t f = random() % mesh.polygons.size();
+            const uint32_t p = mesh.polygons[f][random() % mesh.polygons[f].size()];
+            switch (random() % 4) {
+            case 0: map.points[p] = pool[random() % 4]; break;
+            case 1: map.points[p].reset(); break;
+            case 2: map.corners[{f, p}] = pool[random() % 4]; break;
+            default: map.corners.erase({f, p}); break;
+            }
+        }
+        Read again = ReadBytes(WriteOver(r));
+        ASSERT_TRUE(again.ok) << again.problem.Text();
+        for (size_t m = 0; m < 2; ++m) {
+            ASSERT_EQ(again.mesh.maps[m].points, mesh.maps[m].points) << trial;
+            ASSERT_EQ(again.mesh.maps[m].corners, mesh.maps[m].corners) << trial;
         }
     }
 }
