@@ -27,8 +27,11 @@ constexpr uint32_t kKeepForSetAlign = 0xFFF0;
 constexpr uint32_t kKeepForRound = 0xF00F;
 constexpr uint32_t kKeepForSymPol = 0x0FFF;
 
-// x = (right - 320) >> 1, y = (bottom - 250) >> 1 of the desktop's client rectangle.
+// x = (right - 320) >> 1, y = (bottom - 250) >> 1 of the desktop's client rectangle, the same
+// for every panel whatever its size; a desktop smaller than 320 by 250 gives negative values.
 void DesktopPanelPosition(int32_t position[2]);
+// The same, into the context's x and y.
+void DesktopPanelPosition(PanelContext *context);
 void PanelOpenHandler(LWPanelID panel, void *userData);
 int PanelKeyHandler(LWPanelID panel, void *userData, uint32_t key);
 void UpdateValueControls(LWControl *modeChoice, void *userData);
@@ -43,6 +46,13 @@ void SetControlFloat(LWControl *control, int attribute, double value);
 void SetControlPointer(LWControl *control, int attribute, void *value);
 void SetPanelInt(LWPanelFuncs *panels, LWPanelID panel, int attribute, int32_t value);
 
+void SetPanelPointer(LWPanelFuncs *panels, LWPanelID panel, int attribute, void *value);
+
 // Hands the PanelContext to the panel callbacks: globalFun and user_data of the services
 // record (right after create).
 void AttachPanelContext(LWPanelFuncs *panels, GlobalFunc *global, PanelContext *context);
+// Panel attributes in the order every option panel sets them: user data = the services record
+// (where the callbacks find the context), key callback, open callback = PanelOpenHandler.
+void InstallPanelCallbacks(LWPanelFuncs *panels, LWPanelID panel, LWPanKeyFunc *keyHandler);
+// A control's user data = the context, then its event callback.
+void SetControlEvent(LWControl *control, PanelContext *context, LWCtlEventFunc *event);

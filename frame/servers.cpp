@@ -38,6 +38,14 @@ void Shutdown(void *) {}
 
 // In table order; a server gets its row when its command exists.
 const ServerRecord ServerTable[] = {
+    {kCommandClass, kNameSetAlign, ActivateSetAlign, kTagsSelectedPoints},
+    {kCommandClass, kNameXSymmetrize, ActivateXSymmetrize, kTagsSelectedPoints},
+    {kCommandClass, kNameYSymmetrize, ActivateYSymmetrize, kTagsSelectedPoints},
+    {kCommandClass, kNameRoundUVValue, ActivateRoundUVValue, kTagsPoints},
+    {kToolClass, kNameSymTool, ActivateSymTool, kTagsPoints},
+    {kCommandClass, kNameSymPol, ActivateSymPol, kTagsGroupOnly},
+    {kCommandClass, kNameGetAngle, ActivateGetAngle, kTagsSelectedPoints},
+    {kCommandClass, kNameGetLength, ActivateGetLength, kTagsSelectedPoints},
     {kCommandClass, kNameRotX, ActivateRotX, kTagsSelectedPoints},
     {kCommandClass, kNameRotY, ActivateRotY, kTagsSelectedPoints},
     {nullptr, nullptr, nullptr, nullptr},

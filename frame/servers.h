@@ -19,6 +19,14 @@ extern const ServerRecord ServerTable[];
 
 // Activations, each in its own command unit.
 extern "C" {
+int ActivateSetAlign(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateRoundUVValue(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateGetAngle(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateGetLength(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateXSymmetrize(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateYSymmetrize(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateSymPol(int version, GlobalFunc *global, void *local, void *serverData);
+int ActivateSymTool(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateRotX(int version, GlobalFunc *global, void *local, void *serverData);
 int ActivateRotY(int version, GlobalFunc *global, void *local, void *serverData);
 }

@@ -28,6 +28,7 @@ struct ShimState {
     std::string text;
     size_t liveBlocks = 0;
     size_t sets = 0;
+    size_t lastBlockSize = 0;
 };
 
 ShimState &State() {
@@ -117,6 +118,7 @@ SHIM_EXPORT HANDLE SetClipboardData(UINT format, HANDLE data) {
         s.hasText = true;
     }
     ++s.sets;
+    s.lastBlockSize = block->size;
     std::free(block);
     if (s.liveBlocks > 0) --s.liveBlocks;
     return data;
@@ -148,5 +150,6 @@ SHIM_EXPORT void ShimClearClipboard(void) {
 }
 
 SHIM_EXPORT size_t ShimLiveBlocks(void) { return State().liveBlocks; }
+SHIM_EXPORT size_t ShimClipboardBlockSize(void) { return State().lastBlockSize; }
 SHIM_EXPORT size_t ShimClipboardSets(void) { return State().sets; }
 SHIM_EXPORT int ShimClipboardIsOpen(void) { return State().open ? 1 : 0; }

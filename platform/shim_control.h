@@ -22,6 +22,8 @@ const char *ShimClipboardText(void);
 void ShimClearClipboard(void);
 // Global memory blocks allocated and not yet freed nor owned by the clipboard.
 size_t ShimLiveBlocks(void);
+// Size in bytes of the block handed over last (0 before any).
+size_t ShimClipboardBlockSize(void);
 // Number of SetClipboardData hand-overs since the last clear.
 size_t ShimClipboardSets(void);
 // Clipboard currently open (by anyone).

@@ -1,0 +1,195 @@
+#include "sym_pol.h"
+
+#include "../frame/frame.h"
+#include "../frame/memory.h"
+#include "../frame/panels.h"
+#include "../frame/servers.h"
+
+namespace {
+
+constexpr EDError kStopScan = 4;
+
+enum class Variant { Classic, Id };
+
+PolygonSymmetryJob *JobOf(void *data) { return static_cast<PolygonSymmetryJob *>(data); }
+
+// The point's value of its own in the polygon, else its shared value; false when it has neither.
+bool ReadPointUV(MeshEditOp *edit, LWPntID point, LWPolID polygon, float uv[2]) {
+    if (edit->pointVPGet(edit->state, point, polygon, uv) != 0) return true;
+    return edit->pointVGet(edit->state, point, uv) != 0;
+}
+
+// The position as the classic info record gives it; false for a point the host cannot describe.
+bool InfoPosition(MeshEditOp *edit, LWPntID point, double position[3]) {
+    const EDPointInfo *info = edit->pointInfo(edit->state, point);
+    if (info == nullptr) return false;
+    for (int c = 0; c < 3; ++c) position[c] = info->position[c];
+    return true;
+}
+
+// Source polygon: one entry per point, the mirror component negated in the classic variant.
+void FillTable(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, int32_t k,
+               Variant variant) {
+    MeshEditOp *edit = job->edit;
+    for (int32_t i = 0; i < job->maxPoints; ++i) job->table[i] = MirrorEntry{};
+    // The table holds the largest polygon the size scan saw; points of a polygon that has
+    // grown since (a host that miscounts) have no room and cannot be matched.
+    const int32_t count = k < job->maxPoints ? k : job->maxPoints;
+    job->tableCount = count;
+    for (int32_t i = 0; i < count; ++i) {
+        MirrorEntry &entry = job->table[i];
+        if (variant == Variant::Classic) {
+            if (!InfoPosition(edit, points[i], entry.position)) {
+                // No position: an entry that no target can equal.
+                for (double &c : entry.position) c = NAN;
+                continue;
+            }
+            entry.position[job->mirrorAxis] = -entry.position[job->mirrorAxis];
+        } else {
+            edit->pointPos(edit->state, points[i], entry.position);
+        }
+        float value[2] = {0.0f, 0.0f};
+        bool found = ReadPointUV(edit, points[i], polygon, value);
+        sympol::SetEntryUV(&entry, found, value, job->centreUV[job->uvAxis], job->uvAxis);
+    }
+}
+
+// Target polygon: every point at the mirror position of a source entry takes that entry's UV,
+// in this polygon only where it has a value of its own here, as its shared value otherwise.
+void WriteMatches(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, int32_t k,
+                  Variant variant) {
+    MeshEditOp *edit = job->edit;
+    for (int32_t i = 0; i < k; ++i) {
+        double q[3];
+        if (variant == Variant::Classic) {
+            if (!InfoPosition(edit, points[i], q)) continue;
+        } else {
+            edit->pointPos(edit->state, points[i], q);
+            q[job->mirrorAxis] = -q[job->mirrorAxis];
+        }
+        int32_t j = sympol::FindMirrorEntry(job->table, job->tableCount, q);
+        if (j < 0 || !job->table[j].hasValue) continue;
+        const float *uv = job->table[j].uv;
+        float scratch[2];
+        if (edit->pointVPGet(edit->state, points[i], polygon, scratch) != 0)
+            edit->pntVPMap(edit->state, points[i], polygon, LWVMAP_TXUV, job->mapName, 2, uv);
+        else
+            edit->pntVMap(edit->state, points[i], LWVMAP_TXUV, job->mapName, 2, uv);
+    }
+}
+
+void PairStep(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, int32_t k,
+              Variant variant) {
+    if (points == nullptr || k < 0) k = 0;
+    if (job->phase == 0)
+        FillTable(job, polygon, points, k, variant);
+    else
+        WriteMatches(job, polygon, points, k, variant);
+    job->phase ^= 1;
+}
+
+// Abandons the edit after a warning (or silently when text is null).
+int Abandon(const HostContext &ctx, MeshEditOp *edit, const char *warning) {
+    if (warning != nullptr) ctx.message->warning(warning, nullptr);
+    edit->done(edit->state, EDERR_USERABORT, 0);
+    return AFUNC_OK;
+}
+
+int RunSymPol(GlobalFunc *global, MeshEditBegin *editBegin) {
+    HostContext ctx;
+    if (GetHostContext(global, &ctx) != 0) return AFUNC_BADGLOBAL;
+    const char *mapName = GetSelectedUVMap(&ctx);
+    if (mapName == nullptr) return AFUNC_OK;
+    MeshEditOp *edit = editBegin(0, 0, 2);
+    if (edit == nullptr) return AFUNC_BADGLOBAL;
+
+    if (edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT) <= 0)
+        return Abandon(ctx, edit, "Need select CenterPnt");
+    if (edit->polyCount(edit->state, OPLYR_FG, EDCOUNT_SELECT) < 2)
+        return Abandon(ctx, edit, "Need 2 pol or more");
+    edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, mapName);
+
+    PolygonSymmetryJob job = {};
+    job.edit = edit;
+    job.mapName = mapName;
+    const bool classic = ctx.hostBuild <= kLastClassicScanBuild;
+
+    job.phase = 0;
+    if (classic)
+        edit->pointScan(edit->state, ReadCentreSelectedUV, &job, OPLYR_FG);
+    else
+        edit->idPointScan(edit->state, ReadCentreUV, &job, OPLYR_FG, 1);
+    if (job.phase == 0) return Abandon(ctx, edit, "not assigned UV, centerPnt");
+
+    job.maxPoints = 0;
+    if (classic)
+        edit->polyScan(edit->state, MaxSelectedPolygonSize, &job, OPLYR_FG);
+    else
+        edit->idPolyScan(edit->state, MaxPolygonSize, &job, OPLYR_FG, 1);
+
+    if (!ShowSymPolPanel(global, &job.mirrorAxis, &job.uvAxis)) return Abandon(ctx, edit, nullptr);
+
+    job.table = static_cast<MirrorEntry *>(
+        ModuleAllocZeroed(static_cast<size_t>(job.maxPoints), sizeof(MirrorEntry)));
+    if (job.table == nullptr) {
+        ctx.message->error("memErr", nullptr);
+        return Abandon(ctx, edit, nullptr);
+    }
+
+    job.phase = 0;
+    if (classic)
+        edit->polyScan(edit->state, PairSelectedPolygon, &job, OPLYR_FG);
+    else
+        edit->idPolyScan(edit->state, PairPolygon, &job, OPLYR_FG, 1);
+
+    ModuleFree(job.table);
+    edit->done(edit->state, EDERR_NONE, 0);
+    return AFUNC_OK;
+}
+
+} // namespace
+
+EDError ReadCentreSelectedUV(void *data, const EDPointInfo *info) {
+    if (!(info->flags & EDDF_SELECT)) return 0;
+    PolygonSymmetryJob *job = JobOf(data);
+    job->phase = job->edit->pointVGet(job->edit->state, info->pnt, job->centreUV);
+    return kStopScan;
+}
+
+EDError ReadCentreUV(void *data, LWPntID point) {
+    PolygonSymmetryJob *job = JobOf(data);
+    job->phase = job->edit->pointVGet(job->edit->state, point, job->centreUV);
+    return kStopScan;
+}
+
+EDError MaxSelectedPolygonSize(void *data, const EDPolygonInfo *info) {
+    PolygonSymmetryJob *job = JobOf(data);
+    if ((info->flags & EDDF_SELECT) && info->numPnts >= job->maxPoints) job->maxPoints = info->numPnts;
+    return 0;
+}
+
+EDError MaxPolygonSize(void *data, LWPolID polygon) {
+    PolygonSymmetryJob *job = JobOf(data);
+    const LWPntID *points = nullptr;
+    int n = job->edit->polyPoints(job->edit->state, polygon, &points);
+    if (n > job->maxPoints) job->maxPoints = n;
+    return 0;
+}
+
+EDError PairSelectedPolygon(void *data, const EDPolygonInfo *info) {
+    if (!(info->flags & EDDF_SELECT)) return 0;
+    PairStep(JobOf(data), info->pol, info->points, info->numPnts, Variant::Classic);
+    return 0;
+}
+
+EDError PairPolygon(void *data, LWPolID polygon) {
+    PolygonSymmetryJob *job = JobOf(data);
+    const LWPntID *points = nullptr;
+    int k = job->edit->polyPoints(job->edit->state, polygon, &points);
+    PairStep(job, polygon, points, k, Variant::Id);
+    return 0;
+}
+
+extern "C" int ActivateSymPol(int, GlobalFunc *global, void *local, void *) {
+    return RunSymPol(global, static_cast<LWModCommand *>(local)->editBegin);
+}

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, with apt-get, when it is missing. Run as root on
+# Debian 12 (bookworm). Pass "native" to skip the Windows cross tools and Wine.
+set -euo pipefail
+want=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev)
+if [ "${1:-all}" != native ]; then
+  want+=(mingw-w64 wine64 wine binutils-mingw-w64-x86-64)
+fi
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The whole suite: builds the native module, shim and runner, cross-builds orbtools.dll and
+# orbhost.exe, then runs every unit, scenario and artefact test, natively and under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh all
+jobs=$(nproc)
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+cmake --preset native-wine >/dev/null
+cmake --build --preset native-wine -j "$jobs"
+ctest --preset native-wine -j "$jobs"

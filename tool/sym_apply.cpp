@@ -1,0 +1,116 @@
+// What a press does to a handle (MARK, APPLY, CENTER) and how changed handles reach the mesh.
+#include <math.h>
+
+#include "../frame/frame.h"
+#include "sym_tool.h"
+
+namespace {
+
+EDError IgnorePolygon(void *, const EDPolygonInfo *) { return 0; }
+
+// Every corner that shows one of the handle's values follows it, so the outlines are drawn
+// with the values the next write-back will give the mesh.
+void MoveCornersOf(SymToolInstance *tool, const SymHandle &handle) {
+    for (int32_t r = 0; r < handle.refCount; ++r) {
+        const CornerRef &ref = handle.refs[r];
+        for (int32_t c = 0; c < tool->cornerCount; ++c) {
+            SymCorner &corner = tool->corners[c];
+            if (corner.polygon == ref.polygon && corner.point == ref.point) {
+                corner.position[0] = handle.u;
+                corner.position[1] = handle.v;
+            }
+        }
+    }
+}
+
+// The clicked handle takes the mirror image of the marked value. A mirror that is not a finite
+// number (a marked value or a centre that is not one, or one so far out that the mirror
+// overflows) is refused: it would be written into the map.
+void ApplyMirror(SymToolInstance *tool, SymHandle &handle) {
+    if (tool->markedHandle == -1) return;
+    const int a = tool->symAxis;
+    const float kept = tool->markUV[1 - a];
+    const float mirrored = MirrorCoordinate(a == 0 ? tool->centerU : tool->centerV, tool->markUV[a]);
+    if (!isfinite(mirrored) || !isfinite(kept)) return;
+    handle.changed = 1;
+    handle.u = a == 0 ? mirrored : kept;
+    handle.v = a == 0 ? kept : mirrored;
+    MoveCornersOf(tool, handle);
+    tool->pendingTest = LWT_TEST_UPDATE;
+}
+
+} // namespace
+
+float MirrorCoordinate(double q, float m) {
+    return static_cast<float>(q - (static_cast<double>(m) - q));
+}
+
+int SymToolAdjust(LWInstance instance, LWToolEvent *, int index) {
+    auto *tool = static_cast<SymToolInstance *>(instance);
+    // An index the tool never handed out names no handle.
+    if (tool->collected == 0 || index < 0 || index >= tool->handleCount) return index;
+    SymHandle &handle = tool->handles[index];
+    switch (tool->clickMode) {
+    case kClickCenter:
+        // A centre that is not a finite number would be remembered for every later activation.
+        if (isfinite(handle.u) && isfinite(handle.v)) {
+            tool->centerU = handle.u;
+            tool->centerV = handle.v;
+        }
+        break;
+    case kClickMark:
+        tool->markedHandle = index;
+        tool->markUV[0] = handle.u;
+        tool->markUV[1] = handle.v;
+        break;
+    case kClickApply:
+        ApplyMirror(tool, handle);
+        break;
+    default:
+        break;
+    }
+    tool->needsRedraw = 1;
+    return index;
+}
+
+LWError WriteBackSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
+    if (tool->markedHandle == -1) {
+        tool->needsRedraw = 1;
+        tool->pendingTest = LWT_TEST_NOTHING;
+        return nullptr;
+    }
+    if (tool->hostBuild <= static_cast<int32_t>(kLastClassicScanBuild))
+        edit->polyScan(edit->state, IgnorePolygon, nullptr, OPLYR_FG);
+
+    // Every changed handle is written again with its latest value; the first failing write
+    // ends the edit with its code.
+    EDError code = EDERR_NONE;
+    for (int32_t h = 0; h < tool->handleCount && code == EDERR_NONE; ++h) {
+        const SymHandle &handle = tool->handles[h];
+        if (handle.changed != 1) continue;
+        for (int32_t r = 0; r < handle.refCount && code == EDERR_NONE; ++r) {
+            const CornerRef &ref = handle.refs[r];
+            if (ref.polygon != nullptr)
+                code = edit->pntVPMap(edit->state, ref.point, ref.polygon, LWVMAP_TXUV,
+                                      tool->uvMapName, 2, &handle.u);
+            else
+                code = edit->pntVMap(edit->state, ref.point, LWVMAP_TXUV, tool->uvMapName, 2,
+                                     &handle.u);
+        }
+    }
+    edit->done(edit->state, code, 0);
+
+    tool->clickMode = kClickNone;
+    tool->needsRedraw = 1;
+    tool->pendingTest = LWT_TEST_NOTHING;
+    return nullptr;
+}
+
+LWError SymToolBuild(LWInstance instance, MeshEditOp *edit) {
+    auto *tool = static_cast<SymToolInstance *>(instance);
+    if (tool->collected == 0 && tool->handles == nullptr) {
+        LWError problem = CollectSymHandles(tool, edit);
+        if (problem != nullptr) return problem;
+    }
+    return WriteBackSymHandles(tool, edit);
+}

@@ -1,0 +1,263 @@
+// Phase 1 of build: the polygons the tool works on, every corner's UV for drawing, and every
+// UV value those polygons and points carry, grouped into handles.
+#include <stdint.h>
+#include <string.h>
+
+#include "../frame/frame.h"
+#include "../frame/memory.h"
+#include "sym_group.h"
+
+namespace {
+
+// Handed to the host's scans as their user data. The capacities keep every store inside its
+// array even when a host delivers more than it counted.
+struct SymCollectContext {
+    MeshEditOp *edit;
+    LWPolID *polygons;
+    int64_t polygonCapacity;
+    int32_t *cornerCounts;
+    UVSample *samples;
+    int64_t sampleCapacity;
+    int64_t stored;     // polygons during the collecting pass, samples afterwards
+    int64_t ownValues;  // D: corner values of their own
+    int64_t cornerSum;  // T: corners in all
+};
+
+// The work records of one collection; whatever is still held here when it ends is released.
+struct SymCollectBlocks {
+    char *mapName = nullptr;
+    LWPolID *polygons = nullptr;
+    int32_t *cornerCounts = nullptr;
+    SymCorner *corners = nullptr;
+    UVSample *samples = nullptr;
+    SymRunEntry *runs = nullptr;
+    CornerRef *refPool = nullptr;
+    SymHandle *handles = nullptr;
+    ~SymCollectBlocks() {
+        ModuleFree(mapName);
+        ModuleFree(polygons);
+        ModuleFree(cornerCounts);
+        ModuleFree(corners);
+        ModuleFree(samples);
+        ModuleFree(runs);
+        ModuleFree(refPool);
+        ModuleFree(handles);
+    }
+};
+
+bool UsesIdScans(const SymToolInstance *tool) {
+    return tool->hostBuild > static_cast<int32_t>(kLastClassicScanBuild);
+}
+
+template <typename Element> EDError CountElement(void *counter, Element) {
+    ++*static_cast<int64_t *>(counter);
+    return 0;
+}
+
+// The polygon's flags and corners, as the host build asks for them. False when the host
+// knows nothing of the polygon.
+bool QueryPolygon(const SymToolInstance *tool, MeshEditOp *edit, LWPolID polygon, int *flags,
+                  int *cornerCount, const LWPntID **points) {
+    if (UsesIdScans(tool)) {
+        *flags = edit->polyFlags(edit->state, polygon);
+        *points = nullptr;
+        *cornerCount = edit->polyPoints(edit->state, polygon, points);
+    } else {
+        const EDPolygonInfo *info = edit->polyInfo(edit->state, polygon);
+        if (info == nullptr) return false;
+        *flags = info->flags;
+        *cornerCount = info->numPnts;
+        *points = info->points;
+    }
+    if (*points == nullptr || *cornerCount < 0) *cornerCount = 0;
+    return true;
+}
+
+void StorePolygon(SymCollectContext *ctx, LWPolID polygon, int flags, int cornerCount,
+                  const LWPntID *points) {
+    if ((flags & EDDF_DELETE) || ctx->stored >= ctx->polygonCapacity) return;
+    if (points == nullptr || cornerCount < 0) cornerCount = 0;
+    ctx->polygons[ctx->stored] = polygon;
+    ctx->cornerCounts[ctx->stored] = cornerCount;
+    ++ctx->stored;
+    ctx->cornerSum += cornerCount;
+    MeshEditOp *edit = ctx->edit;
+    for (int j = 0; j < cornerCount; ++j) {
+        float value[2];
+        if (edit->pointVPGet(edit->state, points[j], polygon, value) != 0) ++ctx->ownValues;
+    }
+}
+
+EDError CollectPolygonInfo(void *data, const EDPolygonInfo *info) {
+    StorePolygon(static_cast<SymCollectContext *>(data), info->pol, info->flags, info->numPnts,
+                 info->points);
+    return 0;
+}
+
+EDError CollectPolygonId(void *data, LWPolID polygon) {
+    auto *ctx = static_cast<SymCollectContext *>(data);
+    MeshEditOp *edit = ctx->edit;
+    int flags = edit->polyFlags(edit->state, polygon);
+    if (flags & EDDF_DELETE) return 0;
+    const LWPntID *points = nullptr;
+    int cornerCount = edit->polyPoints(edit->state, polygon, &points);
+    StorePolygon(ctx, polygon, flags, cornerCount, points);
+    return 0;
+}
+
+void AppendSample(SymCollectContext *ctx, const float value[2], LWPolID polygon, LWPntID point) {
+    if (point == nullptr || ctx->stored >= ctx->sampleCapacity) return;
+    UVSample &s = ctx->samples[ctx->stored];
+    s.u = value[0];
+    s.v = value[1];
+    s.polygon = polygon;
+    s.point = point;
+    s.order = static_cast<int32_t>(ctx->stored);
+    ++ctx->stored;
+}
+
+void AppendSharedValue(SymCollectContext *ctx, int flags, LWPntID point) {
+    if (flags & EDDF_DELETE) return;
+    float value[2];
+    if (ctx->edit->pointVGet(ctx->edit->state, point, value) != 0)
+        AppendSample(ctx, value, nullptr, point);
+}
+
+EDError AppendPointInfo(void *data, const EDPointInfo *info) {
+    AppendSharedValue(static_cast<SymCollectContext *>(data), info->flags, info->pnt);
+    return 0;
+}
+
+EDError AppendPointId(void *data, LWPntID point) {
+    auto *ctx = static_cast<SymCollectContext *>(data);
+    AppendSharedValue(ctx, ctx->edit->pointFlags(ctx->edit->state, point), point);
+    return 0;
+}
+
+// Every corner of the kept polygons gets its point, its polygon when it has a value of its
+// own there (which is also a sample), and the value it shows. A corner with no value at all
+// shows (0, 0): the read buffer of the corner before it is no value of this one.
+void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t polygonCount,
+                 SymCorner *corners, int64_t cornerCapacity) {
+    MeshEditOp *edit = ctx->edit;
+    int64_t base = 0;
+    for (int64_t k = 0; k < polygonCount; ++k) {
+        LWPolID polygon = ctx->polygons[k];
+        int flags = 0;
+        int cornerCount = 0;
+        const LWPntID *points = nullptr;
+        if (!QueryPolygon(tool, edit, polygon, &flags, &cornerCount, &points)) continue;
+        if (flags & EDDF_DELETE) continue;
+        int32_t counted = ctx->cornerCounts[k];
+        for (int32_t j = 0; j < counted && j < cornerCount && base + j < cornerCapacity; ++j) {
+            SymCorner &corner = corners[base + j];
+            LWPntID point = points[j];
+            corner.point = point;
+            float value[2] = {0.0f, 0.0f};
+            if (edit->pointVPGet(edit->state, point, polygon, value) != 0) {
+                corner.polygon = polygon;
+                AppendSample(ctx, value, polygon, point);
+            } else if (edit->pointVGet(edit->state, point, value) == 0) {
+                value[0] = 0.0f;
+                value[1] = 0.0f;
+            }
+            corner.position[0] = value[0];
+            corner.position[1] = value[1];
+            corner.position[2] = 0.0f;
+        }
+        base += counted;
+    }
+}
+
+bool FitsInt32(int64_t n) { return n >= 0 && n <= INT32_MAX; }
+
+} // namespace
+
+LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
+    const bool ids = UsesIdScans(tool);
+    int64_t pointTotal = 0;
+    int64_t polygonTotal = 0;
+    if (ids) {
+        edit->idPointScan(edit->state, CountElement<LWPntID>, &pointTotal, OPLYR_FG, 0);
+        edit->idPolyScan(edit->state, CountElement<LWPolID>, &polygonTotal, OPLYR_FG, 0);
+    } else {
+        edit->pointScan(edit->state, CountElement<const EDPointInfo *>, &pointTotal, OPLYR_FG);
+        edit->polyScan(edit->state, CountElement<const EDPolygonInfo *>, &polygonTotal, OPLYR_FG);
+    }
+    if (polygonTotal == 0) return "no selected Pol";
+
+    LWID type = 0;
+    const char *currentMap = tool->stateQuery->vmap(LWVMAP_KIND_TEXTURE, &type);
+    if (currentMap == nullptr) return "no selected UV";
+
+    SymCollectBlocks blocks;
+    // The host's text need not outlive this call; later write-backs use our copy.
+    size_t nameLength = strlen(currentMap);
+    blocks.mapName = static_cast<char *>(ModuleAllocArray(nameLength + 1, 1));
+    if (blocks.mapName == nullptr) return "err";
+    memcpy(blocks.mapName, currentMap, nameLength + 1);
+    edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, blocks.mapName);
+
+    const size_t n = static_cast<size_t>(polygonTotal);
+    blocks.polygons = static_cast<LWPolID *>(ModuleAllocArray(n, sizeof(LWPolID)));
+    blocks.cornerCounts = static_cast<int32_t *>(ModuleAllocArray(n + 1, sizeof(int32_t)));
+    if (blocks.polygons == nullptr || blocks.cornerCounts == nullptr) return "err";
+    blocks.cornerCounts[n] = 0;
+
+    SymCollectContext ctx = {edit, blocks.polygons, polygonTotal, blocks.cornerCounts,
+                             nullptr, 0, 0, 0, 0};
+    if (ids)
+        edit->idPolyScan(edit->state, CollectPolygonId, &ctx, OPLYR_FG, 0);
+    else
+        edit->polyScan(edit->state, CollectPolygonInfo, &ctx, OPLYR_FG);
+    const int64_t kept = ctx.stored;
+    blocks.cornerCounts[kept] = 0; // a host that delivered fewer polygons ends the list early
+
+    const int64_t cornerTotal = ctx.cornerSum;
+    const int64_t sampleRoom = ctx.ownValues + pointTotal;
+    if (!FitsInt32(cornerTotal) || !FitsInt32(sampleRoom + 1)) return "err";
+    blocks.corners = static_cast<SymCorner *>(
+        ModuleAllocZeroed(static_cast<size_t>(cornerTotal) + 1, sizeof(SymCorner)));
+    blocks.samples = static_cast<UVSample *>(
+        ModuleAllocZeroed(static_cast<size_t>(sampleRoom) + 1, sizeof(UVSample)));
+    if (blocks.corners == nullptr || blocks.samples == nullptr) return "err";
+
+    ctx.samples = blocks.samples;
+    ctx.sampleCapacity = sampleRoom;
+    ctx.stored = 0;
+    WalkCorners(tool, &ctx, kept, blocks.corners, cornerTotal);
+    if (ids)
+        edit->idPointScan(edit->state, AppendPointId, &ctx, OPLYR_FG, 0);
+    else
+        edit->pointScan(edit->state, AppendPointInfo, &ctx, OPLYR_FG);
+    const int32_t sampleCount = static_cast<int32_t>(ctx.stored);
+
+    blocks.runs = static_cast<SymRunEntry *>(
+        ModuleAllocZeroed(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
+    if (blocks.runs == nullptr) return "err";
+    const int32_t handleCount = GroupSymSamples(blocks.samples, sampleCount, blocks.runs);
+
+    const size_t refTotal = static_cast<size_t>(sampleCount) + static_cast<size_t>(handleCount);
+    blocks.refPool = static_cast<CornerRef *>(ModuleAllocZeroed(refTotal, sizeof(CornerRef)));
+    blocks.handles = static_cast<SymHandle *>(
+        ModuleAllocZeroed(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
+    if (blocks.refPool == nullptr || blocks.handles == nullptr) return "err";
+    FillSymHandles(blocks.samples, blocks.runs, handleCount, blocks.handles, blocks.refPool);
+
+    ModuleFree(tool->uvMapName);
+    tool->uvMapName = blocks.mapName;
+    tool->refPool = blocks.refPool;
+    tool->handles = blocks.handles;
+    tool->corners = blocks.corners;
+    tool->polyCornerCounts = blocks.cornerCounts;
+    tool->polygonCount = static_cast<int32_t>(kept);
+    tool->cornerCount = static_cast<int32_t>(cornerTotal);
+    tool->handleCount = handleCount;
+    tool->collected = 1;
+    blocks.mapName = nullptr;
+    blocks.refPool = nullptr;
+    blocks.handles = nullptr;
+    blocks.corners = nullptr;
+    blocks.cornerCounts = nullptr;
+    return nullptr;
+}

@@ -1,0 +1,37 @@
+// Grouping the UV values a collection found into handles: sort by U, split into runs of one U,
+// sort each run by V, split into handles of one V. Pure: no host call, no allocation.
+#pragma once
+
+#include "sym_tool.h"
+
+// One UV value found: a corner's value of its own (polygon set) or a point's shared value.
+struct UVSample {
+    float u;
+    float v;
+    LWPolID polygon;
+    LWPntID point;
+    int32_t order; // position in the order found; keeps equal values in that order
+};
+
+// Entry r: the length of run r; entry h: the length of handle h.
+struct SymRunEntry {
+    int32_t runLength;
+    int32_t handleLength;
+};
+
+// -1 when a orders before b, 1 after, 0 when they compare equal (0.0 and -0.0 do). A value
+// that is not a number orders after every number and equal to any other such value, so the
+// order is total and the sort always ends.
+int CompareUVCoordinates(float a, float b);
+
+// Sorts the count samples and fills table (count entries, zero-filled by the caller) with the
+// run and handle lengths. Returns the number of handles. Samples whose U and V compare equal
+// with ==, and only those, share a handle: a value that is not a number makes a handle of its
+// own, as it equals nothing. Within a handle the samples keep the order they were found in.
+int32_t GroupSymSamples(UVSample *samples, int32_t count, SymRunEntry *table);
+
+// Fills handleCount handles from the grouped samples: each takes its UV from its first sample
+// and its refs from refPool (the samples' polygon and point, then one null entry). refPool
+// holds count + handleCount zero-filled entries, handles handleCount + 1 zero-filled records.
+void FillSymHandles(const UVSample *samples, const SymRunEntry *table, int32_t handleCount,
+                    SymHandle *handles, CornerRef *refPool);

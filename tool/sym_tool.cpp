@@ -1,0 +1,199 @@
+// The symmetry tool's activation, its state callbacks, the mouse press and the tool events.
+#include "sym_tool.h"
+
+#include "../frame/frame.h"
+#include "../frame/memory.h"
+
+SymToolDefaults symToolDefaults = {0.5, 0.5, 0};
+LWXPanelFuncs *symToolXPanel = nullptr;
+
+namespace {
+
+SymToolInstance *Tool(LWInstance instance) { return static_cast<SymToolInstance *>(instance); }
+
+// The entries later hosts call; they need nothing from this tool.
+int IgnoreWithZero(LWInstance, void *) { return 0; }
+void Ignore(LWInstance, void *) {}
+int StartNothing(LWInstance, LWToolEvent *) { return 0; }
+void MoveNothing(LWInstance, LWToolEvent *) {}
+void UpNothing(LWInstance, LWToolEvent *) {}
+
+void ClearMarkAndCentre(SymToolInstance *tool) {
+    tool->markedHandle = -1;
+    tool->markUV[0] = 0.0f;
+    tool->markUV[1] = 0.0f;
+    tool->centerU = 0.5;
+    tool->centerV = 0.5;
+}
+
+} // namespace
+
+void ReleaseSymCollection(SymToolInstance *tool) {
+    if (tool->handles != nullptr) {
+        ModuleFree(tool->refPool);
+        ModuleFree(tool->handles);
+    }
+    ModuleFree(tool->corners);
+    ModuleFree(tool->polyCornerCounts);
+    tool->refPool = nullptr;
+    tool->handles = nullptr;
+    tool->corners = nullptr;
+    tool->polyCornerCounts = nullptr;
+}
+
+void FullResetSymTool(SymToolInstance *tool, int32_t pendingTest) {
+    ReleaseSymCollection(tool);
+    tool->cornerCount = 0;
+    tool->polygonCount = 0;
+    tool->handleCount = 0;
+    tool->collected = 0;
+    tool->clickMode = kClickNone;
+    ClearMarkAndCentre(tool);
+    tool->needsRedraw = 1;
+    tool->pendingTest = pendingTest;
+}
+
+int SymToolTest(LWInstance instance) {
+    int32_t code = Tool(instance)->pendingTest;
+    Tool(instance)->pendingTest = LWT_TEST_NOTHING;
+    return code;
+}
+
+void SymToolEnd(LWInstance instance, int keep) {
+    SymToolInstance *tool = Tool(instance);
+    if (keep != 0) {
+        tool->needsRedraw = 1;
+        tool->pendingTest = LWT_TEST_UPDATE;
+    } else {
+        FullResetSymTool(tool, LWT_TEST_NOTHING);
+    }
+}
+
+void SymToolDone(LWInstance instance) {
+    SymToolInstance *tool = Tool(instance);
+    if (tool == nullptr) return;
+    symToolDefaults.centerU = tool->centerU;
+    symToolDefaults.centerV = tool->centerV;
+    symToolDefaults.symAxis = tool->symAxis;
+    ReleaseSymCollection(tool);
+    ModuleFree(tool->uvMapName);
+    ModuleFree(tool);
+}
+
+const char *SymToolHelp(LWInstance instance, LWToolEvent *) {
+    return Tool(instance)->collected == 1 ? "UVSym(MARK:Right, APPLY:Left, CENTER:Ctrl+Right)"
+                                          : "UVSym(DISABLE)";
+}
+
+int SymToolDirty(LWInstance instance) {
+    int32_t dirty = Tool(instance)->needsRedraw;
+    Tool(instance)->needsRedraw = 0;
+    return dirty;
+}
+
+int SymToolCount(LWInstance instance, LWToolEvent *) {
+    return Tool(instance)->collected == 1 ? Tool(instance)->handleCount : 0;
+}
+
+int SymToolHandle(LWInstance instance, LWToolEvent *, int index, double position[3]) {
+    SymToolInstance *tool = Tool(instance);
+    // An index past the handles names none; the position is left alone as before collection.
+    if (tool->collected != 1 || index < 0 || index >= tool->handleCount) return 0;
+    position[0] = tool->handles[index].u;
+    position[1] = tool->handles[index].v;
+    position[2] = 0.0;
+    return index + 1;
+}
+
+int SymToolDown(LWInstance instance, LWToolEvent *event) {
+    SymToolInstance *tool = Tool(instance);
+    if (tool->collected == 0) return 0;
+    const bool right = (event->flags & LWTOOLF_ALT_BUTTON) != 0;
+    const bool ctrl = (event->flags & LWTOOLF_CONSTRAIN) != 0;
+    if (right)
+        tool->clickMode = ctrl ? kClickCenter : kClickMark;
+    else if (!ctrl)
+        tool->clickMode = kClickApply;
+    return 0;
+}
+
+void SymToolEvent(LWInstance instance, int code) {
+    SymToolInstance *tool = Tool(instance);
+    switch (code) {
+    case LWT_EVENT_DROP:
+        if (tool->handles != nullptr) {
+            tool->pendingTest = LWT_TEST_REJECT;
+            ClearMarkAndCentre(tool);
+        } else {
+            tool->pendingTest = LWT_TEST_NOTHING;
+        }
+        break;
+    case LWT_EVENT_RESET:
+        tool->pendingTest = LWT_TEST_NOTHING;
+        ClearMarkAndCentre(tool);
+        break;
+    case LWT_EVENT_ACTIVATE:
+        tool->pendingTest = LWT_TEST_UPDATE;
+        break;
+    case kSymEventFullReset:
+        FullResetSymTool(tool, LWT_TEST_REJECT);
+        break;
+    default:
+        break;
+    }
+    tool->needsRedraw = 1;
+}
+
+extern "C" int ActivateSymTool(int, GlobalFunc *global, void *local, void *) {
+    const LWStateQueryFuncs *query = GetStateQuery(global);
+    auto *xpanel = static_cast<LWXPanelFuncs *>(global(LWXPANELFUNCS_GLOBAL, 0));
+    if (query == nullptr || xpanel == nullptr) return AFUNC_BADGLOBAL;
+    // Without the host's records there is nowhere to hand the instance and its callbacks.
+    auto *record = static_cast<LWMeshEditTool *>(local);
+    if (record == nullptr || record->tool == nullptr) return AFUNC_BADLOCAL;
+    // Only a present record replaces the one the panels of a living instance use.
+    symToolXPanel = xpanel;
+
+    auto *tool = static_cast<SymToolInstance *>(ModuleAllocZeroed(1, sizeof(SymToolInstance)));
+    if (tool == nullptr) return AFUNC_BADLOCAL;
+    tool->hostBuild = static_cast<int32_t>(GetBuildNumber(global));
+    tool->stateQuery = query;
+    tool->centerU = symToolDefaults.centerU;
+    tool->centerV = symToolDefaults.centerV;
+    tool->symAxis = symToolDefaults.symAxis;
+    tool->pendingTest = LWT_TEST_UPDATE;
+    tool->needsRedraw = 1;
+    tool->markedHandle = -1;
+
+    record->instance = tool;
+    record->test = SymToolTest;
+    record->build = SymToolBuild;
+    record->end = SymToolEnd;
+    LWToolFuncs *funcs = record->tool;
+    funcs->done = SymToolDone;
+    funcs->draw = SymToolDraw;
+    funcs->help = SymToolHelp;
+    funcs->dirty = SymToolDirty;
+    funcs->count = SymToolCount;
+    funcs->handle = SymToolHandle;
+    funcs->start = StartNothing;
+    funcs->adjust = SymToolAdjust;
+    funcs->down = SymToolDown;
+    funcs->move = MoveNothing;
+    funcs->up = UpNothing;
+    funcs->event = SymToolEvent;
+    funcs->panel = SymToolPanel;
+    if (tool->hostBuild > 1165) {
+        funcs->extra14 = IgnoreWithZero;
+        funcs->extra15 = IgnoreWithZero;
+    }
+    if (tool->hostBuild > 2518) {
+        funcs->extra16 = Ignore;
+        funcs->extra17 = IgnoreWithZero;
+        funcs->extra18 = IgnoreWithZero;
+        funcs->extra19 = Ignore;
+        record->extraEnd = IgnoreWithZero;
+        record->extraField = 0;
+    }
+    return AFUNC_OK;
+}

@@ -1,0 +1,109 @@
+// The interactive UV symmetry tool: its instance record, the records of one collection and the
+// callbacks the host drives it through. The callbacks are spread over the files of tool/:
+// sym_tool.cpp (activation, state callbacks, events), sym_collect.cpp (collection),
+// sym_group.cpp (grouping samples into handles), sym_apply.cpp (adjust and write-back),
+// sym_draw.cpp (drawing) and sym_panel.cpp (the XPanel).
+#pragma once
+
+#include "../host/lwtool.h"
+
+// The settings the next activation starts from; written only by the tool's done callback.
+struct SymToolDefaults {
+    double centerU;
+    double centerV;
+    int32_t symAxis; // 0 mirror U, 1 mirror V
+};
+extern SymToolDefaults symToolDefaults;
+// The XPanel services of the latest activation; the panel callbacks have no other way to them.
+extern LWXPanelFuncs *symToolXPanel;
+
+// Where one UV value lives: the polygon it belongs to (null for the point's shared value) and
+// the point.
+struct CornerRef {
+    LWPolID polygon;
+    LWPntID point;
+};
+
+// One distinct UV position. u and v lead the record: its address is the two-float value the
+// write calls take.
+struct SymHandle {
+    float u;
+    float v;
+    CornerRef *refs; // refCount entries, then one null entry
+    int32_t refCount;
+    int32_t changed; // 1 once APPLY gave the handle a new UV
+};
+static_assert(offsetof(SymHandle, v) == sizeof(float), "u and v form one two-float value");
+
+// One corner of a collected polygon, as it is drawn.
+struct SymCorner {
+    float position[3]; // (u, v, 0)
+    LWPolID polygon;   // set when the corner has a value of its own in the polygon
+    LWPntID point;
+};
+
+struct SymToolInstance {
+    double centerU;
+    double centerV;
+    float markUV[2];
+    const LWStateQueryFuncs *stateQuery;
+    char *uvMapName; // our own copy of the name current at collection
+    CornerRef *refPool;
+    SymHandle *handles;        // handleCount records, then one zero record
+    SymCorner *corners;        // cornerCount records, then one zero record
+    int32_t *polyCornerCounts; // one per collected polygon, then 0
+    int32_t polygonCount;
+    int32_t cornerCount;
+    int32_t hostBuild;
+    int32_t handleCount;
+    int32_t pendingTest; // what the next test returns (LWT_TEST_*)
+    int32_t needsRedraw;
+    int32_t collected;
+    int32_t markedHandle; // -1 for none
+    int32_t clickMode;    // the next adjust: 0 nothing, 1 APPLY, 2 MARK, 3 CENTER
+    int32_t symAxis;
+};
+
+enum SymClickMode : int32_t { kClickNone = 0, kClickApply = 1, kClickMark = 2, kClickCenter = 3 };
+
+// The tool event that throws the collection away as well as the edit.
+constexpr int kSymEventFullReset = 3;
+
+// Activation of the "MeshEditTool" server.
+extern "C" int ActivateSymTool(int version, GlobalFunc *global, void *local, void *serverData);
+
+// LWMeshEditTool entries.
+int SymToolTest(LWInstance instance);
+LWError SymToolBuild(LWInstance instance, MeshEditOp *edit);
+void SymToolEnd(LWInstance instance, int keep);
+
+// LWToolFuncs entries.
+void SymToolDone(LWInstance instance);
+void SymToolDraw(LWInstance instance, LWWireDrawAccess *access);
+const char *SymToolHelp(LWInstance instance, LWToolEvent *event);
+int SymToolDirty(LWInstance instance);
+int SymToolCount(LWInstance instance, LWToolEvent *event);
+int SymToolHandle(LWInstance instance, LWToolEvent *event, int index, double position[3]);
+int SymToolAdjust(LWInstance instance, LWToolEvent *event, int index);
+int SymToolDown(LWInstance instance, LWToolEvent *event);
+void SymToolEvent(LWInstance instance, int code);
+LWXPanelID SymToolPanel(LWInstance instance);
+
+// XPanel callbacks.
+void *SymToolPanelGet(void *instance, uint32_t vid);
+int SymToolPanelSet(void *instance, uint32_t vid, void *value);
+void SymToolAcceptButton(LWXPanelID panel, int cid);
+
+// Releases the collection's arrays and nulls them; nothing else changes.
+void ReleaseSymCollection(SymToolInstance *tool);
+// Event code 3 (pendingTest 3) and end without keep (pendingTest 0).
+void FullResetSymTool(SymToolInstance *tool, int32_t pendingTest);
+
+// Phase 1 of build: collects polygons, corners and handles into the instance. Returns null on
+// success, else the message, with everything it allocated released and the instance untouched.
+LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit);
+// Phase 2 of build: writes every changed handle back.
+LWError WriteBackSymHandles(SymToolInstance *tool, MeshEditOp *edit);
+
+// The mirror of coordinate m across the line at q: q - (m - q) in double, narrowed to float.
+float MirrorCoordinate(double q, float m);
