@@ -1,1 +1,241 @@
-// Host simulator sources live beside this file.
+#include "host.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "edit.h"
+#include "panels.h"
+#include "platform.h"
+
+namespace hostsim {
+
+namespace {
+
+Host *current = nullptr;
+
+const char *CurrentMapThunk(int kind, LWID *type) noexcept;
+void InfoThunk(const char *first, const char *second) noexcept {
+    if (Host *h = Host::Current()) h->Message("info", first, second);
+}
+void ErrorThunk(const char *first, const char *second) noexcept {
+    if (Host *h = Host::Current()) h->Message("error", first, second);
+}
+void WarningThunk(const char *first, const char *second) noexcept {
+    if (Host *h = Host::Current()) h->Message("warning", first, second);
+}
+int NumLayersThunk() noexcept { return 1; }
+const char *ObjectThunk() noexcept { return "scenario"; }
+
+const char *CurrentMapThunk(int kind, LWID *type) noexcept {
+    Host *h = Host::Current();
+    if (h == nullptr) return nullptr;
+    if (type != nullptr) *type = 0;
+    if (kind != LWVMAP_KIND_TEXTURE || !h->mesh().currentMap) return nullptr;
+    if (type != nullptr) *type = LWVMAP_TXUV;
+    return h->mesh().currentMap->c_str();
+}
+
+} // namespace
+
+Host::Host(HostConfig config, Mesh mesh) : config_(std::move(config)), mesh_(std::move(mesh)) {
+    ids_.Reset(static_cast<uint32_t>(mesh_.points.size()), static_cast<uint32_t>(mesh_.polygons.size()));
+    for (UVMap &m : mesh_.maps) m.points.resize(mesh_.points.size());
+    RefreshSelection();
+    query_.numLayers = NumLayersThunk;
+    query_.object = ObjectThunk;
+    query_.vmap = CurrentMapThunk;
+    messages_.info = InfoThunk;
+    messages_.error = ErrorThunk;
+    messages_.warning = WarningThunk;
+    display_.window = platform::HostWindow();
+    panels_ = std::make_unique<ClassicPanels>(*this);
+    platform::SetDesktop(config_.desktopWidth, config_.desktopHeight);
+    current = this;
+}
+
+Host::~Host() {
+    if (current == this) current = nullptr;
+}
+
+Host *Host::Current() { return current; }
+
+GlobalFunc *Host::Global() { return GlobalThunk; }
+
+void *Host::GlobalThunk(const char *name, int) {
+    if (current == nullptr || name == nullptr) return nullptr;
+    return current->GlobalFor(name);
+}
+
+void *Host::GlobalFor(const char *name) {
+    if (config_.missing.count(name) != 0) return nullptr;
+    if (std::strcmp(name, LWSTATEQUERYFUNCS_GLOBAL) == 0) return &query_;
+    if (std::strcmp(name, LWMESSAGEFUNCS_GLOBAL) == 0) return &messages_;
+    if (std::strcmp(name, LWPRODUCTINFO_GLOBAL) == 0) {
+        uint64_t word = config_.productInfo ? *config_.productInfo : uint64_t(config_.build) << 4;
+        return reinterpret_cast<void *>(static_cast<uintptr_t>(word));
+    }
+    if (std::strcmp(name, LWPANELFUNCS_GLOBAL) == 0) return panels_->Services();
+    if (std::strcmp(name, LWHOSTDISPLAYINFO_GLOBAL) == 0) return &display_;
+    return nullptr;
+}
+
+void Host::Violate(const std::string &kind, const std::string &text) {
+    for (Violation &v : violations_)
+        if (v.step == step_ && v.kind == kind && v.text == text) {
+            ++v.count;
+            return;
+        }
+    violations_.push_back({step_, kind, text});
+}
+
+void Host::Trace(Json entry) { log_.trace.push_back(std::move(entry)); }
+
+void Host::FailScenario(const std::string &path, const std::string &text) {
+    if (!scenarioError_) scenarioError_ = path + ": " + text;
+}
+
+void Host::Message(const char *kind, const char *first, const char *second) {
+    log_.messages.push_back({{"kind", kind}, {"first", TextJson(first)}, {"second", TextJson(second)}});
+}
+
+Host::Selection Host::MakeSelection(const std::vector<uint32_t> &selected,
+                                    const std::vector<uint32_t> &deleted,
+                                    const std::vector<uint32_t> &background, size_t count) const {
+    Selection s;
+    s.selected.assign(count, 0);
+    s.deleted.assign(count, 0);
+    s.background.assign(count, 0);
+    for (uint32_t i : deleted) s.deleted.at(i) = 1;
+    for (uint32_t i : background) s.background.at(i) = 1;
+    // A deleted or background element is never selected, whatever the list says.
+    for (uint32_t i : selected)
+        if (!s.deleted.at(i) && !s.background.at(i) && !s.selected.at(i)) {
+            s.selected[i] = 1;
+            s.order.push_back(i);
+        }
+    return s;
+}
+
+void Host::RefreshSelection() {
+    points_ = MakeSelection(mesh_.selectedPoints, mesh_.deletedPoints, mesh_.backgroundPoints,
+                            mesh_.points.size());
+    polygons_ = MakeSelection(mesh_.selectedPolygons, mesh_.deletedPolygons,
+                              mesh_.backgroundPolygons, mesh_.polygons.size());
+}
+
+std::vector<uint32_t> Host::Order(const Selection &s, bool selectedOnly) {
+    std::vector<uint32_t> order = s.order;
+    if (selectedOnly) return order;
+    for (uint32_t i = 0; i < s.selected.size(); ++i)
+        if (!s.selected[i] && !s.background[i]) order.push_back(i);
+    return order;
+}
+
+std::vector<uint32_t> Host::PointOrder(bool selectedOnly) const { return Order(points_, selectedOnly); }
+std::vector<uint32_t> Host::PolygonOrder(bool selectedOnly) const {
+    return Order(polygons_, selectedOnly);
+}
+
+int Host::PointFlags(uint32_t i) const {
+    return (points_.selected[i] ? EDDF_SELECT : 0) | (points_.deleted[i] ? EDDF_DELETE : 0);
+}
+int Host::PolygonFlags(uint32_t i) const {
+    return (polygons_.selected[i] ? EDDF_SELECT : 0) | (polygons_.deleted[i] ? EDDF_DELETE : 0);
+}
+
+void Host::Select(const std::optional<std::vector<uint32_t>> &points,
+                  const std::optional<std::vector<uint32_t>> &polygons) {
+    if (points) mesh_.selectedPoints = *points;
+    if (polygons) mesh_.selectedPolygons = *polygons;
+    RefreshSelection();
+}
+
+void Host::SetCurrentMap(const std::optional<std::string> &name) { mesh_.currentMap = name; }
+
+Edit *Host::BeginEdit(int mode, bool violationIfLeftOpen) {
+    edits_.push_back(std::make_unique<Edit>(*this, static_cast<int>(edits_.size()) + 1, mode,
+                                            violationIfLeftOpen));
+    log_.edits.push_back(edits_.back().get());
+    return edits_.back().get();
+}
+
+Edit *Host::FindEdit(EDStateRef state, const char *call) {
+    for (auto &e : edits_)
+        if (e->State() == state) return e.get();
+    Violate("unknownEdit", std::string(call) + " with an edit state the host never gave out");
+    return nullptr;
+}
+
+void Host::BeginStep(int index, const std::vector<PanelAction> *actions) {
+    step_ = index;
+    log_ = StepLog{};
+    log_.actions = actions;
+    log_.path = "steps[" + std::to_string(index) + "]";
+    platform::BeginStep(config_.clipboard);
+}
+
+Json Host::EndStep(const std::string &who) {
+    Json edits = Json::array();
+    for (Edit *e : log_.edits) {
+        if (e->IsOpen()) {
+            if (e->ViolationIfLeftOpen())
+                Violate("openEditAtReturn", who + " returned while edit " + std::to_string(e->Number()) +
+                                                " was still open; the host discarded it");
+            e->Discard();
+        }
+        edits.push_back(e->Record());
+    }
+    panels_->EndStep(who);
+    platform::StepClipboard clip = platform::EndStep();
+    if (clip.leftOpen) Violate("clipboardLeftOpen", who + " left the clipboard open");
+    if (clip.leakedBlocks > 0)
+        Violate("leakedGlobalBlock", who + " left " + std::to_string(clip.leakedBlocks) +
+                                         " GlobalAlloc block(s) neither freed nor handed to the clipboard");
+    Json step;
+    step["messages"] = log_.messages;
+    step["edits"] = edits;
+    step["panels"] = log_.panels;
+    step["clipboard"] = clip.text ? Json(*clip.text) : Json(nullptr);
+    step["trace"] = log_.trace;
+    return step;
+}
+
+Json Host::RunCommand(int index, const std::string &name, ActivateFunc *activate, void *serverData,
+                      const std::vector<PanelAction> *actions) {
+    BeginStep(index, actions);
+    LWModCommand command{};
+    command.editBegin = Edit::BeginThunk;
+    int status = activate(1, Global(), &command, serverData);
+    // Actions no panel took are shown, so that a scenario that expected a panel says so.
+    Json leftover = Json::array();
+    if (actions != nullptr)
+        for (size_t i = log_.nextAction; i < actions->size(); ++i) leftover.push_back((*actions)[i].given);
+    Json rest = EndStep(name);
+    Json step;
+    step["run"] = name;
+    step["status"] = status;
+    for (auto &[key, value] : rest.items()) step[key] = value;
+    if (!leftover.empty()) step["unplayed"] = leftover;
+    return step;
+}
+
+Json Host::RunTool(int index, const std::string &, ActivateFunc *, void *, const std::vector<ToolAction> &) {
+    BeginStep(index, nullptr);
+    FailScenario(log_.path + ".tool", "tool steps are not played by this runner yet");
+    return EndStep("the tool");
+}
+
+Json Host::Maps() const {
+    Json maps = Json::object();
+    for (const UVMap &m : mesh_.maps) {
+        Json points = Json::array();
+        for (const auto &uv : m.points) points.push_back(uv ? UVJson(uv->u, uv->v) : Json(nullptr));
+        Json corners = Json::array();
+        for (const auto &[key, uv] : m.corners)
+            corners.push_back({key.first, key.second, FloatJson(uv.u), FloatJson(uv.v)});
+        maps[m.name] = {{"points", points}, {"corners", corners}};
+    }
+    return maps;
+}
+
+} // namespace hostsim

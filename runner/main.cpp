@@ -1,1 +1,104 @@
-int main() { return 0; }
+// orbhost: loads the module the way the Modeler host does and plays scenarios against an
+// in-memory mesh, or lists the module's servers.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "crash_guard.h"
+#include "module.h"
+#include "play.h"
+#include "scenario.h"
+#include "summary.h"
+
+namespace {
+
+using namespace orbhost;
+
+// Exit statuses of the contract.
+constexpr int kPlayed = 0;
+constexpr int kModuleFault = 1;
+constexpr int kBadScenario = 2;
+
+std::unique_ptr<Module> LoadModule(const std::string &path) {
+    std::string error;
+    std::unique_ptr<Module> module = Module::Load(path, &error);
+    if (module == nullptr) std::cerr << "orbhost: " << error << "\n";
+    return module;
+}
+
+int RunScenario(const std::string &file, const std::string &modulePath, bool summary) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::cerr << file << ": cannot read the file\n";
+        return kBadScenario;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    Scenario scenario;
+    try {
+        scenario = ReadScenario(ParseInput(text.str()));
+    } catch (const InputError &e) {
+        std::cerr << file << ": " << e.what() << "\n";
+        return kBadScenario;
+    }
+    std::unique_ptr<Module> module = LoadModule(modulePath);
+    if (module == nullptr) return kModuleFault;
+    try {
+        CheckServers(scenario, *module);
+    } catch (const InputError &e) {
+        std::cerr << file << ": " << e.what() << "\n";
+        return kBadScenario;
+    }
+    PlayResult result = Play(scenario, *module);
+    if (result.scenarioError) {
+        std::cerr << file << ": " << *result.scenarioError << "\n";
+        return kBadScenario;
+    }
+    if (summary)
+        std::cout << Summary(scenario, result);
+    else
+        std::cout << hostsim::Pretty(result.document) << "\n";
+    std::cout.flush();
+    return result.violations ? kModuleFault : kPlayed;
+}
+
+int ListServers(const std::string &modulePath) {
+    std::unique_ptr<Module> module = LoadModule(modulePath);
+    if (module == nullptr) return kModuleFault;
+    for (const ServerInfo &s : module->Servers()) {
+        std::printf("%-16s %-16s", s.className.c_str(), s.name.c_str());
+        for (const auto &[code, text] : s.tags) std::printf("  0x%05X \"%s\"", static_cast<unsigned>(code), text.c_str());
+        std::printf("\n");
+    }
+    return kPlayed;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    InstallCrashGuard();
+    CLI::App app{"orbhost: plays scenarios against the Orbtools module, loaded as the Modeler host loads it"};
+    app.require_subcommand(1);
+    std::string file, modulePath = DefaultModulePath();
+    bool summary = false;
+
+    CLI::App *scenario = app.add_subcommand("scenario", "Play a scenario file and print the result document");
+    scenario->add_option("FILE", file, "Scenario file (JSON)")->required();
+    scenario->add_option("--module", modulePath, "Module to load (default: the one beside orbhost)");
+    scenario->add_flag("--summary", summary, "Print a short readable summary per step instead of JSON");
+
+    CLI::App *list = app.add_subcommand("list", "Print the module's server table: class, name, tags");
+    list->add_option("--module", modulePath, "Module to load (default: the one beside orbhost)");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        int code = app.exit(e);
+        return code == 0 ? kPlayed : kBadScenario;
+    }
+    if (*scenario) return RunScenario(file, modulePath, summary);
+    return ListServers(modulePath);
+}

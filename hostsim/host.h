@@ -1,0 +1,132 @@
+// The simulated Modeler host: the mesh, the configured globals, the message and state-query
+// services, and the bookkeeping of one step (trace, messages, edits, panels, violations). The
+// module reaches it only through the GlobalFunc and the records of host/, so one host is the
+// process-wide current one while it lives.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../host/lwmeshedit.h"
+#include "../host/lwpanel.h"
+#include "config.h"
+#include "ids.h"
+#include "json.h"
+#include "mesh.h"
+#include "tool_actions.h"
+
+namespace hostsim {
+
+class Edit;
+class ClassicPanels;
+class XPanels;
+
+struct Violation {
+    int step; // -1: outside any step
+    std::string kind;
+    std::string text;
+    int count = 1; // the same violation again in the same step
+};
+
+// What the host saw during the current step.
+struct StepLog {
+    Json messages = Json::array();
+    Json panels = Json::array();
+    Json trace = Json::array();
+    std::vector<Edit *> edits; // begun in this step, in order
+    // The scripted user: null when the step has no "panel" key (every panel confirms at once).
+    const std::vector<PanelAction> *actions = nullptr;
+    size_t nextAction = 0;
+    std::string path; // "steps[3]"
+};
+
+class Host {
+public:
+    Host(HostConfig config, Mesh mesh);
+    ~Host();
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
+
+    // The host the module's calls reach (the one alive), or null.
+    static Host *Current();
+    // The GlobalFunc handed to activations.
+    static GlobalFunc *Global();
+
+    // Runs a "CommandSequence" activation as step `index` and returns the step's record.
+    Json RunCommand(int index, const std::string &name, ActivateFunc *activate, void *serverData,
+                    const std::vector<PanelAction> *actions);
+    // Runs the "MeshEditTool" activation and plays the tool actions as step `index`.
+    Json RunTool(int index, const std::string &name, ActivateFunc *activate, void *serverData,
+                 const std::vector<ToolAction> &actions);
+    // Changes the selection between runs; a list left out stays as it was.
+    void Select(const std::optional<std::vector<uint32_t>> &points,
+                const std::optional<std::vector<uint32_t>> &polygons);
+    void SetCurrentMap(const std::optional<std::string> &name);
+
+    // Every map now, in the scenario's shape.
+    Json Maps() const;
+    const std::vector<Violation> &Violations() const { return violations_; }
+    // The first thing the scenario asked that could not be played ("steps[1].panel[2]: ..."),
+    // found while playing (a control index the panel does not have...).
+    const std::optional<std::string> &ScenarioError() const { return scenarioError_; }
+
+    // For the simulator's parts.
+    Mesh &mesh() { return mesh_; }
+    const HostConfig &config() const { return config_; }
+    const ElementIds &ids() const { return ids_; }
+    StepLog &log() { return log_; }
+    ClassicPanels &panels() { return *panels_; }
+    int step() const { return step_; }
+    void Violate(const std::string &kind, const std::string &text);
+    void Trace(Json entry);
+    void FailScenario(const std::string &path, const std::string &text);
+    void Message(const char *kind, const char *first, const char *second);
+
+    // Scans deliver selected foreground elements in selection order, then the other
+    // foreground ones (deleted included) in index order; background never.
+    std::vector<uint32_t> PointOrder(bool selectedOnly) const;
+    std::vector<uint32_t> PolygonOrder(bool selectedOnly) const;
+    int PointFlags(uint32_t index) const;
+    int PolygonFlags(uint32_t index) const;
+
+    // Edits: begun by editBegin (and by the tool's build); found again from their state.
+    Edit *BeginEdit(int mode, bool violationIfLeftOpen);
+    Edit *FindEdit(EDStateRef state, const char *call);
+    // Ends the step's bookkeeping: open edits are discarded (a violation when the command
+    // left them open), panels left alive are reported, the clipboard is read.
+    void BeginStep(int index, const std::vector<PanelAction> *actions);
+    Json EndStep(const std::string &who);
+
+private:
+    struct Selection {
+        std::vector<uint32_t> order; // selected foreground elements not deleted, in order
+        std::vector<char> selected, deleted, background;
+    };
+    Selection MakeSelection(const std::vector<uint32_t> &selected,
+                            const std::vector<uint32_t> &deleted,
+                            const std::vector<uint32_t> &background, size_t count) const;
+    static std::vector<uint32_t> Order(const Selection &s, bool selectedOnly);
+    void RefreshSelection();
+    void *GlobalFor(const char *name);
+    static void *GlobalThunk(const char *name, int useMode);
+
+    HostConfig config_;
+    Mesh mesh_;
+    ElementIds ids_;
+    Selection points_, polygons_;
+    std::string currentMapName_;
+    LWStateQueryFuncs query_{};
+    LWMessageFuncs messages_{};
+    HostDisplayInfo display_{};
+    std::vector<std::unique_ptr<Edit>> edits_;
+    std::unique_ptr<ClassicPanels> panels_;
+    std::vector<Violation> violations_;
+    std::optional<std::string> scenarioError_;
+    StepLog log_;
+    int step_ = -1;
+    bool clipboardWatch_ = false;
+};
+
+} // namespace hostsim

@@ -1,0 +1,116 @@
+#include "input.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+namespace orbhost {
+
+namespace {
+
+// Marks a string value that holds the text of a JSON number with a fraction or an exponent.
+const std::string kNumberMark = "\x01#num#";
+
+bool IsMarked(const Json &value) {
+    return value.is_string() && value.get_ref<const std::string &>().compare(0, kNumberMark.size(), kNumberMark) == 0;
+}
+
+const char *MarkedText(const Json &value) {
+    return value.get_ref<const std::string &>().c_str() + kNumberMark.size();
+}
+
+class Reader : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    explicit Reader(Json &root) : json_sax_dom_parser(root, true) {}
+
+    bool number_float(double, const std::string &text) {
+        std::string marked = kNumberMark + text;
+        return string(marked);
+    }
+    bool start_object(std::size_t n) {
+        keys_.emplace_back();
+        return json_sax_dom_parser::start_object(n);
+    }
+    bool key(std::string &k) {
+        if (!keys_.back().insert(k).second) duplicate_ = k;
+        return duplicate_.empty() && json_sax_dom_parser::key(k);
+    }
+    bool end_object() {
+        keys_.pop_back();
+        return json_sax_dom_parser::end_object();
+    }
+    const std::string &duplicate() const { return duplicate_; }
+
+private:
+    std::vector<std::set<std::string>> keys_;
+    std::string duplicate_;
+};
+
+std::string Place(const std::string &text, size_t byte) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+} // namespace
+
+Json ParseInput(const std::string &text) {
+    Json root;
+    Reader reader(root);
+    try {
+        bool ok = Json::sax_parse(text, &reader);
+        if (!reader.duplicate().empty()) throw InputError("duplicate key \"" + reader.duplicate() + "\"");
+        if (!ok) throw InputError("invalid JSON");
+    } catch (const nlohmann::json::parse_error &e) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ..."
+        std::string what = e.what();
+        size_t colon = what.find(": ");
+        std::string detail = colon == std::string::npos ? what : what.substr(colon + 2);
+        throw InputError(Place(text, e.byte) + ": invalid JSON: " + detail);
+    }
+    return root;
+}
+
+bool IsNumber(const Json &value) { return value.is_number() || IsMarked(value); }
+
+bool IsIntegerNumber(const Json &value) { return value.is_number_integer(); }
+
+double DoubleOf(const Json &value) {
+    if (IsMarked(value)) return std::strtod(MarkedText(value), nullptr);
+    if (value.is_number()) return value.get<double>();
+    const std::string &s = value.get_ref<const std::string &>();
+    if (s == "nan") return NAN;
+    return s == "inf" ? INFINITY : -INFINITY;
+}
+
+float FloatOf(const Json &value) {
+    if (IsMarked(value)) return std::strtof(MarkedText(value), nullptr);
+    if (value.is_number_unsigned()) return static_cast<float>(value.get<uint64_t>());
+    if (value.is_number_integer()) return static_cast<float>(value.get<int64_t>());
+    return static_cast<float>(DoubleOf(value));
+}
+
+Json Plain(const Json &value) {
+    if (IsMarked(value)) return hostsim::DoubleJson(DoubleOf(value));
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const Json &v : value) out.push_back(Plain(v));
+        return out;
+    }
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (const auto &[k, v] : value.items()) out[k] = Plain(v);
+        return out;
+    }
+    return value;
+}
+
+} // namespace orbhost

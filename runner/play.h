@@ -1,0 +1,27 @@
+// Playing a read scenario against the loaded module: one host, every step in order, and the
+// result document of the contract.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "module.h"
+#include "scenario.h"
+
+namespace orbhost {
+
+struct PlayResult {
+    Json document;
+    // Per step: how many values each map changed (shared values and corner values).
+    std::vector<std::map<std::string, int>> changes;
+    std::optional<std::string> scenarioError; // found while playing: exit 2
+    bool violations = false;
+};
+
+// Throws InputError for a step naming a server the module does not have.
+void CheckServers(const Scenario &scenario, const Module &module);
+PlayResult Play(const Scenario &scenario, const Module &module);
+
+} // namespace orbhost
