@@ -88,7 +88,9 @@ bool Lwo2Reader::Read() {
         return Fail(bytes.size(), "truncated FORM header: expected 12 bytes");
     if (type != kLwo2)
         return Fail(8, "expected the form type \"LWO2\", found " + Quoted(IdText(type)));
-    if (size < 4 || size % 2 || size_t(size) + 8 > bytes.size())
+    if (size % 2)
+        return Fail(4, "the FORM size " + std::to_string(size) + " is odd; expected an even size");
+    if (size < 4 || size_t(size) + 8 > bytes.size())
         return Fail(4, "the FORM claims " + std::to_string(size) + " bytes but the file holds " +
                            std::to_string(bytes.size() - 8) + " after its header");
     const size_t end = size_t(size) + 8;

@@ -3,10 +3,12 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "batch.h"
 #include "crash_guard.h"
 #include "module.h"
 #include "play.h"
@@ -39,7 +41,7 @@ int RunScenario(const std::string &file, const std::string &modulePath, bool sum
     text << in.rdbuf();
     Scenario scenario;
     try {
-        scenario = ReadScenario(ParseInput(text.str()));
+        scenario = ReadScenario(ParseInput(text.str()), std::filesystem::path(file).parent_path().string());
     } catch (const InputError &e) {
         std::cerr << file << ": " << e.what() << "\n";
         return kBadScenario;
@@ -93,6 +95,9 @@ int main(int argc, char **argv) {
     CLI::App *list = app.add_subcommand("list", "Print the module's server table: class, name, tags");
     list->add_option("--module", modulePath, "Module to load (default: the one beside orbhost)");
 
+    BatchCommands batch;
+    AddBatchCommands(app, batch, DefaultModulePath());
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -100,5 +105,6 @@ int main(int argc, char **argv) {
         return code == 0 ? kPlayed : kBadScenario;
     }
     if (*scenario) return RunScenario(file, modulePath, summary);
+    if (std::optional<int> status = RunBatchCommand(batch)) return *status;
     return ListServers(modulePath);
 }
