@@ -45,4 +45,8 @@ void AddBatchCommands(CLI::App &app, BatchCommands &commands, const std::string 
 // Runs the subcommand that was given; none when it was none of these.
 std::optional<int> RunBatchCommand(BatchCommands &commands);
 
+// `orbhost example OUTDIR`: the bundled example (example.cpp).
+void AddExampleCommand(CLI::App &app, std::string &folder, std::string &modulePath, CLI::App *&command);
+int RunExample(const std::string &folder, const std::string &modulePath);
+
 } // namespace orbhost

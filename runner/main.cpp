@@ -97,6 +97,9 @@ int main(int argc, char **argv) {
 
     BatchCommands batch;
     AddBatchCommands(app, batch, DefaultModulePath());
+    std::string exampleFolder;
+    CLI::App *example = nullptr;
+    AddExampleCommand(app, exampleFolder, modulePath, example);
 
     try {
         app.parse(argc, argv);
@@ -106,5 +109,6 @@ int main(int argc, char **argv) {
     }
     if (*scenario) return RunScenario(file, modulePath, summary);
     if (std::optional<int> status = RunBatchCommand(batch)) return *status;
+    if (*example) return RunExample(exampleFolder, modulePath);
     return ListServers(modulePath);
 }
