@@ -2,7 +2,8 @@
 # Installs what building and testing need, with apt-get, when it is missing. Run as root on
 # Debian 12 (bookworm). Pass "native" to skip the Windows cross tools and Wine.
 set -euo pipefail
-want=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev)
+want=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
+      libtinyobjloader-dev libpng-dev chromium)
 if [ "${1:-all}" != native ]; then
   want+=(mingw-w64 wine64 wine binutils-mingw-w64-x86-64)
 fi
