@@ -132,7 +132,7 @@ EDError Edit::Write(const char *call, const void *point, const void *polygon, bo
         return kRefused;
     }
     if (name == nullptr || host_.mesh().FindMap(name) == nullptr) {
-        host_.Violate("missingMap", c + " to map " + (name ? "\"" + std::string(name) + "\"" : "null") +
+        host_.Violate("missingMap", c + " to map " + (name ? Json(name).dump() : std::string("null")) +
                                         ", which the mesh does not have");
         return kRefused;
     }

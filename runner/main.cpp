@@ -8,6 +8,11 @@
 #include <iostream>
 #include <sstream>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "batch.h"
 #include "crash_guard.h"
 #include "module.h"
@@ -82,7 +87,13 @@ int ListServers(const std::string &modulePath) {
 
 int main(int argc, char **argv) {
     InstallCrashGuard();
+#ifdef _WIN32
+    // The same bytes on every platform: no CR before each line feed.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     CLI::App app{"orbhost: plays scenarios against the Orbtools module, loaded as the Modeler host loads it"};
+    // Paths such as /tmp/x.json are files, not options, also for the Windows build under Wine.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     std::string file, modulePath = DefaultModulePath();
     bool summary = false;

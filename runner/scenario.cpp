@@ -223,7 +223,12 @@ Step ReadStep(const Node &node, const Mesh &mesh) {
         step.kind = Step::Kind::Tool;
         step.name = "UV_Sym_Tool";
         Node tool = node["tool"];
-        for (size_t i = 0; i < tool.Array(); ++i) step.tool.push_back(ReadToolAction(tool[i]));
+        for (size_t i = 0; i < tool.Array(); ++i) {
+            step.tool.push_back(ReadToolAction(tool[i]));
+            // The tool releases its instance in done: nothing can be called on it after that.
+            if (step.tool.back().kind == hostsim::ToolAction::Kind::Done && i + 1 < tool.Array())
+                tool[i + 1].Fail("expected nothing after \"done\" (the tool has released its instance)");
+        }
     } else if (node.Has("select")) {
         node.Object({"select"});
         step.kind = Step::Kind::Select;
