@@ -60,16 +60,17 @@ int RunExample(const std::string &folder, const std::string &modulePath) {
     meshio::WriteFileAtomically((fs::path(folder) / "0-strip.svg").string(),
                                 std::vector<uint8_t>(before.begin(), before.end()), problem);
 
-    // Polygons 1 and 2, 0 and 3, 5 and 6, 4 and 7 are mirror twins across X = 0; point 2 lies on
-    // the mirror line. The right half takes the left half's UVs mirrored about that point's U.
+    // The right column is lined up, one of its positions mirrored from the left with the tool;
+    // then the right half takes the left half's UVs mirrored about point 2's U (polygons 1 and 2,
+    // 0 and 3, 5 and 6, 4 and 7 are mirror twins across X = 0), and everything is snapped.
     const ExampleStep steps[] = {
+        {"line up the right column", {"run", "UV_SetAlign", "--points", "4,9,14", "--mode", "u"}},
+        {"mirror one position with the tool", {"tool", "--axis", "u", "--centre", "0.5", "--mark", "0.1,0.5", "--apply",
+                                               "0.91,0.5", "--accept"}},
         {"mirror the right half", {"run", "UV_Sym_Pol", "--points", "2", "--polygons", "1,2,0,3,5,6,4,7",
                                    "--mirror-axis", "x", "--uv-axis", "u"}},
         {"snap to a 64 texel grid", {"run", "RoundUVValue", "--points", "all", "--resolution", "64", "--snap", "border",
                                      "--axis", "uv"}},
-        {"line up the bottom row", {"run", "UV_SetAlign", "--points", "0,1,2,3,4", "--mode", "v"}},
-        {"mirror one position with the tool", {"tool", "--axis", "u", "--centre", "0.5", "--mark", "0.1,0.5", "--apply",
-                                               "0.9,0.5", "--accept"}},
         {"measure the bottom row", {"run", "UV_GetLength", "--points", "0,1,2,3,4"}},
     };
     std::string input = start;

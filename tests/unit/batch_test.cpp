@@ -209,6 +209,26 @@ TEST_F(BatchTest, BadMeshFilesAreRefusedNamingThePlace) {
     EXPECT_FALSE(fs::exists(Path("out.lwo")));
 }
 
+TEST_F(BatchTest, TheToolMirrorsTheMarkedPositionOntoTheClickedOne) {
+    // Point 9 (x = 2, y = 1) sits at U 0.926, off the mirror image 0.9 of point 5 (U 0.1).
+    Outcome o = Run({"tool", "--mesh", "@strip.lwo", "--axis", "u", "--centre", "0.5", "--mark", "0.1,0.5",
+                     "--apply", "0.93,0.5", "--accept", "-o", "@out.lwo", "--svg", "@tool.svg"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const meshio::MeshFile in = Read("strip.lwo"), out = Read("out.lwo");
+    EXPECT_EQ(out.mesh.maps[0].points[9], (UV{0.9f, in.mesh.maps[0].points[9]->v}));
+    for (uint32_t p = 0; p < 15; ++p) {
+        if (p != 9) {
+            EXPECT_EQ(out.mesh.maps[0].points[p], in.mesh.maps[0].points[p]) << p;
+        }
+    }
+    const Bytes svg = Get("tool.svg");
+    EXPECT_NE(std::string(svg.begin(), svg.end()).find("<g id=\"tool\""), std::string::npos);
+    // A mark with nothing applied changes nothing.
+    o = Run({"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5", "-o", "@none.lwo"});
+    EXPECT_EQ(o.status, 3) << o.err;
+    EXPECT_FALSE(fs::exists(Path("none.lwo")));
+}
+
 TEST_F(BatchTest, DrawWritesTheLayout) {
     Outcome o = Run({"draw", "--mesh", "@strip.obj", "--points", "2,0", "-o", "@uv.svg"});
     ASSERT_EQ(o.status, 0) << o.err;
