@@ -16,6 +16,10 @@
 #include "runner/input.h"
 #include "runner/scenario.h"
 
+#ifndef ORB_REAL_TESTDATA
+#define ORB_REAL_TESTDATA "."
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -227,6 +231,38 @@ TEST_F(BatchTest, TheToolMirrorsTheMarkedPositionOntoTheClickedOne) {
     o = Run({"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5", "-o", "@none.lwo"});
     EXPECT_EQ(o.status, 3) << o.err;
     EXPECT_FALSE(fs::exists(Path("none.lwo")));
+}
+
+// On a real file from beside the project: snapping at 64 texels rewrites TXUV chunks only.
+TEST_F(BatchTest, RoundingTheRealEarthChangesOnlyTxuvChunks) {
+    const std::string earth = std::string(ORB_REAL_TESTDATA) + "/earth_uv_cylindrical_y.lwo";
+    if (!fs::exists(earth)) GTEST_SKIP() << "no real mesh files";
+    Outcome o = Run({"run", "RoundUVValue", "--mesh", earth, "--points", "all", "--resolution", "64", "-o", "@earth.lwo"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    auto chunks = [](const Bytes &file) {
+        std::vector<std::pair<std::string, Bytes>> list;
+        for (size_t p = 12; p + 8 <= file.size();) {
+            uint32_t n = uint32_t(file[p + 4]) << 24 | uint32_t(file[p + 5]) << 16 | uint32_t(file[p + 6]) << 8 | file[p + 7];
+            const size_t size = 8 + n + (n & 1);
+            list.push_back({std::string(file.begin() + long(p), file.begin() + long(p) + 4),
+                            Bytes(file.begin() + long(p), file.begin() + long(p + size))});
+            p += size;
+        }
+        return list;
+    };
+    std::ifstream in(earth, std::ios::binary);
+    const auto a = chunks(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    const auto b = chunks(Get("earth.lwo"));
+    ASSERT_EQ(a.size(), b.size());
+    int changed = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].first, b[i].first);
+        if (a[i].second == b[i].second) continue;
+        ++changed;
+        EXPECT_TRUE(a[i].first == "VMAP" || a[i].first == "VMAD") << a[i].first;
+        EXPECT_EQ(std::string(a[i].second.begin() + 8, a[i].second.begin() + 12), "TXUV");
+    }
+    EXPECT_GT(changed, 0);
 }
 
 TEST_F(BatchTest, DrawWritesTheLayout) {
