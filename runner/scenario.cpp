@@ -1,4 +1,5 @@
 #include "scenario.h"
+#include "scenario_mesh.h"
 
 #include <algorithm>
 #include <set>
@@ -76,9 +77,14 @@ std::optional<std::string> ReadMapName(const Node &node, const Mesh &mesh) {
     return name;
 }
 
-Mesh ReadMesh(const Node &node) {
-    node.Object({"points", "polygons", "maps", "currentMap", "selected", "deleted", "background"});
+Mesh ReadMesh(const Node &node, const std::string &folder) {
     Mesh mesh;
+    if (node.Has("file")) { // a mesh file instead of the inline geometry and maps
+        node.Object({"file", "layer", "currentMap", "selected", "deleted", "background"});
+        mesh = ReadScenarioMeshFile(node, folder);
+    } else {
+        node.Object({"points", "polygons", "maps", "currentMap", "selected", "deleted", "background"});
+    }
     if (node.Has("points")) {
         Node points = node["points"];
         for (size_t i = 0; i < points.Array(); ++i) {
@@ -328,14 +334,14 @@ hostsim::ToolAction ReadToolAction(const Node &node) {
     return a;
 }
 
-Scenario ReadScenario(const Json &document) {
+Scenario ReadScenario(const Json &document, const std::string &folder) {
     Node root(document, "");
     if (!document.is_object()) root.Fail("expected a scenario object");
     auto top = [&](const char *key) { return root[key]; };
     root.Object({"host", "mesh", "steps", "comment"});
     Scenario s;
     if (document.contains("comment")) top("comment").String();
-    if (document.contains("mesh")) s.mesh = ReadMesh(top("mesh"));
+    if (document.contains("mesh")) s.mesh = ReadMesh(top("mesh"), folder);
     if (document.contains("host")) s.host = ReadHost(top("host"), s.mesh);
     if (!document.contains("steps")) root.Fail("expected a \"steps\" list");
     Node steps = top("steps");

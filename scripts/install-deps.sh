@@ -3,9 +3,10 @@
 # Debian 12 (bookworm). Pass "native" to skip the Windows cross tools and Wine.
 set -euo pipefail
 want=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-      clang-14 libclang-rt-14-dev)
+      libtinyobjloader-dev libpng-dev clang-14 libclang-rt-14-dev)
 if [ "${1:-all}" != native ]; then
-  want+=(mingw-w64 wine64 wine binutils-mingw-w64-x86-64)
+  # The suite also renders a picture in headless Chromium and plays everything under Wine.
+  want+=(mingw-w64 wine64 wine binutils-mingw-w64-x86-64 chromium)
 fi
 missing=()
 for p in "${want[@]}"; do
