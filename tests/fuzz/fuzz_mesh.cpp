@@ -86,6 +86,7 @@ hostsim::HostConfig MakeHost(Bytes &in, const hostsim::Mesh &mesh) {
     static const uint32_t kBuilds[] = {3000, 0, 997, 998, 1165, 1166, 2518, 2519, 4095};
     hostsim::HostConfig host;
     host.build = kBuilds[in.Below(sizeof kBuilds / sizeof kBuilds[0])];
+    if (in.Chance(12)) host.productInfo = in.U32(); // a raw word: bits beyond the build's too
     for (const char *g : kGlobals)
         if (in.Chance(10)) host.missing.insert(g);
     host.editBegin = !in.Chance(16);
