@@ -76,6 +76,15 @@ std::string ReplaceTokens(const std::string &text, const std::vector<std::pair<T
 
 void Append(std::vector<uint8_t> &out, const std::string &text) { out.insert(out.end(), text.begin(), text.end()); }
 
+// A name line ("g", "o", "usemtl"). A name may end in a backslash ("g \#" reads as the group
+// "\"), and a line that ends in one continues on the next: the face after it would be read
+// as part of the name and lost. A comment after it keeps the line to itself.
+std::string NameLine(const char *keyword, const std::string &names) {
+    std::string line = std::string(keyword) + " " + names;
+    if (line.back() == '\\') line += " #";
+    return line + "\n";
+}
+
 } // namespace
 
 const hostsim::UVMap *ObjMapOf(const hostsim::Mesh &mesh) {
@@ -281,13 +290,13 @@ bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem
         }
     std::optional<std::string> group, object, surface;
     for (size_t f = 0; f < mesh.polygons.size(); ++f) {
-        if (object != objectLine[f] && !(objectLine[f].empty() && !object)) text += "o " + objectLine[f] + "\n";
+        if (object != objectLine[f] && !(objectLine[f].empty() && !object)) text += NameLine("o", objectLine[f]);
         object = objectLine[f];
-        if (group != groupLine[f] && !(groupLine[f].empty() && !group)) text += "g " + groupLine[f] + "\n";
+        if (group != groupLine[f] && !(groupLine[f].empty() && !group)) text += NameLine("g", groupLine[f]);
         group = groupLine[f];
         if (!mesh.polygonSurfaces.empty() && surface != mesh.polygonSurfaces[f] &&
             !(mesh.polygonSurfaces[f].empty() && !surface)) {
-            text += "usemtl " + mesh.polygonSurfaces[f] + "\n";
+            text += NameLine("usemtl", mesh.polygonSurfaces[f]);
             surface = mesh.polygonSurfaces[f];
         }
         text += "f";

@@ -203,6 +203,23 @@ TEST(ObjWrite, FreshFileReadsBackAsTheMesh) {
     }
 }
 
+TEST(ObjWrite, FreshNamesEndingInABackslashDoNotSwallowTheNextLine) {
+    // A backslash at the end of a line continues it: "g \" followed by "f 1" would read as one
+    // line, and the face would be lost.
+    Read r = ReadText("o obj\\#\ng grp\\ #\nusemtl red\\\t#\nv 0 1 0\nf 1\n");
+    ASSERT_TRUE(r.ok) << r.problem.Text();
+    Bytes out;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::WriteObjFresh(r.mesh, out, problem)) << problem.Text();
+    Read again = ReadText(ToText(out));
+    ASSERT_TRUE(again.ok) << again.problem.Text() << "\n" << ToText(out);
+    EXPECT_EQ(again.mesh.polygons, r.mesh.polygons) << ToText(out);
+    EXPECT_EQ(again.mesh.polygonSurfaces, (std::vector<std::string>{"red\\"}));
+    ASSERT_EQ(again.mesh.groups.size(), 2u);
+    EXPECT_EQ(again.mesh.groups[0].name, r.mesh.groups[0].name);
+    EXPECT_EQ(again.mesh.groups[1].name, r.mesh.groups[1].name);
+}
+
 TEST(ObjRead, RefusesBadInputNamingTheLine) {
     const std::string utf16le("v\0 \0" "0\0", 6);
     struct Case {
