@@ -228,11 +228,10 @@ EDError RunAlignMode(const AlignState &state, int32_t count) {
 
 int SetAlign(GlobalFunc *global, MeshEditBegin *editBegin) {
     HostContext ctx;
-    if (GetHostContext(global, &ctx) != 0) return AFUNC_BADGLOBAL;
-    const char *mapName = GetSelectedUVMap(&ctx);
-    if (mapName == nullptr) return AFUNC_OK;
-    MeshEditOp *edit = editBegin(0, 0, 2);
-    if (edit == nullptr) return AFUNC_BADGLOBAL;
+    const char *mapName = nullptr;
+    int status;
+    MeshEditOp *edit = BeginCommandEdit(global, editBegin, &ctx, &mapName, &status);
+    if (edit == nullptr) return status;
 
     AlignState state = {};
     state.global = global;

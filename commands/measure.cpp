@@ -24,18 +24,9 @@ void Discard(MeshEditOp *edit) { edit->done(edit->state, EDERR_USERABORT, 0); }
 // *status its result; else the open edit and n >= 2.
 MeshEditOp *BeginMeasure(GlobalFunc *global, void *local, HostContext *ctx, const char **mapName,
                          int32_t *n, int *status) {
-    *status = AFUNC_OK;
-    if (GetHostContext(global, ctx) != 0) {
-        *status = AFUNC_BADGLOBAL;
-        return nullptr;
-    }
-    *mapName = GetSelectedUVMap(ctx);
-    if (*mapName == nullptr) return nullptr;
-    MeshEditOp *edit = static_cast<LWModCommand *>(local)->editBegin(0, 0, 2);
-    if (edit == nullptr) {
-        *status = AFUNC_BADGLOBAL;
-        return nullptr;
-    }
+    MeshEditOp *edit = BeginCommandEdit(global, static_cast<LWModCommand *>(local)->editBegin, ctx,
+                                        mapName, status);
+    if (edit == nullptr) return nullptr;
     *n = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
     if (*n <= 1) {
         Discard(edit);
@@ -83,7 +74,9 @@ int ActivateGetAngle(int, GlobalFunc *global, void *local, void *) {
 
     UVPair uvs[3] = {};
     edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, mapName);
-    UVCollector collector = {uvs, 0, 3};
+    // No more points than the host counted: one that delivers a third point to a count of two
+    // must not turn the angle to U into the angle at the second point.
+    UVCollector collector = {uvs, 0, n < 3 ? n : 3};
     edit->pointScan(edit->state, AppendFirstThreeUV, &collector, OPLYR_FG);
     Discard(edit);
 

@@ -95,11 +95,10 @@ bool AskMirrorCentre(GlobalFunc *global, int axis, float *centre) {
 
 int SymmetrizePoints(GlobalFunc *global, MeshEditBegin *editBegin, int axis) {
     HostContext ctx;
-    if (GetHostContext(global, &ctx) != 0) return AFUNC_BADGLOBAL;
-    const char *mapName = GetSelectedUVMap(&ctx);
-    if (mapName == nullptr) return AFUNC_OK;
-    MeshEditOp *edit = editBegin(0, 0, 2);
-    if (edit == nullptr) return AFUNC_BADGLOBAL;
+    const char *mapName = nullptr;
+    int status;
+    MeshEditOp *edit = BeginCommandEdit(global, editBegin, &ctx, &mapName, &status);
+    if (edit == nullptr) return status;
 
     int32_t n = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
     if (n < 2) {

@@ -107,11 +107,10 @@ int Abandon(const HostContext &ctx, MeshEditOp *edit, const char *warning) {
 
 int RunSymPol(GlobalFunc *global, MeshEditBegin *editBegin) {
     HostContext ctx;
-    if (GetHostContext(global, &ctx) != 0) return AFUNC_BADGLOBAL;
-    const char *mapName = GetSelectedUVMap(&ctx);
-    if (mapName == nullptr) return AFUNC_OK;
-    MeshEditOp *edit = editBegin(0, 0, 2);
-    if (edit == nullptr) return AFUNC_BADGLOBAL;
+    const char *mapName = nullptr;
+    int status;
+    MeshEditOp *edit = BeginCommandEdit(global, editBegin, &ctx, &mapName, &status);
+    if (edit == nullptr) return status;
 
     if (edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT) <= 0)
         return Abandon(ctx, edit, "Need select CenterPnt");

@@ -43,3 +43,9 @@ void CollectSelectedPoints(MeshEditOp *edit, const HostContext *ctx, PointCollec
 const LWStateQueryFuncs *GetStateQuery(GlobalFunc *global);
 uint32_t GetBuildNumber(GlobalFunc *global);
 LWPanelFuncs *GetPanelServices(GlobalFunc *global);
+
+// The first three preamble steps of a command: host context, current map, an edit with
+// selection mode 2. Returns the edit, or null with *status set to what the activation returns
+// (2 when a service or the edit is missing, 0 after "no Select UV").
+MeshEditOp *BeginCommandEdit(GlobalFunc *global, MeshEditBegin *editBegin, HostContext *ctx,
+                             const char **mapName, int *status);

@@ -12,26 +12,30 @@ long attempts = 0;
 long live = 0;
 size_t liveBytes = 0;
 size_t peakBytes = 0;
+ModuleAllocSite failedSite = {nullptr, 0};
 // Test builds put the size asked for in front of every block, so that frees can count bytes.
 // 16 bytes keep the block behind it as aligned as the allocator made the whole.
 constexpr size_t kHeader = 16;
-#else
-constexpr size_t kHeader = 0;
-#endif
 
 // Every allocation passes here, so the test hook sees each one.
-bool AllocationAllowed() {
-#ifdef ORB_ALLOC_HOOK
+bool AllocationAllowed(const char *callerFile, int callerLine) {
     ++attempts;
-    if (failAt != 0 && attempts == failAt) return false;
-#endif
-    return true;
+    if (failAt == 0 || attempts != failAt) return true;
+    failedSite = {callerFile, callerLine};
+    return false;
 }
+#define ORB_ALLOC_CALLER_PARAMS , const char *callerFile, int callerLine
+#define ORB_ALLOWED() AllocationAllowed(callerFile, callerLine)
+#else
+constexpr size_t kHeader = 0;
+#define ORB_ALLOC_CALLER_PARAMS
+#define ORB_ALLOWED() true
+#endif
 
 bool CheckedBytes(size_t count, size_t size, size_t *bytes) {
     if (size != 0 && count > SIZE_MAX / size) return false;
     *bytes = count * size;
-    return true;
+    return bytes[0] <= SIZE_MAX - 16 - kHeader;
 }
 
 // Takes the block the allocator gave (header included) and returns the caller's part.
@@ -66,25 +70,22 @@ void *Uncounted(void *block) {
 
 } // namespace
 
-void *ModuleAllocArray(size_t count, size_t size) {
+void *ModuleAllocArray(size_t count, size_t size ORB_ALLOC_CALLER_PARAMS) {
     size_t bytes;
-    if (!CheckedBytes(count, size, &bytes) || bytes > SIZE_MAX - kHeader - 1 || !AllocationAllowed())
-        return nullptr;
+    if (!CheckedBytes(count, size, &bytes) || !ORB_ALLOWED()) return nullptr;
     // malloc(0) may give null; a zero-length request is still a success.
     return Counted(malloc(kHeader + (bytes == 0 ? 1 : bytes)), bytes);
 }
 
-void *ModuleAllocZeroed(size_t count, size_t size) {
+void *ModuleAllocZeroed(size_t count, size_t size ORB_ALLOC_CALLER_PARAMS) {
     size_t bytes;
-    if (!CheckedBytes(count, size, &bytes) || bytes > SIZE_MAX - kHeader - 1 || !AllocationAllowed())
-        return nullptr;
+    if (!CheckedBytes(count, size, &bytes) || !ORB_ALLOWED()) return nullptr;
     return Counted(calloc(kHeader + (bytes == 0 ? 1 : bytes), 1), bytes);
 }
 
-void *ModuleAllocAligned16(size_t count, size_t size) {
+void *ModuleAllocAligned16(size_t count, size_t size ORB_ALLOC_CALLER_PARAMS) {
     size_t bytes;
-    if (!CheckedBytes(count, size, &bytes) || bytes > SIZE_MAX - 16 - kHeader || !AllocationAllowed())
-        return nullptr;
+    if (!CheckedBytes(count, size, &bytes) || !ORB_ALLOWED()) return nullptr;
     size_t rounded = (bytes + 15) & ~static_cast<size_t>(15);
     if (rounded == 0) rounded = 16;
     rounded += kHeader;
@@ -111,10 +112,12 @@ void ModuleFreeAligned(void *block) {
 void ModuleAllocFailAt(long k) {
     failAt = k;
     attempts = 0;
+    failedSite = {nullptr, 0};
 }
 long ModuleAllocAttempts(void) { return attempts; }
 long ModuleAllocLive(void) { return live; }
 size_t ModuleAllocLiveBytes(void) { return liveBytes; }
 size_t ModuleAllocPeakBytes(void) { return peakBytes; }
 void ModuleAllocResetPeak(void) { peakBytes = liveBytes; }
+ModuleAllocSite ModuleAllocFailedSite(void) { return failedSite; }
 #endif

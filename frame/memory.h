@@ -5,13 +5,21 @@
 
 #include <stddef.h>
 
+#ifdef ORB_ALLOC_HOOK
+// Test builds: each call also names its call site (filled in by the compiler at the caller), so
+// that a failure sweep can tell which allocation it made fail.
+#define ORB_ALLOC_CALLER , const char *callerFile = __builtin_FILE(), int callerLine = __builtin_LINE()
+#else
+#define ORB_ALLOC_CALLER
+#endif
+
 // count * size bytes, uninitialised; null on overflow or failure.
-void *ModuleAllocArray(size_t count, size_t size);
+void *ModuleAllocArray(size_t count, size_t size ORB_ALLOC_CALLER);
 // count * size bytes, zero-filled; null on overflow or failure.
-void *ModuleAllocZeroed(size_t count, size_t size);
+void *ModuleAllocZeroed(size_t count, size_t size ORB_ALLOC_CALLER);
 // count * size bytes with 16-byte alignment, zero-filled; null on overflow or failure.
 // Release with ModuleFreeAligned.
-void *ModuleAllocAligned16(size_t count, size_t size);
+void *ModuleAllocAligned16(size_t count, size_t size ORB_ALLOC_CALLER);
 void ModuleFree(void *block);
 void ModuleFreeAligned(void *block);
 
@@ -27,4 +35,14 @@ long ModuleAllocLive(void);
 size_t ModuleAllocLiveBytes(void);
 size_t ModuleAllocPeakBytes(void);
 void ModuleAllocResetPeak(void);
+
+// Where an allocation was asked for: the caller's source file (as the compiler named it) and
+// line.
+struct ModuleAllocSite {
+    const char *file;
+    int line;
+};
+// The call site of the allocation that ModuleAllocFailAt made fail since it was armed; a null
+// file while none has failed.
+ModuleAllocSite ModuleAllocFailedSite(void);
 #endif

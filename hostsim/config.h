@@ -24,6 +24,11 @@ struct HostConfig {
     int32_t desktopHeight = 1080;
     ClipboardMode clipboard = ClipboardMode::Free;
     std::map<uint32_t, int32_t> writeErrors; // point index -> code of pntVMap / pntVPMap
+    // A host whose counts disagree with its scans: pointCount and polyCount with count mode 1
+    // report scanExtra fewer (not below 0) or scanShort more selected elements than the scans
+    // then deliver.
+    int32_t scanExtra = 0;
+    int32_t scanShort = 0;
 };
 
 // One action of the scripted user on a classic panel.

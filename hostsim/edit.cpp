@@ -1,6 +1,8 @@
 // The edit's life, counts and scans. Values and writes are in edit_values.cpp.
 #include "edit.h"
 
+#include <algorithm>
+
 #include "host.h"
 
 namespace hostsim {
@@ -136,6 +138,7 @@ int CountOf(Host &host, const char *call, EltOpLayer layers, int mode, bool poin
     }
     if (mode < 0 || mode > 2)
         host.Violate("badCountMode", std::string(call) + " with count mode " + std::to_string(mode));
+    if (mode == 1) n = std::max(0, n - host.config().scanExtra) + host.config().scanShort;
     return n;
 }
 

@@ -130,7 +130,7 @@ EDError Edit::Write(const char *call, const void *point, const void *polygon, bo
     }
     const UVMap *map = name == nullptr ? nullptr : host_.mesh().FindMap(name);
     if (map == nullptr) {
-        host_.Violate("missingMap", c + " to map " + (name ? "\"" + std::string(name) + "\"" : "null") +
+        host_.Violate("missingMap", c + " to map " + (name ? Json(name).dump() : std::string("null")) +
                                         ", which the mesh does not have");
         return kRefused;
     }

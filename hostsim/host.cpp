@@ -6,6 +6,7 @@
 #include "edit.h"
 #include "panels.h"
 #include "platform.h"
+#include "xpanels.h"
 
 namespace hostsim {
 
@@ -53,6 +54,7 @@ Host::Host(HostConfig config, Mesh mesh) : config_(std::move(config)), mesh_(std
     messages_.warning = WarningThunk;
     display_.window = platform::HostWindow();
     panels_ = std::make_unique<ClassicPanels>(*this);
+    xpanels_ = std::make_unique<XPanels>(*this);
     platform::SetDesktop(config_.desktopWidth, config_.desktopHeight);
     current_ = this;
 }
@@ -80,6 +82,7 @@ void *Host::GlobalFor(const char *name) {
     }
     if (std::strcmp(name, LWPANELFUNCS_GLOBAL) == 0) return panels_->Services();
     if (std::strcmp(name, LWHOSTDISPLAYINFO_GLOBAL) == 0) return &display_;
+    if (std::strcmp(name, LWXPANELFUNCS_GLOBAL) == 0) return xpanels_->Services();
     return nullptr;
 }
 
@@ -246,12 +249,6 @@ Json Host::RunCommand(int index, const std::string &name, ActivateFunc *activate
     for (auto &[key, value] : rest.items()) step[key] = value;
     if (!leftover.empty()) step["unplayed"] = leftover;
     return step;
-}
-
-Json Host::RunTool(int index, const std::string &, ActivateFunc *, void *, const std::vector<ToolAction> &) {
-    BeginStep(index, nullptr);
-    FailScenario(log_.path + ".tool", "tool steps are not played by this runner yet");
-    return EndStep("the tool");
 }
 
 Json Host::Maps() const {

@@ -80,8 +80,12 @@ public:
     const ElementIds &ids() const { return ids_; }
     StepLog &log() { return log_; }
     ClassicPanels &panels() { return *panels_; }
+    XPanels &xpanels() { return *xpanels_; }
     int step() const { return step_; }
     void Violate(const std::string &kind, const std::string &text);
+    // The recorder of the draw call in progress (a tool step's "draw"), or null.
+    void *ActiveDraw() const { return activeDraw_; }
+    void SetActiveDraw(void *recorder) { activeDraw_ = recorder; }
     void Trace(Json entry);
     void FailScenario(const std::string &path, const std::string &text);
     void Message(const char *kind, const char *first, const char *second);
@@ -145,11 +149,12 @@ private:
     std::vector<std::unique_ptr<Edit>> edits_; // never removed, so lastFound_ stays valid
     Edit *lastFound_ = nullptr;
     std::unique_ptr<ClassicPanels> panels_;
+    std::unique_ptr<XPanels> xpanels_;
     std::vector<Violation> violations_;
     std::optional<std::string> scenarioError_;
     StepLog log_;
     int step_ = -1;
-    bool clipboardWatch_ = false;
+    void *activeDraw_ = nullptr;
 };
 
 } // namespace hostsim

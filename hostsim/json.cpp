@@ -69,7 +69,9 @@ std::string Pretty(const Json &value, int indent) {
         if (value.is_object()) out += Json(it.key()).dump() + ": ";
         out += Pretty(*it, indent + 2);
     }
-    out += "\n" + std::string(indent, ' ') + (value.is_object() ? '}' : ']');
+    out += '\n';
+    out.append(static_cast<size_t>(indent), ' ');
+    out += value.is_object() ? '}' : ']';
     return out;
 }
 

@@ -1,6 +1,6 @@
 // The in-memory mesh the host simulator edits and the mesh files are read into: points,
 // polygons, named texture maps with shared and per-polygon values, selection, deleted flags,
-// foreground and background.
+// foreground and background, and what files add: layers, polygon types, surfaces and groups.
 #pragma once
 
 #include <array>
@@ -27,6 +27,34 @@ struct UVMap {
     std::map<std::pair<uint32_t, uint32_t>, UV> corners;
 };
 
+// A layer of a layered file (LWO2 LAYR): its points and polygons are the index ranges below,
+// layers one after another in file order.
+struct Layer {
+    uint16_t number = 0;
+    uint16_t flags = 0;
+    std::array<float, 3> pivot{};
+    std::string name;
+    std::optional<uint16_t> parent;
+    uint32_t firstPoint = 0;
+    uint32_t pointCount = 0;
+    uint32_t firstPolygon = 0;
+    uint32_t polygonCount = 0;
+};
+
+// A named set of polygons: an OBJ group ("group") or object ("object"), an LWO2 part ("part").
+struct PolygonGroup {
+    std::string kind;
+    std::string name;
+    std::vector<uint32_t> polygons; // in index order
+};
+
+// Polygon type IDs as the host reports them (EDPolygonInfo::type): four characters, big-endian.
+constexpr uint32_t PolygonTypeId(const char (&id)[5]) {
+    return uint32_t(uint8_t(id[0])) << 24 | uint32_t(uint8_t(id[1])) << 16 |
+           uint32_t(uint8_t(id[2])) << 8 | uint32_t(uint8_t(id[3]));
+}
+constexpr uint32_t kPolygonFace = PolygonTypeId("FACE");
+
 struct Mesh {
     std::vector<std::array<double, 3>> points;
     std::vector<std::vector<uint32_t>> polygons; // point indices in the polygon's order
@@ -38,6 +66,13 @@ struct Mesh {
     std::vector<uint32_t> deletedPolygons;
     std::vector<uint32_t> backgroundPoints;
     std::vector<uint32_t> backgroundPolygons;
+    // Empty: one layer holding everything. Else they cover every point and polygon in order.
+    std::vector<Layer> layers;
+    // Empty: every polygon is a FACE. Else one type ID per polygon.
+    std::vector<uint32_t> polygonTypes;
+    // Empty: no surfaces known. Else one name per polygon (LWO2 SURF tag, OBJ material; "" none).
+    std::vector<std::string> polygonSurfaces;
+    std::vector<PolygonGroup> groups;
 
     UVMap *FindMap(const std::string &name) {
         for (UVMap &m : maps)

@@ -195,11 +195,13 @@ LWControl *ClassicPanels::AddControl(LWPanelID id, const char *type, LWPanContro
         c->items = TextList(desc->choice.items);
         c->width = t == "PopupControl" ? desc->choice.third : 50 * static_cast<int32_t>(c->items.size());
     } else if (expected == DESC_RANGE) {
-        c->kind = Control::Kind::Int;
+        // A percent field holds a floating value (the alignment panel shows UV x 100 in it); the
+        // range is its slider's, not a bound on what is typed.
+        c->kind = Control::Kind::Float;
         c->width = desc->range.width;
         c->minimum = desc->range.min;
         c->maximum = desc->range.max;
-        c->intValue = c->minimum;
+        c->floatValue = c->minimum;
     } else if (expected == DESC_AREA) {
         c->width = desc->area.width;
         c->height = desc->area.height;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #define SHIM_EXPORT extern "C" __attribute__((visibility("default")))
@@ -26,14 +27,18 @@ struct ShimState {
     HWND owner = nullptr;
     bool hasText = false;
     std::string text;
-    size_t liveBlocks = 0;
+    // Every block allocated and neither freed nor handed over, as the system's global heap
+    // knows them: a block the module drops stays reachable here, so the host reports it (a
+    // leakedGlobalBlock violation) rather than the leak checker at exit.
+    std::set<void *> liveBlocks;
     size_t sets = 0;
     size_t lastBlockSize = 0;
 };
 
+// Never destroyed: the blocks it holds stay reachable to the very end of the process.
 ShimState &State() {
-    static ShimState state;
-    return state;
+    static ShimState *state = new ShimState;
+    return *state;
 }
 
 struct st_ShimWindow_Desktop {
@@ -61,7 +66,7 @@ SHIM_EXPORT HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     block->size = bytes;
     block->locks = 0;
     if (flags & GMEM_ZEROINIT) std::memset(block->bytes(), 0, bytes);
-    ++State().liveBlocks;
+    State().liveBlocks.insert(block);
     return block;
 }
 
@@ -81,8 +86,8 @@ SHIM_EXPORT BOOL GlobalUnlock(HGLOBAL handle) {
 
 SHIM_EXPORT HGLOBAL GlobalFree(HGLOBAL handle) {
     if (handle == nullptr) return nullptr;
+    State().liveBlocks.erase(handle);
     std::free(handle);
-    if (State().liveBlocks > 0) --State().liveBlocks;
     return nullptr;
 }
 
@@ -119,8 +124,8 @@ SHIM_EXPORT HANDLE SetClipboardData(UINT format, HANDLE data) {
     }
     ++s.sets;
     s.lastBlockSize = block->size;
+    s.liveBlocks.erase(block);
     std::free(block);
-    if (s.liveBlocks > 0) --s.liveBlocks;
     return data;
 }
 
@@ -149,7 +154,7 @@ SHIM_EXPORT void ShimClearClipboard(void) {
     State().sets = 0;
 }
 
-SHIM_EXPORT size_t ShimLiveBlocks(void) { return State().liveBlocks; }
+SHIM_EXPORT size_t ShimLiveBlocks(void) { return State().liveBlocks.size(); }
 SHIM_EXPORT size_t ShimClipboardBlockSize(void) { return State().lastBlockSize; }
 SHIM_EXPORT size_t ShimClipboardSets(void) { return State().sets; }
 SHIM_EXPORT int ShimClipboardIsOpen(void) { return State().open ? 1 : 0; }

@@ -40,11 +40,20 @@ public:
         keys_.pop_back();
         return json_sax_dom_parser::end_object();
     }
+    // Every error of the parse passes here, also a number too large for a double, which the
+    // parser reports as out_of_range rather than as a parse error: keep where it was.
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string &token, const Exception &e) {
+        errorByte_ = position;
+        return json_sax_dom_parser::parse_error(position, token, e);
+    }
     const std::string &duplicate() const { return duplicate_; }
+    size_t errorByte() const { return errorByte_; }
 
 private:
     std::vector<std::set<std::string>> keys_;
     std::string duplicate_;
+    size_t errorByte_ = 0;
 };
 
 std::string Place(const std::string &text, size_t byte) {
@@ -75,6 +84,12 @@ Json ParseInput(const std::string &text) {
         size_t colon = what.find(": ");
         std::string detail = colon == std::string::npos ? what : what.substr(colon + 2);
         throw InputError(Place(text, e.byte) + ": invalid JSON: " + detail);
+    } catch (const nlohmann::json::out_of_range &e) {
+        // "[json.exception.out_of_range.406] number overflow parsing '1e400'"
+        std::string what = e.what();
+        size_t tag = what.find("] ");
+        std::string detail = tag == std::string::npos ? what : what.substr(tag + 2);
+        throw InputError(Place(text, reader.errorByte()) + ": invalid JSON: " + detail);
     }
     return root;
 }

@@ -3,10 +3,17 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "batch.h"
 #include "crash_guard.h"
 #include "module.h"
 #include "play.h"
@@ -39,7 +46,7 @@ int RunScenario(const std::string &file, const std::string &modulePath, bool sum
     text << in.rdbuf();
     Scenario scenario;
     try {
-        scenario = ReadScenario(ParseInput(text.str()));
+        scenario = ReadScenario(ParseInput(text.str()), std::filesystem::path(file).parent_path().string());
     } catch (const InputError &e) {
         std::cerr << file << ": " << e.what() << "\n";
         return kBadScenario;
@@ -80,7 +87,13 @@ int ListServers(const std::string &modulePath) {
 
 int main(int argc, char **argv) {
     InstallCrashGuard();
+#ifdef _WIN32
+    // The same bytes on every platform: no CR before each line feed.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     CLI::App app{"orbhost: plays scenarios against the Orbtools module, loaded as the Modeler host loads it"};
+    // Paths such as /tmp/x.json are files, not options, also for the Windows build under Wine.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     std::string file, modulePath = DefaultModulePath();
     bool summary = false;
@@ -93,6 +106,12 @@ int main(int argc, char **argv) {
     CLI::App *list = app.add_subcommand("list", "Print the module's server table: class, name, tags");
     list->add_option("--module", modulePath, "Module to load (default: the one beside orbhost)");
 
+    BatchCommands batch;
+    AddBatchCommands(app, batch, DefaultModulePath());
+    std::string exampleFolder;
+    CLI::App *example = nullptr;
+    AddExampleCommand(app, exampleFolder, modulePath, example);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -100,5 +119,7 @@ int main(int argc, char **argv) {
         return code == 0 ? kPlayed : kBadScenario;
     }
     if (*scenario) return RunScenario(file, modulePath, summary);
+    if (std::optional<int> status = RunBatchCommand(batch)) return *status;
+    if (*example) return RunExample(exampleFolder, modulePath);
     return ListServers(modulePath);
 }

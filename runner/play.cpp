@@ -99,6 +99,7 @@ PlayResult Play(const Scenario &scenario, const Module &module) {
     result.document["desktop"] = {desktop[0], desktop[1]};
     result.document["violations"] = ViolationsJson(host.Violations());
     result.violations = !host.Violations().empty();
+    result.mesh = host.mesh();
     return result;
 }
 

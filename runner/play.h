@@ -18,6 +18,7 @@ struct PlayResult {
     std::vector<std::map<std::string, int>> changes;
     std::optional<std::string> scenarioError; // found while playing: exit 2
     bool violations = false;
+    hostsim::Mesh mesh; // the mesh after the last step (batch runs write it to a file)
 };
 
 // Throws InputError for a step naming a server the module does not have.

@@ -1,4 +1,5 @@
 #include "scenario.h"
+#include "scenario_mesh.h"
 
 #include <algorithm>
 #include <set>
@@ -76,9 +77,14 @@ std::optional<std::string> ReadMapName(const Node &node, const Mesh &mesh) {
     return name;
 }
 
-Mesh ReadMesh(const Node &node) {
-    node.Object({"points", "polygons", "maps", "currentMap", "selected", "deleted", "background"});
+Mesh ReadMesh(const Node &node, const std::string &folder) {
     Mesh mesh;
+    if (node.Has("file")) { // a mesh file instead of the inline geometry and maps
+        node.Object({"file", "layer", "currentMap", "selected", "deleted", "background"});
+        mesh = ReadScenarioMeshFile(node, folder);
+    } else {
+        node.Object({"points", "polygons", "maps", "currentMap", "selected", "deleted", "background"});
+    }
     if (node.Has("points")) {
         Node points = node["points"];
         for (size_t i = 0; i < points.Array(); ++i) {
@@ -115,7 +121,7 @@ Mesh ReadMesh(const Node &node) {
 
 hostsim::HostConfig ReadHost(const Node &node, const Mesh &mesh) {
     node.Object({"build", "productInfo", "missing", "editBegin", "panelCreate", "xpanelCreate", "desktop",
-                 "clipboard", "writeErrors"});
+                 "clipboard", "writeErrors", "scanExtra", "scanShort"});
     hostsim::HostConfig host;
     if (node.Has("build")) host.build = static_cast<uint32_t>(node["build"].Int(0, 4095));
     if (node.Has("productInfo")) host.productInfo = static_cast<uint64_t>(node["productInfo"].Int(0, 0xFFFFFFFFll));
@@ -161,6 +167,8 @@ hostsim::HostConfig ReadHost(const Node &node, const Mesh &mesh) {
                 e["point"].Fail("point " + std::to_string(point) + " already has a write error");
         }
     }
+    if (node.Has("scanExtra")) host.scanExtra = static_cast<int32_t>(node["scanExtra"].Int(0, 1000000));
+    if (node.Has("scanShort")) host.scanShort = static_cast<int32_t>(node["scanShort"].Int(0, 1000000));
     return host;
 }
 
@@ -217,7 +225,12 @@ Step ReadStep(const Node &node, const Mesh &mesh) {
         step.kind = Step::Kind::Tool;
         step.name = "UV_Sym_Tool";
         Node tool = node["tool"];
-        for (size_t i = 0; i < tool.Array(); ++i) step.tool.push_back(ReadToolAction(tool[i]));
+        for (size_t i = 0; i < tool.Array(); ++i) {
+            step.tool.push_back(ReadToolAction(tool[i]));
+            // The tool releases its instance in done: nothing can be called on it after that.
+            if (step.tool.back().kind == hostsim::ToolAction::Kind::Done && i + 1 < tool.Array())
+                tool[i + 1].Fail("expected nothing after \"done\" (the tool has released its instance)");
+        }
     } else if (node.Has("select")) {
         node.Object({"select"});
         step.kind = Step::Kind::Select;
@@ -321,14 +334,14 @@ hostsim::ToolAction ReadToolAction(const Node &node) {
     return a;
 }
 
-Scenario ReadScenario(const Json &document) {
+Scenario ReadScenario(const Json &document, const std::string &folder) {
     Node root(document, "");
     if (!document.is_object()) root.Fail("expected a scenario object");
     auto top = [&](const char *key) { return root[key]; };
     root.Object({"host", "mesh", "steps", "comment"});
     Scenario s;
     if (document.contains("comment")) top("comment").String();
-    if (document.contains("mesh")) s.mesh = ReadMesh(top("mesh"));
+    if (document.contains("mesh")) s.mesh = ReadMesh(top("mesh"), folder);
     if (document.contains("host")) s.host = ReadHost(top("host"), s.mesh);
     if (!document.contains("steps")) root.Fail("expected a \"steps\" list");
     Node steps = top("steps");

@@ -32,7 +32,8 @@ struct Scenario {
     std::vector<Step> steps;
 };
 
-// Throws InputError "PATH: expected ...".
-Scenario ReadScenario(const Json &document);
+// Throws InputError "PATH: expected ...". `folder` is where a mesh file the scenario names is
+// looked for (its own folder).
+Scenario ReadScenario(const Json &document, const std::string &folder = "");
 
 } // namespace orbhost

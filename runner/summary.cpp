@@ -4,7 +4,8 @@ namespace orbhost {
 
 namespace {
 
-std::string Text(const Json &v) { return v.is_string() ? "\"" + v.get<std::string>() + "\"" : v.dump(); }
+// Texts in quotes (JSON escapes included), everything else as JSON.
+std::string Text(const Json &v) { return v.dump(); }
 
 void Messages(std::string &out, const Json &step) {
     for (const Json &m : step["messages"]) {

@@ -3,11 +3,13 @@
 # Debian 12 (bookworm). Pass "native" to skip the Windows cross tools and Wine, "doc" for the
 # native tools and gnuplot (only scripts/bench.sh draws plots; no test needs it).
 set -euo pipefail
-want=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev)
+want=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
+      libtinyobjloader-dev libpng-dev clang-14 libclang-rt-14-dev)
 case "${1:-all}" in
   native) ;;
   doc) want+=(gnuplot-nox) ;;
-  *) want+=(mingw-w64 wine64 wine binutils-mingw-w64-x86-64) ;;
+  # The suite also renders a picture in headless Chromium and plays everything under Wine.
+  *) want+=(mingw-w64 wine64 wine binutils-mingw-w64-x86-64 chromium) ;;
 esac
 missing=()
 for p in "${want[@]}"; do

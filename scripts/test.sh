@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The whole suite: builds the native module, shim and runner, cross-builds orbtools.dll and
-# orbhost.exe, then runs every unit, scenario and artefact test, natively and under Wine.
+# orbhost.exe, then runs every unit, scenario and artefact test, natively and under Wine, and
+# once more natively under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; last
+# a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh all
@@ -10,3 +12,9 @@ cmake --build --preset windows -j "$jobs"
 cmake --preset native-wine >/dev/null
 cmake --build --preset native-wine -j "$jobs"
 ctest --preset native-wine -j "$jobs"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz -j "$jobs"

@@ -1,43 +1,44 @@
-# One scenario test: play the scenario with orbhost (natively, or the Windows build under Wine)
-# and check the output against the expected file; under Wine also against the native output.
+# One scenario test: play the scenario with orbhost and check the output against the expected
+# file. Under Wine the Windows build plays it, and its document is also compared with the
+# native one (equal but for what the platform decides).
 #   -DORBHOST= -DCHECK= -DSCENARIO= -DEXPECTED= -DOUT= [-DMODULE=] [-DARGS=a;b]
 #   [-DWINE=wine -DWINEPREFIX= -DNATIVE_ORBHOST= -DNATIVE_MODULE=]
-set(module_args)
-if(MODULE)
-  set(module_args --module ${MODULE})
-endif()
 get_filename_component(out_dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${out_dir})
 
-if(WINE)
-  set(ENV{WINEDEBUG} -all)
-  set(ENV{WINEPREFIX} ${WINEPREFIX})
-  # No display: Wine's null display driver, never a window on someone's screen.
-  unset(ENV{DISPLAY})
-  unset(ENV{WAYLAND_DISPLAY})
-  execute_process(COMMAND ${WINE} ${ORBHOST} scenario ${SCENARIO} ${module_args} ${ARGS}
-                  OUTPUT_FILE ${OUT}.stdout ERROR_FILE ${OUT}.stderr RESULT_VARIABLE rc)
-else()
-  execute_process(COMMAND ${ORBHOST} scenario ${SCENARIO} ${module_args} ${ARGS}
-                  OUTPUT_FILE ${OUT}.stdout ERROR_FILE ${OUT}.stderr RESULT_VARIABLE rc)
+function(play orbhost module out)
+  set(module_args)
+  if(module)
+    set(module_args --module ${module})
+  endif()
+  execute_process(COMMAND ${ARGN} ${orbhost} scenario ${SCENARIO} ${module_args} ${ARGS}
+                  OUTPUT_FILE ${out}.stdout ERROR_FILE ${out}.stderr RESULT_VARIABLE rc)
+  set(rc ${rc} PARENT_SCOPE)
+endfunction()
+
+if(NOT WINE)
+  play("${ORBHOST}" "${MODULE}" ${OUT})
+  execute_process(COMMAND ${CHECK} compare ${EXPECTED} ${OUT}.stdout ${rc} ${OUT}.stderr
+                  RESULT_VARIABLE check_rc)
+  if(NOT check_rc EQUAL 0)
+    message(FATAL_ERROR "${SCENARIO}: output does not match ${EXPECTED} (output in ${OUT}.stdout)")
+  endif()
+  return()
 endif()
 
-execute_process(COMMAND ${CHECK} compare ${EXPECTED} ${OUT}.stdout ${rc} ${OUT}.stderr
+play("${NATIVE_ORBHOST}" "${NATIVE_MODULE}" ${OUT}.native)
+set(ENV{WINEDEBUG} -all)
+set(ENV{WINEPREFIX} ${WINEPREFIX})
+# Headless: Wine's own display-less driver, never a window on someone's screen.
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+play("${ORBHOST}" "${MODULE}" ${OUT} ${WINE})
+execute_process(COMMAND ${CHECK} compare ${EXPECTED} ${OUT}.stdout ${rc} ${OUT}.stderr ${OUT}.native.stdout
                 RESULT_VARIABLE check_rc)
 if(NOT check_rc EQUAL 0)
-  message(FATAL_ERROR "${SCENARIO}: output does not match ${EXPECTED} (output in ${OUT}.stdout)")
+  message(FATAL_ERROR "${SCENARIO}: Wine output does not match ${EXPECTED} (output in ${OUT}.stdout)")
 endif()
-
-if(WINE)
-  set(native_module_args)
-  if(NATIVE_MODULE)
-    set(native_module_args --module ${NATIVE_MODULE})
-  endif()
-  execute_process(COMMAND ${NATIVE_ORBHOST} scenario ${SCENARIO} ${native_module_args} ${ARGS}
-                  OUTPUT_FILE ${OUT}.native.stdout ERROR_FILE ${OUT}.native.stderr)
-  execute_process(COMMAND ${CHECK} same ${EXPECTED} ${OUT}.native.stdout ${OUT}.stdout
-                  RESULT_VARIABLE same_rc)
-  if(NOT same_rc EQUAL 0)
-    message(FATAL_ERROR "${SCENARIO}: the Wine document differs from the native one")
-  endif()
+execute_process(COMMAND ${CHECK} same ${EXPECTED} ${OUT}.native.stdout ${OUT}.stdout RESULT_VARIABLE same_rc)
+if(NOT same_rc EQUAL 0)
+  message(FATAL_ERROR "${SCENARIO}: the Wine document differs from the native one")
 endif()

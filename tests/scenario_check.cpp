@@ -1,12 +1,16 @@
 // Checks what orbhost printed against a scenario's expected document.
 //
-//   orbcheck compare EXPECTED STDOUT EXIT_CODE STDERR   the run against the expected file
+//   orbcheck compare EXPECTED STDOUT EXIT_CODE STDERR [NATIVE_STDOUT]
+//                                                        the run against the expected file
 //   orbcheck same EXPECTED NATIVE_STDOUT OTHER_STDOUT    two platforms' documents against each other
 //
 // Expected files hold the document keys to check (an object's keys left out are not checked;
 // arrays must match in length and every element) plus harness keys: "exitCode" (default 0),
 // "stderr" (text that must appear in stderr), "stdout" (the exact text, for non-JSON output),
 // "tolerance" {"floatUlps": N, "abs": A} with "why", and "args"/"module" (read by CMake).
+// Given the native output too (a run on another platform), panel positions are not compared
+// when the two platforms' desktops differ: they follow from the desktop, which the platform
+// decides, and the native run has checked them.
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -119,7 +123,28 @@ std::optional<Json> ParseDocument(const std::string &text, const std::string &wh
     }
 }
 
-int Compare(const Json &expected, const std::string &out, int exitCode, const std::string &err) {
+std::optional<Json> DesktopOf(const std::string &text) {
+    try {
+        Json doc = Json::parse(text);
+        if (doc.is_object() && doc.contains("desktop")) return doc["desktop"];
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}
+
+void DropPanelPositions(Json &doc) {
+    if (!doc.is_object() || !doc.contains("steps") || !doc["steps"].is_array()) return;
+    for (Json &step : doc["steps"])
+        if (step.is_object() && step.contains("panels"))
+            for (Json &panel : step["panels"])
+                if (panel.is_object() && panel.contains("attrs")) {
+                    panel["attrs"].erase("x");
+                    panel["attrs"].erase("y");
+                }
+}
+
+int Compare(const Json &expected, const std::string &out, int exitCode, const std::string &err,
+            const std::optional<std::string> &native) {
     int wantExit = expected.value("exitCode", 0);
     if (exitCode != wantExit)
         return Fail("exit status " + std::to_string(exitCode) + ", expected " + std::to_string(wantExit) +
@@ -139,6 +164,10 @@ int Compare(const Json &expected, const std::string &out, int exitCode, const st
     std::string error;
     auto got = ParseDocument(out, "stdout", &error);
     if (!got) return Fail(error + "\nstderr: " + err);
+    if (native && DesktopOf(*native) != DesktopOf(out)) {
+        DropPanelPositions(want);
+        want.erase("desktop");
+    }
     if (auto d = Difference(want, *got, "", ToleranceOf(expected), true)) return Fail("difference at " + *d);
     return 0;
 }
@@ -158,13 +187,7 @@ int Same(const Json &expected, const std::string &nativeText, const std::string 
     bool sameDesktop = native->value("desktop", Json()) == other->value("desktop", Json());
     for (Json *doc : {&*native, &*other}) {
         doc->erase("desktop");
-        if (sameDesktop || !doc->contains("steps")) continue;
-        for (Json &step : (*doc)["steps"])
-            if (step.contains("panels"))
-                for (Json &panel : step["panels"]) {
-                    panel["attrs"].erase("x");
-                    panel["attrs"].erase("y");
-                }
+        if (!sameDesktop) DropPanelPositions(*doc);
     }
     if (auto d = Difference(*native, *other, "", ToleranceOf(expected), false))
         return Fail("native and other platform differ at " + *d);
@@ -176,7 +199,7 @@ int Same(const Json &expected, const std::string &nativeText, const std::string 
 int main(int argc, char **argv) {
     if (argc < 2) return Fail("usage: orbcheck compare|same ...");
     std::string mode = argv[1];
-    if ((mode == "compare" && argc != 6) || (mode == "same" && argc != 5))
+    if ((mode == "compare" && argc != 6 && argc != 7) || (mode == "same" && argc != 5))
         return Fail("usage: orbcheck compare EXPECTED STDOUT EXIT_CODE STDERR | same EXPECTED NATIVE OTHER");
     auto expectedText = ReadFile(argv[2]);
     if (!expectedText) return Fail(std::string("cannot read ") + argv[2]);
@@ -190,5 +213,7 @@ int main(int argc, char **argv) {
         return Same(*expected, *out, *other);
     }
     auto err = ReadFile(argv[5]);
-    return Compare(*expected, out.value_or(""), std::atoi(argv[4]), err.value_or(""));
+    std::optional<std::string> native;
+    if (argc == 7) native = ReadFile(argv[6]).value_or("");
+    return Compare(*expected, out.value_or(""), std::atoi(argv[4]), err.value_or(""), native);
 }

@@ -71,6 +71,25 @@ TEST(HostsimPanel, ValueRecordOffsets) {
     EXPECT_TRUE(host.Violations().empty());
 }
 
+TEST(HostsimPanel, PercentControlHoldsAFloatingValue) {
+    hostsim::Host host({}, hostsim::Mesh{});
+    LWPanelFuncs *panels = host.panels().Services();
+    LWPanelID panel = panels->create("Percent", nullptr);
+    LWPanControlDesc desc;
+    desc.range = {DESC_RANGE, 80, -10, 10};
+    LWControl *p = panels->addControl(panel, "PercentControl", &desc, "U");
+    LWValue value = {};
+    value.type = LWT_FLOAT;
+    value.flt = 25.5; // outside the slider's range: the field takes what is typed
+    p->set(p, CTL_VALUE, &value);
+    LWValue back = {};
+    p->get(p, CTL_VALUE, &back);
+    EXPECT_EQ(back.type, LWT_FLOAT);
+    EXPECT_EQ(back.flt, 25.5);
+    panels->destroy(panel);
+    EXPECT_TRUE(host.Violations().empty());
+}
+
 TEST(HostsimPanel, PanelSizeAttributesAreReadThroughTheAddress) {
     hostsim::Host host({}, hostsim::Mesh{});
     LWPanelFuncs *panels = host.panels().Services();

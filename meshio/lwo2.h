@@ -1,0 +1,58 @@
+// LightWave object files (LWO2): an IFF FORM of chunks. The reader exposes the geometry, the
+// layers, the surfaces and the TXUV maps (VMAP per-point and VMAD per-polygon values) and keeps
+// the file's bytes; writing back over that source copies every chunk whose content did not
+// change and rewrites only the VMAP and VMAD chunks of the maps whose values changed, where
+// they stood.
+#pragma once
+
+#include "hostsim/mesh.h"
+#include "meshio/problem.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace meshio {
+
+struct LwoChunk {
+    uint32_t id = 0;
+    size_t offset = 0;   // of the chunk's header in the file
+    uint32_t length = 0; // of its data, without the pad byte
+    int layer = -1;      // the layer it belongs to (index into Mesh::layers), -1 for none
+};
+
+// A TXUV map chunk of dimension 2 with its entries in file order, indices the layer's own.
+struct LwoUVChunk {
+    size_t chunk = 0; // index into LwoSource::chunks
+    bool perPolygon = false; // a VMAD
+    std::string name;
+    std::vector<uint32_t> points;
+    std::vector<uint32_t> polygons; // VMAD only
+    std::vector<hostsim::UV> values;
+};
+
+struct LwoSource {
+    std::vector<uint8_t> bytes;
+    std::vector<LwoChunk> chunks;
+    std::vector<LwoUVChunk> uvChunks;
+    // Index into chunks of each layer's LAYR; -1 for geometry that came before any LAYR.
+    std::vector<int> layerChunks;
+    // The geometry as read: a write over the source may change UVs only.
+    std::vector<hostsim::Layer> layers;
+    std::vector<std::array<double, 3>> points;
+    std::vector<std::vector<uint32_t>> polygons;
+};
+
+// Reads an LWO2 file's bytes; `name` is the file name that problems carry.
+bool ReadLwo2(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh &mesh,
+              LwoSource &source, Problem &problem);
+
+// The file for `mesh` written over its source: identical bytes where nothing changed.
+bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh,
+                         std::vector<uint8_t> &out, Problem &problem);
+
+// A new file for a mesh that came from elsewhere: TAGS, then per layer LAYR, PNTS, BBOX, the
+// VMAPs, POLS (one per run of a polygon type), PTAG SURF and PART, the VMADs.
+bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem);
+
+} // namespace meshio

@@ -1,0 +1,354 @@
+// Reading LWO2: every chunk is listed with its place; the geometry, layers, surfaces, parts and
+// the TXUV maps go into the mesh. Every index is checked against what the layer holds when the
+// chunk is read (points come before the polygons and maps that name them), so a bad file is
+// refused at the byte that is wrong.
+#include "meshio/lwo2.h"
+
+#include "meshio/bytes.h"
+#include "meshio/lwo2_ids.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace meshio {
+namespace {
+
+using namespace lwo2;
+using hostsim::UV;
+
+std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
+
+bool Printable(uint32_t id) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        uint32_t c = (id >> shift) & 0xFF;
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
+class Lwo2Reader {
+  public:
+    Lwo2Reader(const std::string &name, LwoSource &source, hostsim::Mesh &mesh, Problem &problem)
+        : name_(name), source_(source), mesh_(mesh), problem_(problem) {}
+
+    bool Read();
+
+  private:
+    bool Fail(size_t offset, const std::string &message) {
+        problem_ = {name_, BytePlace(offset), message};
+        return false;
+    }
+    bool ReadChunk(const LwoChunk &chunk);
+    bool ReadLayr(BeReader r);
+    bool ReadPnts(BeReader r);
+    bool ReadPols(BeReader r);
+    bool ReadPtag(BeReader r);
+    bool ReadTags(BeReader r);
+    bool ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex);
+    bool Finish();
+
+    hostsim::Layer &Current() { return mesh_.layers.back(); }
+    void StartLayer(int layrChunk) {
+        hostsim::Layer layer;
+        layer.firstPoint = uint32_t(mesh_.points.size());
+        layer.firstPolygon = uint32_t(mesh_.polygons.size());
+        mesh_.layers.push_back(layer);
+        source_.layerChunks.push_back(layrChunk);
+        seenMaps_.clear();
+    }
+    size_t MapIndex(const std::string &name) {
+        auto [it, fresh] = mapIndex_.try_emplace(name, mesh_.maps.size());
+        if (fresh) mesh_.maps.push_back(hostsim::UVMap{name, {}, {}});
+        return it->second;
+    }
+
+    const std::string &name_;
+    LwoSource &source_;
+    hostsim::Mesh &mesh_;
+    Problem &problem_;
+    std::vector<std::string> tags_;
+    std::vector<int> polygonSurfaceTags_; // -1 none
+    std::map<std::string, std::vector<uint32_t>> parts_;
+    std::vector<std::string> partOrder_;
+    std::map<std::string, size_t> mapIndex_;
+    std::set<std::pair<bool, std::string>> seenMaps_; // TXUV maps of the current layer
+    std::vector<std::pair<uint32_t, std::pair<size_t, UV>>> pointValues_; // point, map, value
+};
+
+bool Lwo2Reader::Read() {
+    const std::vector<uint8_t> &bytes = source_.bytes;
+    BeReader header(bytes.data(), 0, bytes.size());
+    uint32_t form = 0, size = 0, type = 0;
+    if (!header.U4(form) || form != kForm)
+        return Fail(0, "expected an IFF file starting with \"FORM\"");
+    if (!header.U4(size) || !header.U4(type))
+        return Fail(bytes.size(), "truncated FORM header: expected 12 bytes");
+    if (type != kLwo2)
+        return Fail(8, "expected the form type \"LWO2\", found " + Quoted(IdText(type)));
+    if (size % 2)
+        return Fail(4, "the FORM size " + std::to_string(size) + " is odd; expected an even size");
+    if (size < 4 || size_t(size) + 8 > bytes.size())
+        return Fail(4, "the FORM claims " + std::to_string(size) + " bytes but the file holds " +
+                           std::to_string(bytes.size() - 8) + " after its header");
+    const size_t end = size_t(size) + 8;
+    if (end < bytes.size())
+        return Fail(end, "expected the end of the file where the FORM ends, found " +
+                             std::to_string(bytes.size() - end) + " more bytes");
+
+    for (size_t pos = 12; pos < end;) {
+        BeReader r(bytes.data(), pos, end);
+        LwoChunk chunk;
+        chunk.offset = pos;
+        if (r.Left() < 8)
+            return Fail(pos, "truncated chunk header: expected 8 bytes, " +
+                                 std::to_string(r.Left()) + " remain in the FORM");
+        r.U4(chunk.id);
+        r.U4(chunk.length);
+        if (!Printable(chunk.id)) return Fail(pos, "expected a chunk ID of four printable characters");
+        size_t padded = size_t(chunk.length) + (chunk.length & 1);
+        if (padded > r.Left())
+            return Fail(pos, "truncated chunk " + IdText(chunk.id) + ": it claims " +
+                                 std::to_string(chunk.length) + " bytes" +
+                                 (chunk.length & 1 ? " and a pad byte" : "") + ", " +
+                                 std::to_string(r.Left()) + " remain in the FORM");
+        if (IsLayerChunk(chunk.id)) {
+            if (chunk.id == kLayr) StartLayer(int(source_.chunks.size()));
+            else if (mesh_.layers.empty()) StartLayer(-1);
+            chunk.layer = int(mesh_.layers.size()) - 1;
+        }
+        source_.chunks.push_back(chunk);
+        if (!ReadChunk(chunk)) return false;
+        pos += 8 + padded;
+    }
+    return Finish();
+}
+
+bool Lwo2Reader::ReadChunk(const LwoChunk &chunk) {
+    BeReader r(source_.bytes.data(), chunk.offset + 8, chunk.offset + 8 + chunk.length);
+    switch (chunk.id) {
+    case kLayr: return ReadLayr(r);
+    case kPnts: return ReadPnts(r);
+    case kPols: return ReadPols(r);
+    case kPtag: return ReadPtag(r);
+    case kTags: return ReadTags(r);
+    case kVmap: return ReadVmap(r, false, source_.chunks.size() - 1);
+    case kVmad: return ReadVmap(r, true, source_.chunks.size() - 1);
+    default: return true; // kept as bytes
+    }
+}
+
+bool Lwo2Reader::ReadLayr(BeReader r) {
+    hostsim::Layer &layer = Current();
+    uint32_t number = 0, flags = 0;
+    if (!r.U2(number) || !r.U2(flags) || !r.F4(layer.pivot[0]) || !r.F4(layer.pivot[1]) ||
+        !r.F4(layer.pivot[2]) || !r.S0(layer.name))
+        return Fail(r.Pos(), "truncated LAYR: expected a number, flags, a pivot and a name");
+    layer.number = uint16_t(number);
+    layer.flags = uint16_t(flags);
+    uint32_t parent = 0;
+    if (r.U2(parent)) layer.parent = uint16_t(parent);
+    return true;
+}
+
+bool Lwo2Reader::ReadPnts(BeReader r) {
+    if (r.Left() % 12)
+        return Fail(r.Pos() - 4, "PNTS length " + std::to_string(r.Left()) +
+                                     " is not a multiple of 12 (three F4 per point)");
+    while (!r.AtEnd()) {
+        size_t at = r.Pos();
+        float xyz[3] = {0, 0, 0};
+        r.F4(xyz[0]);
+        r.F4(xyz[1]);
+        r.F4(xyz[2]);
+        if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2]))
+            return Fail(at, "point " + std::to_string(Current().pointCount) +
+                                " has a non-finite coordinate; expected finite numbers");
+        if (mesh_.points.size() >= kMaxVx) return Fail(at, "more points than a VX index can name");
+        mesh_.points.push_back({xyz[0], xyz[1], xyz[2]});
+        ++Current().pointCount;
+    }
+    return true;
+}
+
+bool Lwo2Reader::ReadPols(BeReader r) {
+    uint32_t type = 0;
+    if (!r.U4(type)) return Fail(r.Pos(), "truncated POLS: expected a polygon type");
+    hostsim::Layer &layer = Current();
+    while (!r.AtEnd()) {
+        size_t at = r.Pos();
+        uint32_t word = 0;
+        if (!r.U2(word)) return Fail(at, "truncated polygon: expected a U2 point count");
+        uint32_t count = word & kMaxPolygonSize;
+        std::vector<uint32_t> polygon;
+        polygon.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            size_t indexAt = r.Pos();
+            uint32_t point = 0;
+            if (!r.VX(point))
+                return Fail(indexAt, "truncated polygon " + std::to_string(layer.polygonCount) +
+                                         ": expected " + std::to_string(count) + " point indices");
+            if (point >= layer.pointCount)
+                return Fail(indexAt, "polygon " + std::to_string(layer.polygonCount) +
+                                         " names point " + std::to_string(point) +
+                                         ", past the layer's " +
+                                         std::to_string(layer.pointCount) + " points");
+            polygon.push_back(layer.firstPoint + point);
+        }
+        mesh_.polygons.push_back(std::move(polygon));
+        mesh_.polygonTypes.push_back(type);
+        polygonSurfaceTags_.push_back(-1);
+        ++layer.polygonCount;
+    }
+    return true;
+}
+
+bool Lwo2Reader::ReadTags(BeReader r) {
+    while (!r.AtEnd()) {
+        size_t at = r.Pos();
+        std::string tag;
+        if (!r.S0(tag)) return Fail(at, "expected a NUL-terminated tag string");
+        tags_.push_back(std::move(tag));
+    }
+    return true;
+}
+
+bool Lwo2Reader::ReadPtag(BeReader r) {
+    uint32_t type = 0;
+    if (!r.U4(type)) return Fail(r.Pos(), "truncated PTAG: expected a tag type");
+    const hostsim::Layer &layer = Current();
+    const std::string what = "PTAG " + IdText(type);
+    while (!r.AtEnd()) {
+        size_t at = r.Pos();
+        uint32_t polygon = 0, tag = 0;
+        if (!r.VX(polygon) || !r.U2(tag))
+            return Fail(at, "truncated " + what + " entry: expected a polygon and a tag index");
+        if (polygon >= layer.polygonCount)
+            return Fail(at, what + " names polygon " + std::to_string(polygon) +
+                                ", past the layer's " + std::to_string(layer.polygonCount) +
+                                " polygons");
+        if ((type == kSurf || type == kPart) && tag >= tags_.size())
+            return Fail(at, what + " names tag " + std::to_string(tag) + ", past the " +
+                                std::to_string(tags_.size()) + " strings of TAGS");
+        uint32_t global = layer.firstPolygon + polygon;
+        if (type == kSurf) {
+            polygonSurfaceTags_[global] = int(tag);
+        } else if (type == kPart) {
+            auto [it, fresh] = parts_.try_emplace(tags_[tag]);
+            if (fresh) partOrder_.push_back(tags_[tag]);
+            it->second.push_back(global);
+        }
+    }
+    return true;
+}
+
+bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
+    const std::string kind = perPolygon ? "VMAD" : "VMAP";
+    uint32_t type = 0, dimension = 0;
+    std::string mapName;
+    if (!r.U4(type) || !r.U2(dimension) || !r.S0(mapName))
+        return Fail(r.Pos(), "truncated " + kind + ": expected a type, a dimension and a name");
+    const std::string what = kind + " " + IdText(type) + " " + Quoted(mapName);
+    const bool uv = type == kTxuv && dimension == 2;
+    if (uv && !seenMaps_.insert({perPolygon, mapName}).second)
+        return Fail(source_.chunks[chunkIndex].offset, "a second " + what + " in this layer; expected one per map");
+
+    const hostsim::Layer &layer = Current();
+    LwoUVChunk entries;
+    entries.chunk = chunkIndex;
+    entries.perPolygon = perPolygon;
+    entries.name = mapName;
+    std::set<std::pair<uint32_t, uint32_t>> seen;
+    while (!r.AtEnd()) {
+        size_t at = r.Pos();
+        uint32_t point = 0, polygon = 0;
+        if (!r.VX(point) || (perPolygon && !r.VX(polygon)) || r.Left() < 4 * size_t(dimension))
+            return Fail(at, "truncated " + what + " entry: expected " +
+                                (perPolygon ? "a point, a polygon" : std::string("a point")) +
+                                " and " + std::to_string(dimension) + " F4 values");
+        if (point >= layer.pointCount)
+            return Fail(at, what + " names point " + std::to_string(point) +
+                                ", which does not exist: the layer has " +
+                                std::to_string(layer.pointCount) + " points");
+        if (perPolygon && polygon >= layer.polygonCount)
+            return Fail(at, what + " names polygon " + std::to_string(polygon) +
+                                ", which does not exist: the layer has " +
+                                std::to_string(layer.polygonCount) + " polygons");
+        if (!uv) {
+            r.Skip(4 * size_t(dimension));
+            continue;
+        }
+        UV value;
+        r.F4(value.u);
+        r.F4(value.v);
+        const std::string subject = "point " + std::to_string(point) +
+                                    (perPolygon ? " in polygon " + std::to_string(polygon) : "");
+        if (!std::isfinite(value.u) || !std::isfinite(value.v))
+            return Fail(at, what + " gives " + subject + " a non-finite value");
+        if (!seen.insert({point, perPolygon ? polygon : 0}).second)
+            return Fail(at, what + " lists " + subject + " twice");
+        if (perPolygon) {
+            const std::vector<uint32_t> &corners = mesh_.polygons[layer.firstPolygon + polygon];
+            bool corner = false;
+            for (uint32_t p : corners) corner = corner || p == layer.firstPoint + point;
+            if (!corner)
+                return Fail(at, what + " gives point " + std::to_string(point) +
+                                    " a value in polygon " + std::to_string(polygon) +
+                                    ", which does not use that point");
+        }
+        entries.points.push_back(point);
+        if (perPolygon) entries.polygons.push_back(polygon);
+        entries.values.push_back(value);
+    }
+    if (!uv) return true;
+
+    size_t map = MapIndex(mapName);
+    for (size_t i = 0; i < entries.points.size(); ++i) {
+        uint32_t point = layer.firstPoint + entries.points[i];
+        if (perPolygon)
+            mesh_.maps[map].corners[{layer.firstPolygon + entries.polygons[i], point}] =
+                entries.values[i];
+        else
+            pointValues_.push_back({point, {map, entries.values[i]}});
+    }
+    source_.uvChunks.push_back(std::move(entries));
+    return true;
+}
+
+bool Lwo2Reader::Finish() {
+    for (hostsim::UVMap &map : mesh_.maps) map.points.assign(mesh_.points.size(), std::nullopt);
+    for (const auto &[point, value] : pointValues_) mesh_.maps[value.first].points[point] = value.second;
+    if (!mesh_.maps.empty()) mesh_.currentMap = mesh_.maps.front().name;
+
+    bool anySurface = false;
+    for (int tag : polygonSurfaceTags_) anySurface = anySurface || tag >= 0;
+    if (anySurface) {
+        mesh_.polygonSurfaces.reserve(polygonSurfaceTags_.size());
+        for (int tag : polygonSurfaceTags_)
+            mesh_.polygonSurfaces.push_back(tag >= 0 ? tags_[size_t(tag)] : std::string());
+    }
+    for (const std::string &part : partOrder_) {
+        std::vector<uint32_t> polygons = parts_[part];
+        std::sort(polygons.begin(), polygons.end());
+        polygons.erase(std::unique(polygons.begin(), polygons.end()), polygons.end());
+        mesh_.groups.push_back({"part", part, std::move(polygons)});
+    }
+    source_.layers = mesh_.layers;
+    source_.points = mesh_.points;
+    source_.polygons = mesh_.polygons;
+    return true;
+}
+
+} // namespace
+
+bool ReadLwo2(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh &mesh,
+              LwoSource &source, Problem &problem) {
+    mesh = hostsim::Mesh{};
+    source = LwoSource{};
+    source.bytes = std::move(bytes);
+    return Lwo2Reader(name, source, mesh, problem).Read();
+}
+
+} // namespace meshio

@@ -1,0 +1,412 @@
+// Writing LWO2, over the file a mesh was read from or anew. Over the source, a chunk is copied
+// byte for byte unless it is the VMAP or VMAD of a map whose values in that layer changed;
+// such a chunk is rewritten where it stood, its entries in their old order followed by new
+// ones in index order. A map that gains values in a layer where it had no chunk gets a new
+// one: a VMAP after the layer's points and maps, a VMAD after its polygons, tags and VMADs.
+#include "meshio/lwo2.h"
+
+#include "meshio/bytes.h"
+#include "meshio/lwo2_ids.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace meshio {
+namespace {
+
+using namespace lwo2;
+using hostsim::UV;
+
+// One map's values within one layer, by the layer's own indices.
+struct LayerMapEntries {
+    std::map<uint32_t, UV> points;
+    std::map<std::pair<uint32_t, uint32_t>, UV> corners; // (polygon, point)
+};
+
+std::vector<hostsim::Layer> EffectiveLayers(const hostsim::Mesh &mesh) {
+    if (!mesh.layers.empty()) return mesh.layers;
+    hostsim::Layer all;
+    all.pointCount = uint32_t(mesh.points.size());
+    all.polygonCount = uint32_t(mesh.polygons.size());
+    return {all};
+}
+
+Problem MeshProblem(const std::string &message) { return Problem{"", "", message}; }
+
+// Every value of every map, split by layer; refuses what a file cannot hold.
+bool CollectEntries(const hostsim::Mesh &mesh, const std::vector<hostsim::Layer> &layers,
+                    std::vector<std::vector<LayerMapEntries>> &out, Problem &problem) {
+    std::vector<uint32_t> pointLayer(mesh.points.size()), polygonLayer(mesh.polygons.size());
+    uint32_t nextPoint = 0, nextPolygon = 0;
+    for (size_t l = 0; l < layers.size(); ++l) {
+        if (layers[l].firstPoint != nextPoint || layers[l].firstPolygon != nextPolygon ||
+            size_t(nextPoint) + layers[l].pointCount > mesh.points.size() ||
+            size_t(nextPolygon) + layers[l].polygonCount > mesh.polygons.size()) {
+            problem = MeshProblem("the mesh's layers do not cover its points and polygons in order");
+            return false;
+        }
+        for (uint32_t i = 0; i < layers[l].pointCount; ++i) pointLayer[nextPoint++] = uint32_t(l);
+        for (uint32_t i = 0; i < layers[l].polygonCount; ++i) polygonLayer[nextPolygon++] = uint32_t(l);
+    }
+    if (nextPoint != mesh.points.size() || nextPolygon != mesh.polygons.size()) {
+        problem = MeshProblem("the mesh's layers do not cover its points and polygons in order");
+        return false;
+    }
+    for (const std::vector<uint32_t> &polygon : mesh.polygons)
+        for (uint32_t point : polygon)
+            if (point >= mesh.points.size()) {
+                problem = MeshProblem("a polygon names point " + std::to_string(point) +
+                                      ", past the mesh's " + std::to_string(mesh.points.size()) +
+                                      " points");
+                return false;
+            }
+
+    out.assign(layers.size(), std::vector<LayerMapEntries>(mesh.maps.size()));
+    for (size_t m = 0; m < mesh.maps.size(); ++m) {
+        const hostsim::UVMap &map = mesh.maps[m];
+        const std::string what = "map \"" + map.name + "\"";
+        if (map.points.size() > mesh.points.size()) {
+            problem = MeshProblem(what + " has more values than the mesh has points");
+            return false;
+        }
+        for (size_t p = 0; p < map.points.size(); ++p) {
+            if (!map.points[p]) continue;
+            const UV &value = *map.points[p];
+            if (!std::isfinite(value.u) || !std::isfinite(value.v)) {
+                problem = MeshProblem(what + " gives point " + std::to_string(p) +
+                                      " a non-finite value");
+                return false;
+            }
+            const hostsim::Layer &layer = layers[pointLayer[p]];
+            out[pointLayer[p]][m].points[uint32_t(p) - layer.firstPoint] = value;
+        }
+        for (const auto &[key, value] : map.corners) {
+            const auto [polygon, point] = key;
+            const std::string subject = "point " + std::to_string(point) + " in polygon " +
+                                        std::to_string(polygon);
+            if (polygon >= mesh.polygons.size() ||
+                std::find(mesh.polygons[polygon].begin(), mesh.polygons[polygon].end(), point) ==
+                    mesh.polygons[polygon].end()) {
+                problem = MeshProblem(what + " has a value for " + subject +
+                                      ", which is not a corner of that polygon");
+                return false;
+            }
+            if (!std::isfinite(value.u) || !std::isfinite(value.v)) {
+                problem = MeshProblem(what + " gives " + subject + " a non-finite value");
+                return false;
+            }
+            const hostsim::Layer &layer = layers[polygonLayer[polygon]];
+            out[polygonLayer[polygon]][m]
+                .corners[{polygon - layer.firstPolygon, point - layer.firstPoint}] = value;
+        }
+    }
+    return true;
+}
+
+std::vector<uint8_t> UVChunkHeader(const std::string &name) {
+    std::vector<uint8_t> data;
+    BeWriter w(data);
+    w.Id(kTxuv);
+    w.U2(2);
+    w.S0(name);
+    return data;
+}
+
+void AppendEntry(std::vector<uint8_t> &data, uint32_t point, const uint32_t *polygon, UV value) {
+    BeWriter w(data);
+    w.VX(point);
+    if (polygon) w.VX(*polygon);
+    w.F4(value.u);
+    w.F4(value.v);
+}
+
+bool SameEntries(const LwoUVChunk &chunk, const LayerMapEntries &want) {
+    if (chunk.points.size() != (chunk.perPolygon ? want.corners.size() : want.points.size()))
+        return false;
+    for (size_t i = 0; i < chunk.points.size(); ++i) {
+        if (chunk.perPolygon) {
+            auto it = want.corners.find({chunk.polygons[i], chunk.points[i]});
+            if (it == want.corners.end() || !(it->second == chunk.values[i])) return false;
+        } else {
+            auto it = want.points.find(chunk.points[i]);
+            if (it == want.points.end() || !(it->second == chunk.values[i])) return false;
+        }
+    }
+    return true;
+}
+
+// The chunk's entries that remain, in their order with their new values, then the new ones.
+std::vector<uint8_t> RewriteUVChunk(const LwoUVChunk &chunk, const LayerMapEntries &want) {
+    std::vector<uint8_t> data = UVChunkHeader(chunk.name);
+    if (chunk.perPolygon) {
+        std::set<std::pair<uint32_t, uint32_t>> written;
+        for (size_t i = 0; i < chunk.points.size(); ++i) {
+            auto it = want.corners.find({chunk.polygons[i], chunk.points[i]});
+            if (it == want.corners.end()) continue;
+            AppendEntry(data, chunk.points[i], &chunk.polygons[i], it->second);
+            written.insert(it->first);
+        }
+        for (const auto &[key, value] : want.corners)
+            if (!written.count(key)) AppendEntry(data, key.second, &key.first, value);
+    } else {
+        std::set<uint32_t> written;
+        for (size_t i = 0; i < chunk.points.size(); ++i) {
+            auto it = want.points.find(chunk.points[i]);
+            if (it == want.points.end()) continue;
+            AppendEntry(data, chunk.points[i], nullptr, it->second);
+            written.insert(it->first);
+        }
+        for (const auto &[point, value] : want.points)
+            if (!written.count(point)) AppendEntry(data, point, nullptr, value);
+    }
+    return data;
+}
+
+std::vector<uint8_t> NewUVChunk(const std::string &name, bool perPolygon,
+                                const LayerMapEntries &want) {
+    std::vector<uint8_t> data = UVChunkHeader(name);
+    if (perPolygon)
+        for (const auto &[key, value] : want.corners) AppendEntry(data, key.second, &key.first, value);
+    else
+        for (const auto &[point, value] : want.points) AppendEntry(data, point, nullptr, value);
+    return data;
+}
+
+bool FinishForm(std::vector<uint8_t> &out, Problem &problem) {
+    if (out.size() - 8 > 0xFFFFFFFFu) {
+        problem = MeshProblem("the file would exceed the 4 GB an IFF FORM can hold");
+        return false;
+    }
+    uint32_t size = uint32_t(out.size() - 8);
+    for (int i = 0; i < 4; ++i) out[4 + i] = uint8_t(size >> (24 - 8 * i));
+    return true;
+}
+
+std::vector<uint8_t> FormHeader() {
+    std::vector<uint8_t> out;
+    BeWriter w(out);
+    w.Id(kForm);
+    w.U4(0);
+    w.Id(kLwo2);
+    return out;
+}
+
+} // namespace
+
+bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh,
+                         std::vector<uint8_t> &out, Problem &problem) {
+    bool sameLayers = mesh.layers.size() == source.layers.size();
+    for (size_t l = 0; sameLayers && l < mesh.layers.size(); ++l)
+        sameLayers = mesh.layers[l].firstPoint == source.layers[l].firstPoint &&
+                     mesh.layers[l].pointCount == source.layers[l].pointCount &&
+                     mesh.layers[l].firstPolygon == source.layers[l].firstPolygon &&
+                     mesh.layers[l].polygonCount == source.layers[l].polygonCount;
+    if (!sameLayers || mesh.points != source.points || mesh.polygons != source.polygons) {
+        problem = MeshProblem("the mesh's points, polygons or layers differ from the file's: "
+                              "only UV values can be written back over it");
+        return false;
+    }
+    std::vector<std::vector<LayerMapEntries>> want;
+    if (!CollectEntries(mesh, mesh.layers, want, problem)) return false;
+    std::map<std::string, size_t> mapIndex;
+    for (size_t m = 0; m < mesh.maps.size(); ++m) mapIndex.emplace(mesh.maps[m].name, m);
+
+    enum Action { kKeep, kReplace, kDrop };
+    const size_t count = source.chunks.size();
+    std::vector<Action> action(count, kKeep);
+    std::vector<std::vector<uint8_t>> replacement(count);
+    std::set<std::tuple<int, bool, size_t>> present; // layer, per polygon, map
+    for (const LwoUVChunk &uv : source.uvChunks) {
+        const int layer = source.chunks[uv.chunk].layer;
+        auto it = mapIndex.find(uv.name);
+        if (it == mapIndex.end()) { // the map is gone: so are its chunks and their parameters
+            action[uv.chunk] = kDrop;
+            if (uv.chunk > 0 && source.chunks[uv.chunk - 1].id == kVmpa) action[uv.chunk - 1] = kDrop;
+            continue;
+        }
+        present.insert({layer, uv.perPolygon, it->second});
+        const LayerMapEntries &entries = want[size_t(layer)][it->second];
+        if (SameEntries(uv, entries)) continue;
+        action[uv.chunk] = kReplace;
+        replacement[uv.chunk] = RewriteUVChunk(uv, entries);
+    }
+
+    std::vector<std::vector<std::pair<uint32_t, std::vector<uint8_t>>>> inserted(count);
+    for (size_t l = 0; l < want.size(); ++l) {
+        int afterPoints = -1, afterPolygons = -1;
+        for (size_t c = 0; c < count; ++c) {
+            if (source.chunks[c].layer != int(l)) continue;
+            uint32_t id = source.chunks[c].id;
+            if (afterPoints < 0) afterPoints = afterPolygons = int(c); // the layer's first chunk
+            if (id == kPnts || id == kBbox || id == kVmap) afterPoints = int(c);
+            if (id == kPols || id == kPtag || id == kVmad) afterPolygons = int(c);
+        }
+        for (size_t m = 0; m < mesh.maps.size(); ++m) {
+            const LayerMapEntries &entries = want[l][m];
+            if (!entries.points.empty() && !present.count({int(l), false, m}))
+                inserted[size_t(afterPoints)].push_back(
+                    {kVmap, NewUVChunk(mesh.maps[m].name, false, entries)});
+            if (!entries.corners.empty() && !present.count({int(l), true, m}))
+                inserted[size_t(afterPolygons)].push_back(
+                    {kVmad, NewUVChunk(mesh.maps[m].name, true, entries)});
+        }
+    }
+
+    out = FormHeader();
+    for (size_t c = 0; c < count; ++c) {
+        const LwoChunk &chunk = source.chunks[c];
+        if (action[c] == kKeep) {
+            size_t size = 8 + size_t(chunk.length) + (chunk.length & 1);
+            out.insert(out.end(), source.bytes.begin() + long(chunk.offset),
+                       source.bytes.begin() + long(chunk.offset + size));
+        } else if (action[c] == kReplace) {
+            AppendChunk(out, chunk.id, replacement[c]);
+        }
+        for (const auto &[id, data] : inserted[c]) AppendChunk(out, id, data);
+    }
+    return FinishForm(out, problem);
+}
+
+bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem) {
+    const std::vector<hostsim::Layer> layers = EffectiveLayers(mesh);
+    std::vector<std::vector<LayerMapEntries>> want;
+    if (!CollectEntries(mesh, layers, want, problem)) return false;
+    if (mesh.points.size() > kMaxVx || mesh.polygons.size() > kMaxVx) {
+        problem = MeshProblem("more points or polygons than a VX index can name");
+        return false;
+    }
+    if (!mesh.polygonTypes.empty() && mesh.polygonTypes.size() != mesh.polygons.size()) {
+        problem = MeshProblem("the mesh has polygon types for some polygons only");
+        return false;
+    }
+    if (!mesh.polygonSurfaces.empty() && mesh.polygonSurfaces.size() != mesh.polygons.size()) {
+        problem = MeshProblem("the mesh has surfaces for some polygons only");
+        return false;
+    }
+
+    // TAGS: the surfaces in order of first use ("Default" for polygons without one), then the
+    // groups, which become parts (a polygon in several groups takes the first).
+    std::vector<std::string> tags;
+    std::map<std::string, uint32_t> tagIndex;
+    auto tagOf = [&](const std::string &name) {
+        auto [it, fresh] = tagIndex.try_emplace(name, uint32_t(tags.size()));
+        if (fresh) tags.push_back(name);
+        return it->second;
+    };
+    std::vector<uint32_t> surfaceTag(mesh.polygons.size());
+    for (size_t p = 0; p < mesh.polygons.size(); ++p) {
+        const std::string surface = mesh.polygonSurfaces.empty() ? "" : mesh.polygonSurfaces[p];
+        surfaceTag[p] = tagOf(surface.empty() ? "Default" : surface);
+    }
+    std::vector<int64_t> partTag(mesh.polygons.size(), -1);
+    for (const hostsim::PolygonGroup &group : mesh.groups)
+        for (uint32_t p : group.polygons)
+            if (p < partTag.size() && partTag[p] < 0) partTag[p] = tagOf(group.name);
+    if (tags.empty()) tags.push_back("Default");
+    if (tags.size() > 0x10000) {
+        problem = MeshProblem("more surfaces and groups than a PTAG's U2 tag index can name");
+        return false;
+    }
+
+    out = FormHeader();
+    std::vector<uint8_t> data;
+    BeWriter w(data);
+    for (const std::string &tag : tags) w.S0(tag);
+    AppendChunk(out, kTags, data);
+
+    for (size_t l = 0; l < layers.size(); ++l) {
+        const hostsim::Layer &layer = layers[l];
+        data.clear();
+        w.U2(layer.number);
+        w.U2(layer.flags);
+        for (float c : layer.pivot) w.F4(c);
+        w.S0(layer.name);
+        if (layer.parent) w.U2(*layer.parent);
+        AppendChunk(out, kLayr, data);
+
+        if (layer.pointCount) {
+            data.clear();
+            float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+            for (uint32_t i = 0; i < layer.pointCount; ++i) {
+                const auto &position = mesh.points[layer.firstPoint + i];
+                for (int a = 0; a < 3; ++a) {
+                    float c = float(position[a]);
+                    if (!std::isfinite(c)) {
+                        problem = MeshProblem("point " + std::to_string(layer.firstPoint + i) +
+                                              " has a non-finite coordinate");
+                        return false;
+                    }
+                    low[a] = i ? std::min(low[a], c) : c;
+                    high[a] = i ? std::max(high[a], c) : c;
+                    w.F4(c);
+                }
+            }
+            AppendChunk(out, kPnts, data);
+            data.clear();
+            for (float c : low) w.F4(c);
+            for (float c : high) w.F4(c);
+            AppendChunk(out, kBbox, data);
+        }
+        for (size_t m = 0; m < mesh.maps.size(); ++m)
+            if (!want[l][m].points.empty())
+                AppendChunk(out, kVmap, NewUVChunk(mesh.maps[m].name, false, want[l][m]));
+
+        // One POLS per run of polygons of one type keeps the layer's polygon order.
+        for (uint32_t i = 0; i < layer.polygonCount;) {
+            const uint32_t type = mesh.polygonTypes.empty()
+                                      ? hostsim::kPolygonFace
+                                      : mesh.polygonTypes[layer.firstPolygon + i];
+            data.clear();
+            w.Id(type);
+            for (; i < layer.polygonCount; ++i) {
+                const uint32_t p = layer.firstPolygon + i;
+                if (!mesh.polygonTypes.empty() && mesh.polygonTypes[p] != type) break;
+                const std::vector<uint32_t> &polygon = mesh.polygons[p];
+                if (polygon.size() > kMaxPolygonSize) {
+                    problem = MeshProblem("polygon " + std::to_string(p) + " has " +
+                                          std::to_string(polygon.size()) +
+                                          " points; LWO2 allows at most 1023");
+                    return false;
+                }
+                w.U2(uint32_t(polygon.size()));
+                for (uint32_t point : polygon) {
+                    if (point < layer.firstPoint || point - layer.firstPoint >= layer.pointCount) {
+                        problem = MeshProblem("polygon " + std::to_string(p) + " uses point " +
+                                              std::to_string(point) + " of another layer");
+                        return false;
+                    }
+                    w.VX(point - layer.firstPoint);
+                }
+            }
+            AppendChunk(out, kPols, data);
+        }
+        if (layer.polygonCount) {
+            data.clear();
+            w.Id(kSurf);
+            for (uint32_t i = 0; i < layer.polygonCount; ++i) {
+                w.VX(i);
+                w.U2(surfaceTag[layer.firstPolygon + i]);
+            }
+            AppendChunk(out, kPtag, data);
+            data.clear();
+            w.Id(kPart);
+            bool anyPart = false;
+            for (uint32_t i = 0; i < layer.polygonCount; ++i) {
+                if (partTag[layer.firstPolygon + i] < 0) continue;
+                w.VX(i);
+                w.U2(uint32_t(partTag[layer.firstPolygon + i]));
+                anyPart = true;
+            }
+            if (anyPart) AppendChunk(out, kPtag, data);
+        }
+        for (size_t m = 0; m < mesh.maps.size(); ++m)
+            if (!want[l][m].corners.empty())
+                AppendChunk(out, kVmad, NewUVChunk(mesh.maps[m].name, true, want[l][m]));
+    }
+    return FinishForm(out, problem);
+}
+
+} // namespace meshio

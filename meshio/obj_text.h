@@ -1,0 +1,82 @@
+// The text side of OBJ lines: tokens (whitespace-separated, up to a '#' comment), continued
+// lines joined, numbers and the parts of a face corner ("v", "v/t", "v//n", "v/t/n").
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace meshio::obj {
+
+struct Token {
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// A line ending in a backslash continues on the next one; the joined text reads as one line.
+inline std::string Joined(const std::string &text) {
+    std::string joined;
+    joined.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n') {
+            joined += ' ';
+            ++i;
+        } else if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == '\r' && text[i + 2] == '\n') {
+            joined += ' ';
+            i += 2;
+        } else {
+            joined += text[i];
+        }
+    }
+    return joined;
+}
+
+inline std::vector<Token> Tokens(std::string_view text) {
+    std::vector<Token> tokens;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (IsSpace(text[i]) || text[i] == '\n')) ++i;
+        if (i >= text.size() || text[i] == '#') break;
+        size_t begin = i;
+        while (i < text.size() && !IsSpace(text[i]) && text[i] != '\n' && text[i] != '#') ++i;
+        tokens.push_back({begin, i});
+    }
+    return tokens;
+}
+
+template <typename Number> bool ParseNumber(std::string_view text, Number &value) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return false;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// The up to three '/'-separated parts of a face corner; a missing part is empty.
+struct CornerParts {
+    std::string_view point, texture, normal;
+    size_t textureBegin = 0; // where the texture part begins within the token
+    int slashes = 0;
+};
+
+inline CornerParts SplitCorner(std::string_view token) {
+    CornerParts parts;
+    size_t first = token.find('/');
+    parts.point = token.substr(0, first);
+    if (first == std::string_view::npos) return parts;
+    parts.slashes = 1;
+    parts.textureBegin = first + 1;
+    size_t second = token.find('/', first + 1);
+    parts.texture = token.substr(first + 1, second == std::string_view::npos ? second : second - first - 1);
+    if (second == std::string_view::npos) return parts;
+    parts.slashes = 2;
+    parts.normal = token.substr(second + 1);
+    if (parts.normal.find('/') != std::string_view::npos) parts.slashes = 3; // malformed
+    return parts;
+}
+
+} // namespace meshio::obj

@@ -1,0 +1,419 @@
+#include "batch.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+#include "../meshio/meshfile.h"
+#include "draw_svg.h"
+#include "module.h"
+#include "play.h"
+#include "scenario.h"
+
+namespace orbhost {
+namespace {
+
+using hostsim::PanelAction;
+using hostsim::ToolAction;
+
+int Refuse(const std::string &text) {
+    std::cerr << "orbhost: " << text << "\n";
+    return kBatchBadInput;
+}
+
+// The mesh file read, its current map chosen and the selection made.
+std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &file) {
+    meshio::Problem problem;
+    if (!meshio::ReadMeshFile(c.mesh, file, problem)) return problem.Text();
+    if (!c.map.empty()) {
+        if (!file.mesh.FindMap(c.map)) {
+            std::string names;
+            for (const hostsim::UVMap &m : file.mesh.maps) names += (names.empty() ? "" : ", ") + m.name;
+            return "--map: " + c.mesh + " has no texture map \"" + c.map + "\" (it has: " +
+                   (names.empty() ? "none" : names) + ")";
+        }
+        file.mesh.currentMap = c.map;
+    }
+    return ApplySelection(file.mesh, c.selection);
+}
+
+PanelAction Key(uint32_t code, const std::string &option) {
+    PanelAction a;
+    a.kind = PanelAction::Kind::Key;
+    a.number = code;
+    a.given = {{"key", code}};
+    a.path = option;
+    return a;
+}
+
+PanelAction Set(uint32_t control, double value, const std::string &option) {
+    PanelAction a;
+    a.kind = PanelAction::Kind::Set;
+    a.number = control;
+    a.value = value;
+    a.given = {{"set", control}, {"value", value}};
+    a.path = option;
+    return a;
+}
+
+PanelAction Click(uint32_t control, const std::string &option) {
+    PanelAction a;
+    a.kind = PanelAction::Kind::Click;
+    a.number = control;
+    a.given = {{"click", control}};
+    a.path = option;
+    return a;
+}
+
+// The index of `value` among `names`, or a refusal naming them.
+std::optional<std::string> Pick(const char *option, const std::string &value,
+                                std::initializer_list<std::initializer_list<const char *>> names, uint32_t &index) {
+    std::string list;
+    uint32_t i = 0;
+    for (const auto &spellings : names) {
+        for (const char *name : spellings)
+            if (value == name) {
+                index = i;
+                return std::nullopt;
+            }
+        list += std::string(list.empty() ? "" : ", ") + *spellings.begin();
+        ++i;
+    }
+    return std::string(option) + ": expected one of " + list + ", found \"" + value + "\"";
+}
+
+// The panel options a user would give: keys where the panel has keys that pick a value,
+// edits of the controls otherwise; then the panel is confirmed.
+std::optional<std::string> PanelActions(const BatchCommands &c, std::vector<PanelAction> &actions) {
+    struct Given {
+        const char *name;
+        bool given;
+    };
+    const Given options[] = {{"--mode", bool(c.mode)},   {"--u", bool(c.u)},           {"--v", bool(c.v)},
+                             {"--clipboard", c.clipboard}, {"--resolution", bool(c.resolution)},
+                             {"--snap", bool(c.snap)},   {"--axis", bool(c.axis)},     {"--centre", bool(c.centre)},
+                             {"--mirror-axis", bool(c.mirrorAxis)}, {"--uv-axis", bool(c.uvAxis)}};
+    std::vector<std::string> allowed;
+    const std::string &s = c.server;
+    if (s == "UV_SetAlign") allowed = {"--mode", "--u", "--v", "--clipboard"};
+    else if (s == "RoundUVValue") allowed = {"--resolution", "--snap", "--axis"};
+    else if (s == "UV_XSymmetrize" || s == "UV_YSymmetrize") allowed = {"--centre"};
+    else if (s == "UV_Sym_Pol") allowed = {"--mirror-axis", "--uv-axis"};
+    for (const Given &o : options) {
+        if (!o.given || std::find(allowed.begin(), allowed.end(), o.name) != allowed.end()) continue;
+        std::string list;
+        for (const std::string &a : allowed) list += (list.empty() ? "" : ", ") + a;
+        return std::string(o.name) + " is not an option of " + s + " (its options: " + (list.empty() ? "none" : list) + ")";
+    }
+
+    uint32_t index = 0;
+    if (c.mode) { // the digit keys pick the alignment mode
+        if (auto e = Pick("--mode", *c.mode, {{"u"}, {"v"}, {"uv"}, {"orth"}, {"each"}}, index)) return e;
+        actions.push_back(Key('1' + index, "--mode"));
+    }
+    if (c.u) actions.push_back(Set(1, *c.u, "--u")); // percent, as the panel shows it
+    if (c.v) actions.push_back(Set(2, *c.v, "--v"));
+    if (c.clipboard) actions.push_back(Click(3, "--clipboard"));
+    if (c.snap) {
+        if (auto e = Pick("--snap", *c.snap, {{"center", "centre"}, {"border"}}, index)) return e;
+        actions.push_back(Set(0, index, "--snap"));
+    }
+    if (c.axis) { // 'q', 'w', 'e' pick U, V, both
+        if (auto e = Pick("--axis", *c.axis, {{"u"}, {"v"}, {"uv", "both"}}, index)) return e;
+        actions.push_back(Key(index == 0 ? 'q' : index == 1 ? 'w' : 'e', "--axis"));
+    }
+    if (c.resolution) { // '1' to '9' pick 64 to 3072, '0' picks 4096
+        const int resolutions[] = {64, 128, 256, 512, 768, 1024, 1536, 2048, 3072, 4096};
+        const int *found = std::find(std::begin(resolutions), std::end(resolutions), *c.resolution);
+        if (found == std::end(resolutions))
+            return "--resolution: expected one of 64, 128, 256, 512, 768, 1024, 1536, 2048, 3072, 4096";
+        const long i = found - resolutions;
+        actions.push_back(Key(i == 9 ? '0' : uint32_t('1' + i), "--resolution"));
+    }
+    if (c.centre) { // Tab puts the field into editing, then the value is typed
+        actions.push_back(Key(9, "--centre"));
+        actions.push_back(Set(0, *c.centre, "--centre"));
+    }
+    if (c.mirrorAxis) {
+        if (auto e = Pick("--mirror-axis", *c.mirrorAxis, {{"x"}, {"y"}}, index)) return e;
+        actions.push_back(Set(0, index, "--mirror-axis"));
+    }
+    if (c.uvAxis) {
+        if (auto e = Pick("--uv-axis", *c.uvAxis, {{"u"}, {"v"}}, index)) return e;
+        actions.push_back(Set(1, index, "--uv-axis"));
+    }
+    if (!actions.empty()) {
+        PanelAction ok;
+        ok.given = "ok";
+        ok.path = "the panel";
+        actions.push_back(ok);
+    }
+    return std::nullopt;
+}
+
+std::string Optional(const Json &value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+
+// Messages as the host shows them: the kind, the first line, the second line under it.
+void PrintMessages(const Json &record) {
+    for (const Json &m : record["messages"]) {
+        std::cerr << m["kind"].get<std::string>() << ": " << Optional(m["first"]) << "\n";
+        if (!m["second"].is_null()) std::cerr << "  " << Optional(m["second"]) << "\n";
+    }
+}
+
+// Success: the command kept its edit, or it reported a result (only info messages, as the
+// measuring commands do) without a warning or an error.
+bool Kept(const Json &record) {
+    for (const Json &edit : record["edits"])
+        for (const Json &code : edit["done"])
+            if (code == 0) return true;
+    bool result = false;
+    for (const Json &m : record["messages"]) {
+        if (m["kind"] != "info") return false;
+        result = true;
+    }
+    return result;
+}
+
+std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile &file, const hostsim::Mesh &before,
+                                        const PlayResult &result, bool write, const std::vector<DrawCall> &tool) {
+    meshio::Problem problem;
+    if (!c.svg.empty()) {
+        hostsim::Mesh after = file.mesh;
+        after.maps = result.mesh.maps;
+        const std::string svg = DrawUVSvg({&after, &before, "", tool, file.path + " (" + c.server + ")"});
+        if (!meshio::WriteFileAtomically(c.svg, std::vector<uint8_t>(svg.begin(), svg.end()), problem))
+            return problem.Text();
+    }
+    if (!write) return std::nullopt;
+    file.mesh.maps = result.mesh.maps;
+    const std::string target = c.inPlace ? file.path : *c.out;
+    if (!meshio::WriteMeshFile(file, target, c.inPlace, problem)) return problem.Text();
+    return std::nullopt;
+}
+
+// Plays one step on the file's mesh; reports and returns the exit status.
+int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool isTool) {
+    std::string error;
+    std::unique_ptr<Module> module = Module::Load(c.modulePath, &error);
+    if (!module) {
+        std::cerr << "orbhost: " << error << "\n";
+        return kBatchFault;
+    }
+    Scenario scenario;
+    scenario.mesh = file.mesh;
+    scenario.steps.push_back(step);
+    try {
+        CheckServers(scenario, *module);
+    } catch (const InputError &e) {
+        return Refuse(std::string(e.what()).substr(std::string(e.what()).find(": ") + 2));
+    }
+    PlayResult result = Play(scenario, *module);
+    if (result.scenarioError) return Refuse(*result.scenarioError);
+    const Json &record = result.document["steps"][0];
+    PrintMessages(record);
+    for (const Json &v : result.document["violations"])
+        std::cerr << "orbhost: host violation (" << v["kind"].get<std::string>() << "): " << v["text"].get<std::string>() << "\n";
+    if (result.violations) return kBatchFault;
+
+    std::vector<DrawCall> drawn;
+    int changed = 0;
+    for (const auto &[map, n] : result.changes[0]) changed += n;
+    bool kept = Kept(record);
+    if (isTool) {
+        kept = changed > 0;
+        for (const Json &a : record["actions"]) {
+            if (a["action"] == "pump" && a["result"].is_object() && a["result"].contains("build") &&
+                a["result"]["build"].is_string())
+                std::cerr << "UV_Sym_Tool: " << a["result"]["build"].get<std::string>() << "\n";
+            if (a["action"] == "click" && a["result"].is_null()) std::cerr << "orbhost: a click found no handle\n";
+        }
+        for (const Json &a : record["actions"])
+            if (a.contains("calls"))
+                for (const Json &call : a["calls"]) {
+                    DrawCall d;
+                    const std::string kind = call[0].get<std::string>();
+                    d.kind = kind == "moveTo" ? DrawCall::Kind::MoveTo : kind == "lineTo" ? DrawCall::Kind::LineTo : DrawCall::Kind::Circle;
+                    if (d.kind == DrawCall::Kind::Circle) d.radius = call[1].get<double>();
+                    else d.x = call[1][0].get<double>(), d.y = call[1][1].get<double>();
+                    d.flag = call[2].get<int>();
+                    drawn.push_back(d);
+                }
+    } else if (record.contains("panels")) {
+        bool anyPanel = !record["panels"].empty();
+        if (!anyPanel && step.hasPanel) std::cerr << "orbhost: " << c.server << " opened no panel; its options were not used\n";
+        for (const Json &p : record["panels"])
+            if (!p["unplayed"].empty()) std::cerr << "orbhost: the panel closed before " << p["unplayed"].dump() << " was played\n";
+    }
+    if (!record["clipboard"].is_null()) { // a measured (or copied) value
+        std::string text = record["clipboard"].get<std::string>();
+        std::cout << text << (text.empty() || text.back() != '\n' ? "\n" : "");
+        std::cout.flush();
+    }
+    const bool write = kept && (c.out || c.inPlace);
+    if (auto problem = WriteOutputs(c, file, scenario.mesh, result, write, drawn)) return Refuse(*problem);
+    if (!kept && record["messages"].empty()) std::cerr << "orbhost: " << c.server << " ended without a change\n";
+    if (!kept && (c.out || c.inPlace)) std::cerr << "orbhost: no change kept; nothing written\n";
+    return kept ? kBatchKept : kBatchNoChange;
+}
+
+int RunCommand(BatchCommands &c) {
+    meshio::MeshFile file;
+    if (auto error = LoadMesh(c, file)) return Refuse(*error);
+    Step step;
+    step.kind = Step::Kind::Run;
+    step.path = "run";
+    step.name = c.server;
+    if (auto error = PanelActions(c, step.panel)) return Refuse(*error);
+    step.hasPanel = !step.panel.empty();
+    return PlayOnFile(c, step, file, false);
+}
+
+ToolAction Plain(ToolAction::Kind kind, const char *name) {
+    ToolAction a;
+    a.kind = kind;
+    a.name = name;
+    a.path = name;
+    return a;
+}
+
+std::optional<std::string> ParsePair(const std::string &option, const std::string &text, double at[2]) {
+    const size_t comma = text.find(',');
+    std::string parts[2] = {text.substr(0, comma), comma == std::string::npos ? "" : text.substr(comma + 1)};
+    for (int i = 0; i < 2; ++i) {
+        auto [end, error] = std::from_chars(parts[i].data(), parts[i].data() + parts[i].size(), at[i]);
+        if (parts[i].empty() || error != std::errc() || end != parts[i].data() + parts[i].size() || !std::isfinite(at[i]))
+            return "--" + option + ": expected U,V, found \"" + text + "\"";
+    }
+    return std::nullopt;
+}
+
+int RunTool(BatchCommands &c) {
+    meshio::MeshFile file;
+    if (auto error = LoadMesh(c, file)) return Refuse(*error);
+    Step step;
+    step.kind = Step::Kind::Tool;
+    step.path = "tool";
+    step.name = "UV_Sym_Tool";
+    step.tool.push_back(Plain(ToolAction::Kind::Panel, "panel"));
+    uint32_t axis = 0;
+    if (c.axis) {
+        if (auto e = Pick("--axis", *c.axis, {{"u"}, {"v"}}, axis)) return Refuse(*e);
+        ToolAction set = Plain(ToolAction::Kind::XSet, "xset");
+        set.number = 0x8002; // "Sym U/V"
+        set.value = axis;
+        set.valueIsInteger = true;
+        step.tool.push_back(set);
+    }
+    if (c.centre) {
+        ToolAction set = Plain(ToolAction::Kind::XSet, "xset");
+        set.number = axis == 0 ? 0x8003 : 0x8004; // "centerU" or "centerV"
+        set.value = *c.centre;
+        step.tool.push_back(set);
+    }
+    step.tool.push_back(Plain(ToolAction::Kind::Pump, "pump")); // the first build collects
+    for (const auto &[kind, at] : c.toolClicks) {
+        ToolAction click = Plain(ToolAction::Kind::Click, "click");
+        if (auto e = ParsePair(kind, at, click.at)) return Refuse(*e);
+        click.right = kind != "apply";
+        click.ctrl = kind == "centre-at";
+        step.tool.push_back(click);
+        step.tool.push_back(Plain(ToolAction::Kind::Pump, "pump"));
+    }
+    if (c.accept) {
+        step.tool.push_back(Plain(ToolAction::Kind::Accept, "accept"));
+        step.tool.push_back(Plain(ToolAction::Kind::Pump, "pump"));
+    }
+    if (!c.svg.empty()) {
+        ToolAction draw = Plain(ToolAction::Kind::Draw, "draw");
+        draw.number = 2; // the view along Z
+        step.tool.push_back(draw);
+    }
+    c.server = step.name;
+    return PlayOnFile(c, step, file, true);
+}
+
+int RunDraw(BatchCommands &c) {
+    meshio::MeshFile file;
+    if (auto error = LoadMesh(c, file)) return Refuse(*error);
+    const std::string svg = DrawUVSvg({&file.mesh, nullptr, "", {}, file.path});
+    if (!c.out) {
+        std::cout << svg;
+        return kBatchKept;
+    }
+    meshio::Problem problem;
+    if (!meshio::WriteFileAtomically(*c.out, std::vector<uint8_t>(svg.begin(), svg.end()), problem))
+        return Refuse(problem.Text());
+    return kBatchKept;
+}
+
+void AddMeshOptions(CLI::App *app, BatchCommands &c, const std::string &defaultModule) {
+    c.modulePath = defaultModule;
+    app->add_option("--mesh", c.mesh, "Mesh file to read (.lwo or .obj)")->required();
+    app->add_option("--map", c.map, "Texture map to make current (default: the file's first)");
+    app->add_option("--points", c.selection.points, "Select points: indices and ranges in order (4,9,2 or 0-11) or all")
+        ->allow_extra_args(false);
+    app->add_option("--polygons", c.selection.polygons, "Select polygons: indices and ranges in order, or all")->allow_extra_args(false);
+    app->add_option("--group", c.selection.groups, "Select the polygons (and their points) of a surface, group or part");
+    app->add_option("--uv-box", c.selection.uvBox, "Select points and polygons whose UVs lie in U0,V0,U1,V1");
+    app->add_option("--layer", c.selection.layers, "Foreground layers, numbered from 1 as Modeler shows them (default: all)");
+    app->add_option("--module", c.modulePath, "Module to load (default: the one beside orbhost)");
+}
+
+void AddOutputOptions(CLI::App *app, BatchCommands &c) {
+    CLI::Option *out = app->add_option("-o,--output", c.out, "Write the result to this file (.lwo or .obj)");
+    CLI::Option *inPlace = app->add_flag("--in-place", c.inPlace, "Write the result over the input file");
+    out->excludes(inPlace);
+    app->add_option("--svg", c.svg, "Draw the UV layout before and after into this SVG file");
+}
+
+} // namespace
+
+void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaultModule) {
+    c.run = app.add_subcommand("run", "Run one command of the module on a mesh file");
+    c.run->add_option("SERVER", c.server, "The command (UV_SetAlign, RoundUVValue, ...)")->required();
+    AddMeshOptions(c.run, c, defaultModule);
+    AddOutputOptions(c.run, c);
+    c.run->add_option("--mode", c.mode, "UV_SetAlign: u, v, uv, orth or each");
+    c.run->add_option("--u", c.u, "UV_SetAlign: the U value in percent, as the panel shows it");
+    c.run->add_option("--v", c.v, "UV_SetAlign: the V value in percent");
+    c.run->add_flag("--clipboard", c.clipboard, "UV_SetAlign: press \"ClipBrd\"");
+    c.run->add_option("--resolution", c.resolution, "RoundUVValue: 64, 128, 256, 512, 768, 1024, 1536, 2048, 3072 or 4096");
+    c.run->add_option("--snap", c.snap, "RoundUVValue: center or border");
+    c.run->add_option("--axis", c.axis, "RoundUVValue: u, v or uv");
+    c.run->add_option("--centre,--center", c.centre, "UV_XSymmetrize, UV_YSymmetrize: the centre line");
+    c.run->add_option("--mirror-axis", c.mirrorAxis, "UV_Sym_Pol: x or y");
+    c.run->add_option("--uv-axis", c.uvAxis, "UV_Sym_Pol: u or v");
+
+    c.tool = app.add_subcommand("tool", "Play the UV symmetry tool on a mesh file");
+    AddMeshOptions(c.tool, c, defaultModule);
+    AddOutputOptions(c.tool, c);
+    c.tool->add_option("--axis", c.axis, "Sym U/V: u or v");
+    c.tool->add_option("--centre,--center", c.centre, "The symmetry line's centre on that axis");
+    for (const char *kind : {"mark", "apply", "centre-at"})
+        c.tool->add_option_function<std::vector<std::string>>(
+                  std::string("--") + kind,
+                  [&c, kind](const std::vector<std::string> &values) {
+                      for (const std::string &v : values) c.toolClicks.push_back({kind, v});
+                  },
+                  std::string("Click the handle nearest U,V: ") +
+                      (std::string(kind) == "mark" ? "right (MARK)" : std::string(kind) == "apply" ? "left (APPLY)" : "Ctrl+right (CENTER)"))
+            ->trigger_on_parse()
+            ->allow_extra_args(false);
+    c.tool->add_flag("--accept", c.accept, "Press \"Accept\" at the end");
+
+    c.draw = app.add_subcommand("draw", "Draw a mesh file's UV layout as SVG");
+    AddMeshOptions(c.draw, c, defaultModule);
+    c.draw->add_option("-o,--output", c.out, "The SVG file (default: standard output)");
+}
+
+std::optional<int> RunBatchCommand(BatchCommands &c) {
+    if (c.run && *c.run) return RunCommand(c);
+    if (c.tool && *c.tool) return RunTool(c);
+    if (c.draw && *c.draw) return RunDraw(c);
+    return std::nullopt;
+}
+
+} // namespace orbhost

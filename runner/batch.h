@@ -1,0 +1,52 @@
+// Batch runs on mesh files: `orbhost run SERVER --mesh IN [-o OUT | --in-place] ...` runs one
+// command on a real file, `orbhost tool ...` plays the symmetry tool on one, and `orbhost draw`
+// pictures a UV layout. The named panel options become the key presses and edits a user would
+// make, so the module's own panel code runs. Exit status: 0 the command kept its edit, 3 it
+// ended without a change (after a message), 2 bad input, 1 the module misbehaved.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch_selection.h"
+
+namespace CLI {
+class App;
+}
+
+namespace orbhost {
+
+constexpr int kBatchKept = 0;
+constexpr int kBatchFault = 1;
+constexpr int kBatchBadInput = 2;
+constexpr int kBatchNoChange = 3;
+
+struct BatchCommands {
+    std::string modulePath;
+    std::string server, mesh, map, svg;
+    std::optional<std::string> out;
+    bool inPlace = false;
+    SelectionRequest selection;
+    // Panel options of the commands.
+    std::optional<std::string> mode, snap, axis, mirrorAxis, uvAxis;
+    std::optional<double> u, v, centre;
+    std::optional<int> resolution;
+    bool clipboard = false;
+    // The tool: marks, applies and centres in the order given, then maybe Accept.
+    std::vector<std::pair<std::string, std::string>> toolClicks; // ("mark" | "apply" | "centre-at", "U,V")
+    bool accept = false;
+
+    CLI::App *run = nullptr, *tool = nullptr, *draw = nullptr;
+};
+
+// Adds the run, tool and draw subcommands to orbhost's command line.
+void AddBatchCommands(CLI::App &app, BatchCommands &commands, const std::string &defaultModule);
+// Runs the subcommand that was given; none when it was none of these.
+std::optional<int> RunBatchCommand(BatchCommands &commands);
+
+// `orbhost example OUTDIR`: the bundled example (example.cpp).
+void AddExampleCommand(CLI::App &app, std::string &folder, std::string &modulePath, CLI::App *&command);
+int RunExample(const std::string &folder, const std::string &modulePath);
+
+} // namespace orbhost

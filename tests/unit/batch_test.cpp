@@ -1,0 +1,299 @@
+// Batch runs on mesh files, played in-process against the real module.
+#include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "lwo2_fixture.h"
+#include "meshio/meshfile.h"
+#include "runner/batch.h"
+#include "runner/example_mesh.h"
+#include "runner/input.h"
+#include "runner/scenario.h"
+
+#ifndef ORB_REAL_TESTDATA
+#define ORB_REAL_TESTDATA "."
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using hostsim::UV;
+using Bytes = std::vector<uint8_t>;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+class BatchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("orb-batch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        meshio::MeshFile file;
+        file.mesh = orbhost::ExampleMesh();
+        meshio::Problem problem;
+        ASSERT_TRUE(meshio::WriteMeshFile(file, Path("strip.lwo"), false, problem)) << problem.Text();
+        ASSERT_TRUE(meshio::WriteMeshFile(file, Path("strip.obj"), false, problem)) << problem.Text();
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::string Path(const std::string &name) const { return (folder_ / name).string(); }
+    Bytes Get(const std::string &name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    void Put(const std::string &name, const Bytes &bytes) const {
+        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
+    }
+    meshio::MeshFile Read(const std::string &name) const {
+        meshio::MeshFile file;
+        meshio::Problem problem;
+        EXPECT_TRUE(meshio::ReadMeshFile(Path(name), file, problem)) << problem.Text();
+        return file;
+    }
+
+    // `orbhost ARGS...` with the module beside the tests; "@NAME" stands for a file in the folder.
+    Outcome Run(std::vector<std::string> args) const {
+        for (std::string &a : args)
+            if (!a.empty() && a[0] == '@') a = Path(a.substr(1));
+        CLI::App app;
+        app.require_subcommand(1);
+        orbhost::BatchCommands commands;
+        orbhost::AddBatchCommands(app, commands, ORB_MODULE_PATH);
+        std::vector<const char *> argv = {"orbhost"};
+        for (const std::string &a : args) argv.push_back(a.c_str());
+        Outcome outcome;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        try {
+            app.parse(int(argv.size()), argv.data());
+            outcome.status = *orbhost::RunBatchCommand(commands);
+        } catch (const CLI::ParseError &e) {
+            outcome.status = 2;
+            std::cerr << e.what();
+        }
+        outcome.out = ::testing::internal::GetCapturedStdout();
+        outcome.err = ::testing::internal::GetCapturedStderr();
+        return outcome;
+    }
+
+    fs::path folder_;
+};
+
+float Border64(float x) { return float(std::round(double(x) * 64.0) / 64.0); }
+
+TEST_F(BatchTest, RoundingAnLwo2ChangesOnlyItsVmap) {
+    Outcome o = Run({"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "all", "--resolution", "64",
+                     "--snap", "border", "--axis", "uv", "-o", "@out.lwo", "--svg", "@out.svg"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const meshio::MeshFile in = Read("strip.lwo"), out = Read("out.lwo");
+    for (size_t p = 0; p < in.mesh.points.size(); ++p) {
+        const UV before = *in.mesh.maps[0].points[p], after = *out.mesh.maps[0].points[p];
+        EXPECT_EQ(after, (UV{Border64(before.u), Border64(before.v)})) << p;
+    }
+    EXPECT_EQ(out.mesh.maps[0].corners, in.mesh.maps[0].corners); // per-polygon values stay
+    // The files differ in the VMAP chunk's values only.
+    Bytes a = Get("strip.lwo"), b = Get("out.lwo");
+    ASSERT_EQ(a.size(), b.size());
+    size_t first = 0, last = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) last = i, first = first ? first : i;
+    const size_t vmap = std::search(a.begin(), a.end(), std::begin("VMAP"), std::end("VMAP") - 1) - a.begin();
+    const size_t vmapEnd = std::search(a.begin(), a.end(), std::begin("POLS"), std::end("POLS") - 1) - a.begin();
+    EXPECT_GT(first, vmap);
+    EXPECT_LT(last, vmapEnd);
+    EXPECT_NE(Get("out.svg").size(), 0u);
+}
+
+TEST_F(BatchTest, RoundingAnObjRewritesOnlyVtLines) {
+    Outcome o = Run({"run", "RoundUVValue", "--mesh", "@strip.obj", "--group", "Right", "--resolution", "4096",
+                     "--snap", "center", "-o", "@out.obj"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const Bytes in = Get("strip.obj"), out = Get("out.obj");
+    std::istringstream a(std::string(in.begin(), in.end())), b(std::string(out.begin(), out.end()));
+    std::string x, y;
+    int changed = 0;
+    while (std::getline(a, x)) {
+        ASSERT_TRUE(std::getline(b, y));
+        if (x != y) {
+            EXPECT_EQ(x.rfind("vt ", 0), 0u) << x << " / " << y;
+            ++changed;
+        }
+    }
+    EXPECT_GT(changed, 0);
+}
+
+TEST_F(BatchTest, ExitStatusAndMessages) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char *err; // part of stderr
+        const char *out;
+    } cases[] = {
+        {{"run", "UV_XSymmetrize", "--mesh", "@strip.lwo", "--points", "4", "-o", "@no.lwo"}, 3,
+         "warning: Need 2 pts or more\n", ""},
+        {{"run", "UV_GetLength", "--mesh", "@strip.lwo", "--points", "0,1,2"}, 0, "info: 0.4\n", "0.4\n"},
+        {{"run", "UV_GetLength", "--mesh", "@strip.lwo", "--points", "0"}, 3, "UV_GetLength ended without a change", ""},
+        {{"run", "UV_SetAlign", "--mesh", "@strip.lwo", "--resolution", "64"}, 2,
+         "--resolution is not an option of UV_SetAlign", ""},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--resolution", "100"}, 2, "--resolution: expected one of", ""},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--snap", "middle"}, 2,
+         "--snap: expected one of center, border, found \"middle\"", ""},
+        {{"run", "UV_Nothing", "--mesh", "@strip.lwo"}, 2, "the module has no CommandSequence server \"UV_Nothing\"", ""},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "0", "-o", "@strip.lwo"}, 2,
+         "strip.lwo: is the input file; it is only overwritten in place when asked", ""},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--map", "Other"}, 2, "--map: ", ""},
+        {{"run", "RoundUVValue", "--mesh", "@none.lwo"}, 2, "none.lwo: cannot be opened", ""},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "1-99"}, 2, "--points: index 99 is past the 15", ""},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "-o", "@a.lwo", "--in-place"}, 2, "excludes", ""},
+    };
+    for (const Case &c : cases) {
+        Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, c.status) << c.args[1] << ": " << o.err;
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, c.out) << o.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("no.lwo"))); // no change kept: nothing written
+    EXPECT_FALSE(fs::exists(Path("a.lwo")));
+}
+
+TEST_F(BatchTest, InPlaceOverwritesTheInputOnlyWhenAsked) {
+    const Bytes before = Get("strip.lwo");
+    Outcome o = Run({"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "3", "--resolution", "64", "--in-place"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(Get("strip.lwo"), before);
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"strip.lwo", "strip.obj"})); // no temporary left
+}
+
+// Every class of bad input ends with status 2 and a message that names the file and the place.
+TEST_F(BatchTest, BadMeshFilesAreRefusedNamingThePlace) {
+    using namespace lwo2test;
+    auto base = [] {
+        return File().Chunk("LAYR", Layer(0, "")).Chunk("PNTS", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    };
+    Bytes truncated = base().Chunk("POLS", Polygons("FACE", {{0, 1, 2}})).Form();
+    truncated.resize(truncated.size() - 4);
+    for (int i = 0; i < 4; ++i) truncated[4 + i] = uint8_t((truncated.size() - 8) >> (24 - 8 * i));
+    Put("truncated.lwo", truncated);
+    Put("index.lwo", base().Chunk("POLS", Polygons("FACE", {{0, 1, 5}})).Form());
+    Put("vmap.lwo", base().Chunk("VMAP", UVMap("Texture", {{3, 0, 0, 0}}, false)).Form());
+    Put("nan.lwo", File().Chunk("LAYR", Layer(0, "")).Chunk("PNTS", Points({{0, NAN, 0}})).Form());
+    const std::string utf16("\xFE\xFF\0v\0 \0" "1", 9), nanObj = "v 0 0 0\nv nan 0 0\n", indexObj = "v 0 0 0\nf 1 2 1\n";
+    Put("utf16.obj", Bytes(utf16.begin(), utf16.end()));
+    Put("nan.obj", Bytes(nanObj.begin(), nanObj.end()));
+    Put("index.obj", Bytes(indexObj.begin(), indexObj.end()));
+    const struct {
+        const char *file;
+        const char *place;
+    } cases[] = {
+        {"truncated.lwo", "truncated.lwo: byte 82: truncated chunk POLS"},
+        {"index.lwo", "index.lwo: byte 100: polygon 0 names point 5, past the layer's 3 points"},
+        {"vmap.lwo", "vmap.lwo: byte 104: VMAP TXUV \"Texture\" names point 3, which does not exist"},
+        {"nan.lwo", "nan.lwo: byte 46: point 0 has a non-finite coordinate"},
+        {"utf16.obj", "utf16.obj: line 1: UTF-16 text"},
+        {"nan.obj", "nan.obj: line 2: point 2 has a non-finite coordinate"},
+        {"index.obj", "index.obj: line 2: point index 2 is past the 1 points"},
+    };
+    for (const auto &c : cases) {
+        Outcome o = Run({"run", "RoundUVValue", "--mesh", "@" + std::string(c.file), "--points", "all", "-o", "@out.lwo"});
+        EXPECT_EQ(o.status, 2) << c.file;
+        EXPECT_NE(o.err.find(c.place), std::string::npos) << o.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("out.lwo")));
+}
+
+TEST_F(BatchTest, TheToolMirrorsTheMarkedPositionOntoTheClickedOne) {
+    // Point 9 (x = 2, y = 1) sits at U 0.926, off the mirror image 0.9 of point 5 (U 0.1).
+    Outcome o = Run({"tool", "--mesh", "@strip.lwo", "--axis", "u", "--centre", "0.5", "--mark", "0.1,0.5",
+                     "--apply", "0.93,0.5", "--accept", "-o", "@out.lwo", "--svg", "@tool.svg"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const meshio::MeshFile in = Read("strip.lwo"), out = Read("out.lwo");
+    EXPECT_EQ(out.mesh.maps[0].points[9], (UV{0.9f, in.mesh.maps[0].points[9]->v}));
+    for (uint32_t p = 0; p < 15; ++p) {
+        if (p != 9) {
+            EXPECT_EQ(out.mesh.maps[0].points[p], in.mesh.maps[0].points[p]) << p;
+        }
+    }
+    const Bytes svg = Get("tool.svg");
+    EXPECT_NE(std::string(svg.begin(), svg.end()).find("<g id=\"tool\""), std::string::npos);
+    // A mark with nothing applied changes nothing.
+    o = Run({"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5", "-o", "@none.lwo"});
+    EXPECT_EQ(o.status, 3) << o.err;
+    EXPECT_FALSE(fs::exists(Path("none.lwo")));
+}
+
+// On a real file from beside the project: snapping at 64 texels rewrites TXUV chunks only.
+TEST_F(BatchTest, RoundingTheRealEarthChangesOnlyTxuvChunks) {
+    const std::string earth = std::string(ORB_REAL_TESTDATA) + "/earth_uv_cylindrical_y.lwo";
+    if (!fs::exists(earth)) GTEST_SKIP() << "no real mesh files";
+    Outcome o = Run({"run", "RoundUVValue", "--mesh", earth, "--points", "all", "--resolution", "64", "-o", "@earth.lwo"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    auto chunks = [](const Bytes &file) {
+        std::vector<std::pair<std::string, Bytes>> list;
+        for (size_t p = 12; p + 8 <= file.size();) {
+            uint32_t n = uint32_t(file[p + 4]) << 24 | uint32_t(file[p + 5]) << 16 | uint32_t(file[p + 6]) << 8 | file[p + 7];
+            const size_t size = 8 + n + (n & 1);
+            list.push_back({std::string(file.begin() + long(p), file.begin() + long(p) + 4),
+                            Bytes(file.begin() + long(p), file.begin() + long(p + size))});
+            p += size;
+        }
+        return list;
+    };
+    std::ifstream in(earth, std::ios::binary);
+    const auto a = chunks(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    const auto b = chunks(Get("earth.lwo"));
+    ASSERT_EQ(a.size(), b.size());
+    int changed = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].first, b[i].first);
+        if (a[i].second == b[i].second) continue;
+        ++changed;
+        EXPECT_TRUE(a[i].first == "VMAP" || a[i].first == "VMAD") << a[i].first;
+        EXPECT_EQ(std::string(a[i].second.begin() + 8, a[i].second.begin() + 12), "TXUV");
+    }
+    EXPECT_GT(changed, 0);
+}
+
+TEST_F(BatchTest, DrawWritesTheLayout) {
+    Outcome o = Run({"draw", "--mesh", "@strip.obj", "--points", "2,0", "-o", "@uv.svg"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const Bytes svg = Get("uv.svg");
+    EXPECT_EQ(std::string(svg.begin(), svg.begin() + 4), "<svg");
+    o = Run({"draw", "--mesh", "@strip.lwo"});
+    EXPECT_EQ(o.out.rfind("<svg", 0), 0u);
+}
+
+TEST_F(BatchTest, AScenarioMayNameAMeshFile) {
+    const std::string text = R"({"mesh": {"file": "strip.lwo", "selected": {"points": [0, 1, 2]}},
+                                 "steps": [{"run": "UV_GetLength"}]})";
+    orbhost::Scenario scenario = orbhost::ReadScenario(orbhost::ParseInput(text), folder_.string());
+    EXPECT_EQ(scenario.mesh.points.size(), 15u);
+    EXPECT_EQ(scenario.mesh.currentMap, "Texture");
+    EXPECT_EQ(scenario.mesh.selectedPoints, (std::vector<uint32_t>{0, 1, 2}));
+    const char *bad[][2] = {
+        {R"({"mesh": {"file": "none.obj"}, "steps": []})", "mesh.file: "},
+        {R"({"mesh": {"file": "strip.lwo", "points": []}, "steps": []})", "mesh.points: unknown key"},
+        {R"({"mesh": {"file": "strip.lwo", "layer": 4}, "steps": []})", "mesh.layer: the mesh has no layer 4"},
+    };
+    for (const auto &b : bad) {
+        try {
+            orbhost::ReadScenario(orbhost::ParseInput(b[0]), folder_.string());
+            ADD_FAILURE() << b[0];
+        } catch (const orbhost::InputError &e) {
+            EXPECT_EQ(std::string(e.what()).rfind(b[1], 0), 0u) << e.what();
+        }
+    }
+}
+
+} // namespace
