@@ -143,7 +143,7 @@ void AppendSharedValue(SymCollectContext *ctx, int flags, LWPntID point) {
     if (flags & EDDF_DELETE) return;
     float value[2];
     if (ctx->edit->pointVGet(ctx->edit->state, point, value) != 0)
-        AppendSample(ctx, value, nullptr, point, LinkedCornerOf(ctx->cornerTable, nullptr, point));
+        AppendSample(ctx, value, nullptr, point, SharedCornerOf(ctx->cornerTable, point));
 }
 
 EDError AppendPointInfo(void *data, const EDPointInfo *info) {
