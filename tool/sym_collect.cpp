@@ -5,7 +5,6 @@
 
 #include "../frame/frame.h"
 #include "../frame/memory.h"
-#include "../frame/reference.h"
 #include "sym_group.h"
 #include "sym_index.h"
 
@@ -34,8 +33,6 @@ struct SymCollectBlocks {
     SymCorner *corners = nullptr;
     UVSample *samples = nullptr;
     SymRunEntry *runs = nullptr;
-    SymSortKey *sortKeys = nullptr;
-    UVSample *sortMoved = nullptr;
     CornerRef *refPool = nullptr;
     SymHandle *handles = nullptr;
     int32_t *cornerLinks = nullptr;
@@ -58,14 +55,10 @@ struct SymCollectBlocks {
         ModuleFree(polygons);
         ModuleFree(samples);
         ModuleFree(runs);
-        ModuleFree(sortKeys);
-        ModuleFree(sortMoved);
         ReleaseSymCornerTable(&cornerTable);
         polygons = nullptr;
         samples = nullptr;
         runs = nullptr;
-        sortKeys = nullptr;
-        sortMoved = nullptr;
     }
 };
 
@@ -217,34 +210,6 @@ void FillRefCorners(const UVSample *samples, const SymHandle *handles, int32_t h
 
 bool FitsInt32(int64_t n) { return n >= 0 && n <= INT32_MAX; }
 
-// Sorts and splits the samples into runs and handles: by keys, or in the literal mode with
-// the comparator sorts. Both give the same order. False when the scratch cannot be had.
-bool GroupSamples(SymCollectBlocks *blocks, int32_t sampleCount, int32_t *handleCount) {
-    if (UseReferenceAlgorithms()) {
-        *handleCount = GroupSymSamples(blocks->samples, sampleCount, blocks->runs);
-        return true;
-    }
-    const size_t n = static_cast<size_t>(sampleCount);
-    blocks->sortKeys = static_cast<SymSortKey *>(ModuleAllocArray(2 * n + 1, sizeof(SymSortKey)));
-    blocks->sortMoved = static_cast<UVSample *>(ModuleAllocArray(n + 1, sizeof(UVSample)));
-    if (blocks->sortKeys == nullptr || blocks->sortMoved == nullptr) return false;
-    if (SortSymSamplesByKey(blocks->samples, sampleCount, blocks->sortKeys, blocks->sortMoved)) {
-        // The sorted copy becomes the sample array, with the end entry (null point) after it.
-        blocks->sortMoved[n] = blocks->samples[n];
-        UVSample *sorted = blocks->sortMoved;
-        blocks->sortMoved = blocks->samples;
-        blocks->samples = sorted;
-        *handleCount = SplitSymSamples(blocks->samples, sampleCount, blocks->runs);
-    } else { // never for samples as the collection appends them; kept for any other caller
-        *handleCount = GroupSymSamples(blocks->samples, sampleCount, blocks->runs);
-    }
-    ModuleFree(blocks->sortKeys);
-    ModuleFree(blocks->sortMoved);
-    blocks->sortKeys = nullptr;
-    blocks->sortMoved = nullptr;
-    return true;
-}
-
 } // namespace
 
 LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
@@ -322,8 +287,7 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     blocks.runs = static_cast<SymRunEntry *>(
         ModuleAllocZeroed(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
     if (blocks.runs == nullptr) return "err";
-    int32_t handleCount = 0;
-    if (!GroupSamples(&blocks, sampleCount, &handleCount)) return "err";
+    const int32_t handleCount = GroupSymSamples(blocks.samples, sampleCount, blocks.runs);
 
     const size_t refTotal = static_cast<size_t>(sampleCount) + static_cast<size_t>(handleCount);
     blocks.refPool = static_cast<CornerRef *>(ModuleAllocZeroed(refTotal, sizeof(CornerRef)));

@@ -1,6 +1,6 @@
 // The fast paths against the literal algorithms, result for result, on random meshes: the
-// radix grouping of the tool's samples, the corner index of APPLY and the changed-handle list of
-// the write-back, and the hashed matching of UV_Sym_Pol. Each mesh is played twice through the
+// corner index of APPLY and the changed-handle list of the write-back (with the collection
+// that builds them), and the hashed matching of UV_Sym_Pol. Each mesh is played twice through the
 // host simulator, once per mode, and everything the module keeps or writes must be the same
 // bits. The values come from small pools, so that equal values, -0 and +0, not-a-number and
 // repeated points turn up often.
@@ -165,36 +165,6 @@ TEST(ReferencePaths, ToolCollectionApplyAndWriteBackMatchTheLiteralAlgorithms) {
                    << fast[i].substr(from, 160) << "\n  literal " << literal[i].substr(from, 160);
         }
     }
-}
-
-TEST(ReferencePaths, RadixGroupingOrdersAsTheComparatorSorts) {
-    std::mt19937 rng(7);
-    for (int round = 0; round < 500; ++round) {
-        const int32_t n = int32_t(rng() % 200);
-        std::vector<UVSample> samples(size_t(n) + 1, UVSample{});
-        for (int32_t i = 0; i < n; ++i)
-            samples[size_t(i)] = {Pick(rng), Pick(rng), nullptr,
-                                  reinterpret_cast<LWPntID>(uintptr_t(i + 1)), i, i};
-        std::vector<UVSample> literal = samples;
-        std::vector<SymRunEntry> table(size_t(n) + 1, SymRunEntry{}), literalTable = table;
-        std::vector<SymSortKey> keys(2 * size_t(n) + 1);
-        std::vector<UVSample> moved(size_t(n) + 1, UVSample{});
-        ASSERT_TRUE(SortSymSamplesByKey(samples.data(), n, keys.data(), moved.data()));
-        const int32_t handles = SplitSymSamples(moved.data(), n, table.data());
-        const int32_t literalHandles = GroupSymSamples(literal.data(), n, literalTable.data());
-        ASSERT_EQ(handles, literalHandles) << "round " << round;
-        for (int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(moved[size_t(i)].order, literal[size_t(i)].order) << "round " << round << " at " << i;
-            ASSERT_EQ(Bits(moved[size_t(i)].u), Bits(literal[size_t(i)].u));
-        }
-        for (int32_t h = 0; h < handles; ++h)
-            ASSERT_EQ(table[size_t(h)].handleLength, literalTable[size_t(h)].handleLength);
-    }
-    // Samples that are not in the order found are left to the comparator sorts.
-    UVSample two[3] = {{0.5f, 0.5f, nullptr, nullptr, 1, -1}, {0.25f, 0.5f, nullptr, nullptr, 0, -1}, {}};
-    SymSortKey keys[5];
-    UVSample moved[3] = {};
-    EXPECT_FALSE(SortSymSamplesByKey(two, 2, keys, moved));
 }
 
 // The corner links on their own, for IDs as a host might hand them out: close together (the
