@@ -5,6 +5,7 @@
 
 #include "../frame/frame.h"
 #include "../frame/memory.h"
+#include "../frame/reference.h"
 #include "sym_group.h"
 #include "sym_index.h"
 
@@ -98,8 +99,14 @@ void StorePolygon(SymCollectContext *ctx, LWPolID polygon, int flags, int corner
     ctx->cornerCounts[ctx->stored] = cornerCount;
     ++ctx->stored;
     // The values of their own are counted by the corner walk, which reads every corner
-    // anyway: one read per corner instead of two, with the same counts and samples.
+    // anyway: one read per corner instead of two, with the same counts and samples. The
+    // literal pass reads them here as well (and counts them in the walk all the same).
     ctx->cornerSum += cornerCount;
+    if (UseReferenceAlgorithms()) {
+        MeshEditOp *edit = ctx->edit;
+        float value[2];
+        for (int j = 0; j < cornerCount; ++j) edit->pointVPGet(edit->state, points[j], polygon, value);
+    }
 }
 
 EDError CollectPolygonInfo(void *data, const EDPolygonInfo *info) {
@@ -273,9 +280,11 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     ctx.sampleCapacity = sampleRoom;
     ctx.stored = 0;
     AppendOwnSamples(&ctx, blocks.corners, blocks.cornerLinks, ctx.ownValues);
-    if (!LinkSymCorners(blocks.corners, static_cast<int32_t>(cornerTotal),
-                        static_cast<size_t>(pointTotal + ctx.ownValues), blocks.cornerLinks,
-                        &blocks.cornerTable))
+    // The literal APPLY searches the corners and needs no links.
+    const bool linked = !UseReferenceAlgorithms();
+    if (linked && !LinkSymCorners(blocks.corners, static_cast<int32_t>(cornerTotal),
+                                  static_cast<size_t>(pointTotal + ctx.ownValues), blocks.cornerLinks,
+                                  &blocks.cornerTable))
         return "err";
     if (ids)
         edit->idPointScan(edit->state, AppendPointId, &ctx, OPLYR_FG, 0);
@@ -295,11 +304,17 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
         ModuleAllocZeroed(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
     if (blocks.refPool == nullptr || blocks.handles == nullptr) return "err";
     FillSymHandles(blocks.samples, blocks.runs, handleCount, blocks.handles, blocks.refPool);
-    blocks.refCorners = static_cast<int32_t *>(ModuleAllocArray(refTotal, sizeof(int32_t)));
+    if (linked) {
+        blocks.refCorners = static_cast<int32_t *>(ModuleAllocArray(refTotal, sizeof(int32_t)));
+        if (blocks.refCorners == nullptr) return "err";
+        FillRefCorners(blocks.samples, blocks.handles, handleCount, blocks.refPool, blocks.refCorners);
+    } else {
+        ModuleFree(blocks.cornerLinks);
+        blocks.cornerLinks = nullptr;
+    }
     blocks.changedHandles = static_cast<int32_t *>(
         ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
-    if (blocks.refCorners == nullptr || blocks.changedHandles == nullptr) return "err";
-    FillRefCorners(blocks.samples, blocks.handles, handleCount, blocks.refPool, blocks.refCorners);
+    if (blocks.changedHandles == nullptr) return "err";
     blocks.ReleaseWork();
 
     ModuleFree(tool->uvMapName);
