@@ -235,7 +235,8 @@ hostsim::Mesh RandomMirrorMesh(std::mt19937 &rng) {
     const uint32_t polygons = 2 + rng() % 6;
     for (uint32_t k = 0; k < polygons; ++k) {
         std::vector<uint32_t> list;
-        const uint32_t n = 1 + rng() % 12;
+        // Small polygons are searched in order, large ones (16 points or more) through the index.
+        const uint32_t n = 1 + rng() % 40;
         for (uint32_t j = 0; j < n; ++j) {
             list.push_back(uint32_t(m.points.size()));
             m.points.push_back({coordinate(), coordinate(), rng() % 2 ? 0.0 : -0.0});
