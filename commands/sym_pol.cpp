@@ -3,6 +3,7 @@
 #include "../frame/frame.h"
 #include "../frame/memory.h"
 #include "../frame/panels.h"
+#include "../frame/reference.h"
 #include "../frame/servers.h"
 
 namespace {
@@ -12,6 +13,11 @@ constexpr EDError kStopScan = 4;
 enum class Variant { Classic, Id };
 
 PolygonSymmetryJob *JobOf(void *data) { return static_cast<PolygonSymmetryJob *>(data); }
+
+// A job without index slots searches the table in order, as the literal pass does.
+bool UsesIndex(const PolygonSymmetryJob *job) {
+    return job->index.slots != nullptr && !UseReferenceAlgorithms();
+}
 
 // The point's value of its own in the polygon, else its shared value; false when it has neither.
 bool ReadPointUV(MeshEditOp *edit, LWPntID point, LWPolID polygon, float uv[2]) {
@@ -31,10 +37,12 @@ bool InfoPosition(MeshEditOp *edit, LWPntID point, double position[3]) {
 void FillTable(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, int32_t k,
                Variant variant) {
     MeshEditOp *edit = job->edit;
-    for (int32_t i = 0; i < job->maxPoints; ++i) job->table[i] = MirrorEntry{};
     // The table holds the largest polygon the size scan saw; points of a polygon that has
     // grown since (a host that miscounts) have no room and cannot be matched.
     const int32_t count = k < job->maxPoints ? k : job->maxPoints;
+    // Entries past count are never searched, so only the literal pass clears them all.
+    const int32_t cleared = UseReferenceAlgorithms() ? job->maxPoints : count;
+    for (int32_t i = 0; i < cleared; ++i) job->table[i] = MirrorEntry{};
     job->tableCount = count;
     for (int32_t i = 0; i < count; ++i) {
         MirrorEntry &entry = job->table[i];
@@ -52,6 +60,7 @@ void FillTable(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, 
         bool found = ReadPointUV(edit, points[i], polygon, value);
         sympol::SetEntryUV(&entry, found, value, job->centreUV[job->uvAxis], job->uvAxis);
     }
+    if (UsesIndex(job)) sympol::IndexMirrorEntries(&job->index, job->table, count);
 }
 
 // Target polygon: every point at the mirror position of a source entry takes that entry's UV,
@@ -67,7 +76,8 @@ void WriteMatches(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *point
             edit->pointPos(edit->state, points[i], q);
             q[job->mirrorAxis] = -q[job->mirrorAxis];
         }
-        int32_t j = sympol::FindMirrorEntry(job->table, job->tableCount, q);
+        int32_t j = UsesIndex(job) ? sympol::FindIndexedMirrorEntry(&job->index, job->table, q)
+                                   : sympol::FindMirrorEntry(job->table, job->tableCount, q);
         if (j < 0 || !job->table[j].hasValue) continue;
         const float *uv = job->table[j].uv;
         float scratch[2];
@@ -130,7 +140,11 @@ int RunSymPol(GlobalFunc *global, MeshEditBegin *editBegin) {
 
     job.table = static_cast<MirrorEntry *>(
         ModuleAllocZeroed(static_cast<size_t>(job.maxPoints), sizeof(MirrorEntry)));
-    if (job.table == nullptr) {
+    job.index.capacity = sympol::MirrorIndexCapacity(job.maxPoints);
+    if (job.table != nullptr && job.index.capacity != 0)
+        job.index.slots = static_cast<MirrorSlot *>(ModuleAllocZeroed(job.index.capacity, sizeof(MirrorSlot)));
+    if (job.table == nullptr || job.index.slots == nullptr) {
+        ModuleFree(job.table);
         ctx.message->error("memErr", nullptr);
         return Abandon(ctx, edit, nullptr);
     }
@@ -141,6 +155,7 @@ int RunSymPol(GlobalFunc *global, MeshEditBegin *editBegin) {
     else
         edit->idPolyScan(edit->state, PairPolygon, &job, OPLYR_FG, 1);
 
+    ModuleFree(job.index.slots);
     ModuleFree(job.table);
     edit->done(edit->state, EDERR_NONE, 0);
     return AFUNC_OK;

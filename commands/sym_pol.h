@@ -18,6 +18,9 @@ struct PolygonSymmetryJob {
     // The centre's has-value result during the centre scan; then 0 while the next selected
     // polygon is a source and 1 while it is a target.
     int32_t phase;
+    // The source table hashed on positions, allocated with the table; a job without slots
+    // searches the table in order.
+    MirrorIndex index;
 };
 
 // Centre scans: the first selected point's shared value into centreUV, its has-value result

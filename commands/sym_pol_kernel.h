@@ -5,6 +5,7 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 // One point of the current source polygon.
 struct MirrorEntry {
@@ -54,6 +55,95 @@ inline void SetEntryUV(MirrorEntry *entry, bool found, const float source[2], fl
     entry->uv[0] = uv[0];
     entry->uv[1] = uv[1];
     entry->hasValue = 1;
+}
+
+} // namespace sympol
+
+// The source table hashed on exact positions, so that a target point finds its twin without
+// comparing itself with every source point. It finds exactly what FindMirrorEntry finds: the
+// first entry in table order with an equal position, where -0 equals +0 and a position with a
+// not-a-number component equals nothing.
+struct MirrorSlot {
+    uint32_t stamp; // the slot belongs to the indexing with this stamp; others are free
+    int32_t entry;
+};
+
+struct MirrorIndex {
+    MirrorSlot *slots; // capacity entries, zero-filled when allocated
+    size_t capacity;   // a power of two, at least twice the table's entries
+    uint32_t stamp;    // of the current source polygon; 0 before the first
+};
+
+namespace sympol {
+
+// Slots for a table of maxPoints entries: a power of two of at least twice as many, or 0 when
+// that cannot be counted in a size_t.
+inline size_t MirrorIndexCapacity(int32_t maxPoints) {
+    size_t capacity = 16;
+    const size_t want = 2 * static_cast<size_t>(maxPoints < 0 ? 0 : maxPoints);
+    while (capacity < want) {
+        if (capacity > SIZE_MAX / 2) return 0;
+        capacity *= 2;
+    }
+    return capacity;
+}
+
+inline bool HasNaN(const double p[3]) { return isnan(p[0]) || isnan(p[1]) || isnan(p[2]); }
+
+inline uint64_t MixBits(uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 33;
+    return x;
+}
+
+// Equal positions hash alike: -0 is hashed as +0.
+inline uint64_t PositionHash(const double p[3]) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (int c = 0; c < 3; ++c) {
+        double x = p[c] == 0.0 ? 0.0 : p[c];
+        uint64_t bits;
+        memcpy(&bits, &x, sizeof bits);
+        h = MixBits(h ^ bits);
+    }
+    return h;
+}
+
+// Indexes entries 0..count-1 of table, forgetting whatever was indexed before.
+inline void IndexMirrorEntries(MirrorIndex *index, const MirrorEntry *table, int32_t count) {
+    if (++index->stamp == 0) { // every stamp used: start the slots afresh
+        memset(index->slots, 0, index->capacity * sizeof(MirrorSlot));
+        index->stamp = 1;
+    }
+    const size_t mask = index->capacity - 1;
+    for (int32_t i = 0; i < count; ++i) {
+        const double *p = table[i].position;
+        if (HasNaN(p)) continue; // matches no target
+        size_t s = static_cast<size_t>(PositionHash(p)) & mask;
+        for (;; s = (s + 1) & mask) {
+            MirrorSlot &slot = index->slots[s];
+            if (slot.stamp != index->stamp) {
+                slot.stamp = index->stamp;
+                slot.entry = i;
+                break;
+            }
+            if (SamePosition(table[slot.entry].position, p)) break; // the earlier entry stays
+        }
+    }
+}
+
+// The first indexed entry whose position equals `position`, or -1.
+inline int32_t FindIndexedMirrorEntry(const MirrorIndex *index, const MirrorEntry *table,
+                                      const double position[3]) {
+    if (HasNaN(position)) return -1;
+    const size_t mask = index->capacity - 1;
+    for (size_t s = static_cast<size_t>(PositionHash(position)) & mask;; s = (s + 1) & mask) {
+        const MirrorSlot &slot = index->slots[s];
+        if (slot.stamp != index->stamp) return -1;
+        if (SamePosition(table[slot.entry].position, position)) return slot.entry;
+    }
 }
 
 } // namespace sympol

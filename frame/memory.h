@@ -31,6 +31,11 @@ void ModuleAllocFailAt(long k);
 long ModuleAllocAttempts(void);
 // Blocks allocated and not yet freed.
 long ModuleAllocLive(void);
+// Bytes asked for by the blocks alive now, and the most alive at once since the last
+// ModuleAllocResetPeak (which starts the peak from the bytes alive then).
+size_t ModuleAllocLiveBytes(void);
+size_t ModuleAllocPeakBytes(void);
+void ModuleAllocResetPeak(void);
 
 // Where an allocation was asked for: the caller's source file (as the compiler named it) and
 // line.

@@ -8,15 +8,8 @@
 namespace hostsim {
 
 Edit::Edit(Host &host, int number, int mode, bool violationIfLeftOpen)
-    : host_(host), number_(number), mode_(mode), violationIfLeftOpen_(violationIfLeftOpen),
-      maps_(host.mesh().maps) {
-    const Mesh &mesh = host.mesh();
-    pointInfos_.resize(mesh.points.size());
-    vmapValues_.resize(mesh.points.size());
-    polygonInfos_.resize(mesh.polygons.size());
-    polygonPoints_.resize(mesh.polygons.size());
-    for (size_t p = 0; p < mesh.polygons.size(); ++p)
-        for (uint32_t point : mesh.polygons[p]) polygonPoints_[p].push_back(host.ids().Point(point));
+    : host_(host), ids_(host.ids()), number_(number), mode_(mode), violationIfLeftOpen_(violationIfLeftOpen),
+      maps_(host.Views()) {
     op_.state = reinterpret_cast<EDStateRef>(this);
     op_.layerNum = 1;
     op_.done = Done;
@@ -51,6 +44,19 @@ void Edit::Discard() {
     open_ = false;
     discarded_ = true;
     pending_.clear();
+    Release();
+}
+
+void Edit::Release() {
+    chosen_ = nullptr;
+    maps_.clear();
+    pending_.shrink_to_fit();
+    if (records_ != nullptr) host_.GiveBackRecords(std::move(records_));
+}
+
+InfoRecords &Edit::Infos() {
+    if (records_ == nullptr) records_ = host_.TakeRecords();
+    return *records_;
 }
 
 Json Edit::Record() const {
@@ -72,17 +78,12 @@ Edit *Edit::Enter(EDStateRef state, const char *call) {
     return e;
 }
 
-std::optional<uint32_t> Edit::PointArg(const void *id, const char *call) {
-    auto index = host_.ids().PointIndex(id);
-    if (!index) host_.Violate("unknownPoint", std::string(call) + " with a point ID the host never gave out");
-    return index;
+void Edit::UnknownPoint(const char *call) {
+    host_.Violate("unknownPoint", std::string(call) + " with a point ID the host never gave out");
 }
 
-std::optional<uint32_t> Edit::PolygonArg(const void *id, const char *call) {
-    auto index = host_.ids().PolygonIndex(id);
-    if (!index)
-        host_.Violate("unknownPolygon", std::string(call) + " with a polygon ID the host never gave out");
-    return index;
+void Edit::UnknownPolygon(const char *call) {
+    host_.Violate("unknownPolygon", std::string(call) + " with a polygon ID the host never gave out");
 }
 
 bool Edit::LayersArg(EltOpLayer layers, const char *call) {
@@ -104,20 +105,22 @@ void Edit::Done(EDStateRef state, EDError code, int) {
         return;
     }
     e->open_ = false;
+    e->chosen_ = nullptr;
+    e->maps_.clear(); // its own views need no copy before the commit
     if (code == EDERR_NONE) e->Commit();
     e->pending_.clear();
+    e->Release();
 }
 
 void Edit::Commit() {
-    for (const auto &[key, uv] : pending_) {
-        UVMap *map = host_.mesh().FindMap(std::get<0>(key));
-        if (map == nullptr) continue; // refused when written
-        int64_t polygon = std::get<1>(key);
-        uint32_t point = std::get<2>(key);
-        if (polygon < 0)
-            map->points.at(point) = uv;
+    if (pending_.empty()) return;
+    host_.BeforeMapsChange();
+    for (const PendingWrite &w : pending_) {
+        UVMap &map = host_.mesh().maps.at(w.map);
+        if (w.polygon < 0)
+            map.points.at(w.point) = w.uv;
         else
-            map->corners[{static_cast<uint32_t>(polygon), point}] = uv;
+            map.corners[{static_cast<uint32_t>(w.polygon), w.point}] = w.uv;
     }
 }
 
@@ -156,27 +159,27 @@ int Edit::PolyCount(EDStateRef state, EltOpLayer layers, int mode) {
 }
 
 EDPointInfo *Edit::PointInfo(uint32_t i) {
-    EDPointInfo &info = pointInfos_[i];
+    PointRecord &record = Infos().points.At(i);
+    EDPointInfo &info = record.info;
     info = EDPointInfo{};
     info.pnt = host_.ids().Point(i);
     info.layer = 1;
     info.flags = host_.PointFlags(i);
     for (int k = 0; k < 3; ++k) info.position[k] = host_.mesh().points[i][k];
     if (const UV *uv = ReadValue(i)) {
-        vmapValues_[i] = {uv->u, uv->v};
-        info.vmapVec = vmapValues_[i].data();
+        record.vmap = {uv->u, uv->v};
+        info.vmapVec = record.vmap.data();
     }
     return &info;
 }
 
 EDPolygonInfo *Edit::PolygonInfo(uint32_t i) {
-    EDPolygonInfo &info = polygonInfos_[i];
+    EDPolygonInfo &info = Infos().polygons.At(i);
     info = EDPolygonInfo{};
     info.pol = host_.ids().Polygon(i);
     info.layer = 1;
     info.flags = host_.PolygonFlags(i);
-    info.numPnts = static_cast<int>(polygonPoints_[i].size());
-    info.points = polygonPoints_[i].data();
+    info.points = host_.PolygonPointIds(i, &info.numPnts);
     info.surface = "Default";
     info.type = LWID_('F', 'A', 'C', 'E');
     return &info;
@@ -283,8 +286,10 @@ int Edit::PolyPoints(EDStateRef state, LWPolID polygon, const LWPntID **points) 
     if (e == nullptr) return 0;
     auto i = e->PolygonArg(polygon, "polyPoints");
     if (!i) return 0;
-    if (points != nullptr) *points = e->polygonPoints_[*i].data();
-    return static_cast<int>(e->polygonPoints_[*i].size());
+    int count = 0;
+    const LWPntID *ids = e->host_.PolygonPointIds(*i, &count);
+    if (points != nullptr) *points = ids;
+    return count;
 }
 
 int Edit::PointFlagsThunk(EDStateRef state, LWPntID point) {

@@ -4,15 +4,17 @@
 #pragma once
 
 #include <array>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "../host/lwmeshedit.h"
+#include "ids.h"
 #include "json.h"
+#include "map_view.h"
 #include "mesh.h"
+#include "records.h"
 
 namespace hostsim {
 
@@ -38,11 +40,30 @@ public:
     static MeshEditOp *BeginThunk(int pointBuffer, int polygonBuffer, EDSelectionMode mode);
 
 private:
-    using PendingKey = std::tuple<std::string, int64_t, uint32_t>; // map, polygon or -1, point
+    // One accepted write; replayed in order by the commit, so a later write of the same value
+    // replaces an earlier one.
+    struct PendingWrite {
+        size_t map; // index in the mesh's maps
+        int64_t polygon; // -1: the point's shared value
+        uint32_t point;
+        UV uv;
+    };
 
     static Edit *Enter(EDStateRef state, const char *call);
-    std::optional<uint32_t> PointArg(const void *id, const char *call);
-    std::optional<uint32_t> PolygonArg(const void *id, const char *call);
+    // The element an ID names; a violation for an ID the host never gave out. Inline, so that
+    // the index never makes a round trip through memory on the way of every host call.
+    std::optional<uint32_t> PointArg(const void *id, const char *call) {
+        auto index = ids_.PointIndex(id);
+        if (!index) UnknownPoint(call);
+        return index;
+    }
+    std::optional<uint32_t> PolygonArg(const void *id, const char *call) {
+        auto index = ids_.PolygonIndex(id);
+        if (!index) UnknownPolygon(call);
+        return index;
+    }
+    void UnknownPoint(const char *call);
+    void UnknownPolygon(const char *call);
     bool LayersArg(EltOpLayer layers, const char *call);
     const UV *ReadValue(uint32_t point) const;
     const UV *ReadCornerValue(uint32_t polygon, uint32_t point) const;
@@ -51,6 +72,8 @@ private:
     EDError Write(const char *call, const void *point, const void *polygon, bool perPolygon,
                   LWID type, const char *name, int dim, const float *value);
     void Commit();
+    // Drops what an ended edit no longer reads.
+    void Release();
 
     static void Done(EDStateRef, EDError, int);
     static int PointCount(EDStateRef, EltOpLayer, int);
@@ -72,6 +95,7 @@ private:
     static int PolyFlagsThunk(EDStateRef, LWPolID);
 
     Host &host_;
+    const ElementIds &ids_;
     MeshEditOp op_{};
     int number_;
     int mode_;
@@ -79,15 +103,14 @@ private:
     bool open_ = true;
     bool discarded_ = false;
     std::vector<int> codes_;
-    std::vector<UVMap> maps_; // as they were when the edit began
-    bool mapChosen_ = false;  // pointVSet was called
-    const UVMap *chosen_ = nullptr;
-    std::map<PendingKey, UV> pending_;
-    // Records handed to the module, one per element, refilled at every hand-out.
-    std::vector<EDPointInfo> pointInfos_;
-    std::vector<EDPolygonInfo> polygonInfos_;
-    std::vector<std::array<float, 2>> vmapValues_;
-    std::vector<std::vector<LWPntID>> polygonPoints_;
+    MapViews maps_;          // as they were when the edit began; released when it ends
+    bool mapChosen_ = false; // pointVSet was called
+    const MapView *chosen_ = nullptr;
+    std::vector<PendingWrite> pending_;
+    // Records handed to the module, one per element, refilled at every hand-out; taken from
+    // the host at the first hand-out and given back when the edit ends.
+    std::unique_ptr<InfoRecords> records_;
+    InfoRecords &Infos();
 };
 
 } // namespace hostsim

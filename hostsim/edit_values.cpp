@@ -20,14 +20,11 @@ std::string TypeText(LWID type) {
 } // namespace
 
 const UV *Edit::ReadValue(uint32_t point) const {
-    if (chosen_ == nullptr || point >= chosen_->points.size() || !chosen_->points[point]) return nullptr;
-    return &*chosen_->points[point];
+    return chosen_ == nullptr ? nullptr : chosen_->Point(point);
 }
 
 const UV *Edit::ReadCornerValue(uint32_t polygon, uint32_t point) const {
-    if (chosen_ == nullptr) return nullptr;
-    auto it = chosen_->corners.find({polygon, point});
-    return it == chosen_->corners.end() ? nullptr : &it->second;
+    return chosen_ == nullptr ? nullptr : chosen_->Corner(polygon, point);
 }
 
 int Edit::PointVSet(EDStateRef state, void *, LWID type, const char *name) {
@@ -41,8 +38,8 @@ int Edit::PointVSet(EDStateRef state, void *, LWID type, const char *name) {
         return 0;
     }
     if (name == nullptr) return 0;
-    for (const UVMap &m : e->maps_)
-        if (m.name == name) e->chosen_ = &m;
+    for (const auto &m : e->maps_)
+        if (m->Name() == name) e->chosen_ = m.get();
     return e->chosen_ != nullptr ? 1 : 0;
 }
 
@@ -131,7 +128,8 @@ EDError Edit::Write(const char *call, const void *point, const void *polygon, bo
         host_.Violate("badDimension", c + " with dimension " + std::to_string(dim) + " (UV maps have 2)");
         return kRefused;
     }
-    if (name == nullptr || host_.mesh().FindMap(name) == nullptr) {
+    const UVMap *map = name == nullptr ? nullptr : host_.mesh().FindMap(name);
+    if (map == nullptr) {
         host_.Violate("missingMap", c + " to map " + (name ? Json(name).dump() : std::string("null")) +
                                         ", which the mesh does not have");
         return kRefused;
@@ -146,7 +144,8 @@ EDError Edit::Write(const char *call, const void *point, const void *polygon, bo
     }
     auto error = host_.config().writeErrors.find(*i);
     if (error != host_.config().writeErrors.end()) return error->second;
-    pending_[{name, perPolygon ? int64_t(*p) : int64_t(-1), *i}] = UV{value[0], value[1]};
+    pending_.push_back({static_cast<size_t>(map - host_.mesh().maps.data()),
+                        perPolygon ? int64_t(*p) : int64_t(-1), *i, UV{value[0], value[1]}});
     return EDERR_NONE;
 }
 

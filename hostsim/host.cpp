@@ -12,8 +12,6 @@ namespace hostsim {
 
 namespace {
 
-Host *current = nullptr;
-
 const char *CurrentMapThunk(int kind, LWID *type) noexcept;
 void InfoThunk(const char *first, const char *second) noexcept {
     if (Host *h = Host::Current()) h->Message("info", first, second);
@@ -41,6 +39,12 @@ const char *CurrentMapThunk(int kind, LWID *type) noexcept {
 Host::Host(HostConfig config, Mesh mesh) : config_(std::move(config)), mesh_(std::move(mesh)) {
     ids_.Reset(static_cast<uint32_t>(mesh_.points.size()), static_cast<uint32_t>(mesh_.polygons.size()));
     for (UVMap &m : mesh_.maps) m.points.resize(mesh_.points.size());
+    polygonStarts_.reserve(mesh_.polygons.size() + 1);
+    polygonStarts_.push_back(0);
+    for (const auto &polygon : mesh_.polygons) {
+        for (uint32_t point : polygon) polygonPointIds_.push_back(ids_.Point(point));
+        polygonStarts_.push_back(polygonPointIds_.size());
+    }
     RefreshSelection();
     query_.numLayers = NumLayersThunk;
     query_.object = ObjectThunk;
@@ -52,20 +56,20 @@ Host::Host(HostConfig config, Mesh mesh) : config_(std::move(config)), mesh_(std
     panels_ = std::make_unique<ClassicPanels>(*this);
     xpanels_ = std::make_unique<XPanels>(*this);
     platform::SetDesktop(config_.desktopWidth, config_.desktopHeight);
-    current = this;
+    current_ = this;
 }
 
 Host::~Host() {
-    if (current == this) current = nullptr;
+    if (current_ == this) current_ = nullptr;
 }
 
-Host *Host::Current() { return current; }
+Host *Host::current_ = nullptr;
 
 GlobalFunc *Host::Global() { return GlobalThunk; }
 
 void *Host::GlobalThunk(const char *name, int) {
-    if (current == nullptr || name == nullptr) return nullptr;
-    return current->GlobalFor(name);
+    if (current_ == nullptr || name == nullptr) return nullptr;
+    return current_->GlobalFor(name);
 }
 
 void *Host::GlobalFor(const char *name) {
@@ -139,11 +143,34 @@ std::vector<uint32_t> Host::PolygonOrder(bool selectedOnly) const {
     return Order(polygons_, selectedOnly);
 }
 
-int Host::PointFlags(uint32_t i) const {
-    return (points_.selected[i] ? EDDF_SELECT : 0) | (points_.deleted[i] ? EDDF_DELETE : 0);
+
+const LWPntID *Host::PolygonPointIds(uint32_t i, int *count) const {
+    *count = static_cast<int>(polygonStarts_[i + 1] - polygonStarts_[i]);
+    return polygonPointIds_.data() + polygonStarts_[i];
 }
-int Host::PolygonFlags(uint32_t i) const {
-    return (polygons_.selected[i] ? EDDF_SELECT : 0) | (polygons_.deleted[i] ? EDDF_DELETE : 0);
+
+MapViews Host::Views() {
+    views_.resize(mesh_.maps.size());
+    for (size_t i = 0; i < views_.size(); ++i)
+        if (views_[i] == nullptr) views_[i] = std::make_shared<MapView>(mesh_.maps[i], mesh_.polygons.size());
+    return views_;
+}
+
+void Host::BeforeMapsChange() {
+    for (auto &view : views_)
+        if (view != nullptr && view.use_count() > 1) view->Detach();
+    views_.clear();
+}
+
+std::unique_ptr<InfoRecords> Host::TakeRecords() {
+    if (spareRecords_.empty()) return std::make_unique<InfoRecords>(mesh_.points.size(), mesh_.polygons.size());
+    std::unique_ptr<InfoRecords> records = std::move(spareRecords_.back());
+    spareRecords_.pop_back();
+    return records;
+}
+
+void Host::GiveBackRecords(std::unique_ptr<InfoRecords> records) {
+    spareRecords_.push_back(std::move(records));
 }
 
 void Host::Select(const std::optional<std::vector<uint32_t>> &points,
@@ -163,8 +190,10 @@ Edit *Host::BeginEdit(int mode, bool violationIfLeftOpen) {
 }
 
 Edit *Host::FindEdit(EDStateRef state, const char *call) {
-    for (auto &e : edits_)
-        if (e->State() == state) return e.get();
+    // The edit a call names is nearly always the one named last, or one begun lately.
+    if (lastFound_ != nullptr && lastFound_->State() == state) return lastFound_;
+    for (auto it = edits_.rbegin(); it != edits_.rend(); ++it)
+        if ((*it)->State() == state) return lastFound_ = it->get();
     Violate("unknownEdit", std::string(call) + " with an edit state the host never gave out");
     return nullptr;
 }

@@ -14,7 +14,9 @@
 #include "config.h"
 #include "ids.h"
 #include "json.h"
+#include "map_view.h"
 #include "mesh.h"
+#include "records.h"
 #include "tool_actions.h"
 
 namespace hostsim {
@@ -50,7 +52,7 @@ public:
     Host &operator=(const Host &) = delete;
 
     // The host the module's calls reach (the one alive), or null.
-    static Host *Current();
+    static Host *Current() { return current_; }
     // The GlobalFunc handed to activations.
     static GlobalFunc *Global();
 
@@ -92,8 +94,23 @@ public:
     // foreground ones (deleted included) in index order; background never.
     std::vector<uint32_t> PointOrder(bool selectedOnly) const;
     std::vector<uint32_t> PolygonOrder(bool selectedOnly) const;
-    int PointFlags(uint32_t index) const;
-    int PolygonFlags(uint32_t index) const;
+    int PointFlags(uint32_t i) const {
+        return (points_.selected[i] ? EDDF_SELECT : 0) | (points_.deleted[i] ? EDDF_DELETE : 0);
+    }
+    int PolygonFlags(uint32_t i) const {
+        return (polygons_.selected[i] ? EDDF_SELECT : 0) | (polygons_.deleted[i] ? EDDF_DELETE : 0);
+    }
+    // The polygon's points as IDs, laid out once: the polygons never change while a host lives.
+    const LWPntID *PolygonPointIds(uint32_t index, int *count) const;
+
+    // One view per map, in the mesh's order, shared by the edits begun while the maps stay as
+    // they are.
+    MapViews Views();
+    // Called before the maps change: every view an open edit still holds keeps the old values.
+    void BeforeMapsChange();
+    // The info records of an edit: a set an ended edit gave back, or a new one.
+    std::unique_ptr<InfoRecords> TakeRecords();
+    void GiveBackRecords(std::unique_ptr<InfoRecords> records);
 
     // Edits: begun by editBegin (and by the tool's build); found again from their state.
     Edit *BeginEdit(int mode, bool violationIfLeftOpen);
@@ -104,6 +121,7 @@ public:
     Json EndStep(const std::string &who);
 
 private:
+    static Host *current_;
     struct Selection {
         std::vector<uint32_t> order; // selected foreground elements not deleted, in order
         std::vector<char> selected, deleted, background;
@@ -124,7 +142,12 @@ private:
     LWStateQueryFuncs query_{};
     LWMessageFuncs messages_{};
     HostDisplayInfo display_{};
-    std::vector<std::unique_ptr<Edit>> edits_;
+    std::vector<LWPntID> polygonPointIds_;
+    std::vector<size_t> polygonStarts_; // polygon p: [start p, start p + 1) of the IDs
+    MapViews views_;
+    std::vector<std::unique_ptr<InfoRecords>> spareRecords_;
+    std::vector<std::unique_ptr<Edit>> edits_; // never removed, so lastFound_ stays valid
+    Edit *lastFound_ = nullptr;
     std::unique_ptr<ClassicPanels> panels_;
     std::unique_ptr<XPanels> xpanels_;
     std::vector<Violation> violations_;

@@ -17,17 +17,4 @@ LWPolID ElementIds::Polygon(uint32_t index) const {
     return reinterpret_cast<LWPolID>(const_cast<Token *>(&polygons_.at(index)));
 }
 
-std::optional<uint32_t> ElementIds::Find(const std::vector<Token> &tokens, const void *id) {
-    if (id == nullptr || tokens.empty()) return std::nullopt;
-    // Compared as integers: the pointer may come from anywhere.
-    uintptr_t p = reinterpret_cast<uintptr_t>(id);
-    uintptr_t first = reinterpret_cast<uintptr_t>(tokens.data());
-    uintptr_t end = first + tokens.size() * sizeof(Token);
-    if (p < first || p >= end || (p - first) % sizeof(Token) != 0) return std::nullopt;
-    return static_cast<uint32_t>((p - first) / sizeof(Token));
-}
-
-std::optional<uint32_t> ElementIds::PointIndex(const void *id) const { return Find(points_, id); }
-std::optional<uint32_t> ElementIds::PolygonIndex(const void *id) const { return Find(polygons_, id); }
-
 } // namespace hostsim

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, with apt-get, when it is missing. Run as root on
-# Debian 12 (bookworm). Pass "native" to skip the Windows cross tools and Wine.
+# Debian 12 (bookworm). Pass "native" to skip the Windows cross tools and Wine, "doc" for the
+# native tools and gnuplot (only scripts/bench.sh draws plots; no test needs it).
 set -euo pipefail
 want=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
       libtinyobjloader-dev libpng-dev clang-14 libclang-rt-14-dev)
-if [ "${1:-all}" != native ]; then
+case "${1:-all}" in
+  native) ;;
+  doc) want+=(gnuplot-nox) ;;
   # The suite also renders a picture in headless Chromium and plays everything under Wine.
-  want+=(mingw-w64 wine64 wine binutils-mingw-w64-x86-64 chromium)
-fi
+  *) want+=(mingw-w64 wine64 wine binutils-mingw-w64-x86-64 chromium) ;;
+esac
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

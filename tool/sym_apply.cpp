@@ -1,7 +1,11 @@
 // What a press does to a handle (MARK, APPLY, CENTER) and how changed handles reach the mesh.
 #include <math.h>
 
+#include <algorithm>
+
 #include "../frame/frame.h"
+#include "../frame/reference.h"
+#include "sym_index.h"
 #include "sym_tool.h"
 
 namespace {
@@ -11,6 +15,16 @@ EDError IgnorePolygon(void *, const EDPolygonInfo *) { return 0; }
 // Every corner that shows one of the handle's values follows it, so the outlines are drawn
 // with the values the next write-back will give the mesh.
 void MoveCornersOf(SymToolInstance *tool, const SymHandle &handle) {
+    if (!UseReferenceAlgorithms()) {
+        const int32_t *entries = tool->refCorners + (handle.refs - tool->refPool);
+        for (int32_t r = 0; r < handle.refCount; ++r)
+            ForEachLinkedCorner(tool->cornerLinks, entries[r], [tool, &handle](int32_t c) {
+                tool->corners[c].position[0] = handle.u;
+                tool->corners[c].position[1] = handle.v;
+            });
+        return;
+    }
+    // The literal search: every corner for every ref.
     for (int32_t r = 0; r < handle.refCount; ++r) {
         const CornerRef &ref = handle.refs[r];
         for (int32_t c = 0; c < tool->cornerCount; ++c) {
@@ -32,6 +46,12 @@ void ApplyMirror(SymToolInstance *tool, SymHandle &handle) {
     const float kept = tool->markUV[1 - a];
     const float mirrored = MirrorCoordinate(a == 0 ? tool->centerU : tool->centerV, tool->markUV[a]);
     if (!isfinite(mirrored) || !isfinite(kept)) return;
+    if (handle.changed != 1) {
+        const int32_t index = static_cast<int32_t>(&handle - tool->handles);
+        if (tool->changedCount > 0 && tool->changedHandles[tool->changedCount - 1] > index)
+            tool->changedSorted = 0;
+        tool->changedHandles[tool->changedCount++] = index;
+    }
     handle.changed = 1;
     handle.u = a == 0 ? mirrored : kept;
     handle.v = a == 0 ? kept : mirrored;
@@ -82,11 +102,18 @@ LWError WriteBackSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     if (tool->hostBuild <= static_cast<int32_t>(kLastClassicScanBuild))
         edit->polyScan(edit->state, IgnorePolygon, nullptr, OPLYR_FG);
 
-    // Every changed handle is written again with its latest value; the first failing write
-    // ends the edit with its code.
+    // Every changed handle is written again with its latest value, in handle order; the first
+    // failing write ends the edit with its code. The list of changed handles spares a visit
+    // of every handle for the few a user has clicked.
+    if (!tool->changedSorted) {
+        std::sort(tool->changedHandles, tool->changedHandles + tool->changedCount);
+        tool->changedSorted = 1;
+    }
+    const bool literal = UseReferenceAlgorithms();
+    const int32_t visits = literal ? tool->handleCount : tool->changedCount;
     EDError code = EDERR_NONE;
-    for (int32_t h = 0; h < tool->handleCount && code == EDERR_NONE; ++h) {
-        const SymHandle &handle = tool->handles[h];
+    for (int32_t k = 0; k < visits && code == EDERR_NONE; ++k) {
+        const SymHandle &handle = tool->handles[literal ? k : tool->changedHandles[k]];
         if (handle.changed != 1) continue;
         for (int32_t r = 0; r < handle.refCount && code == EDERR_NONE; ++r) {
             const CornerRef &ref = handle.refs[r];

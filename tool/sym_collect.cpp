@@ -5,7 +5,9 @@
 
 #include "../frame/frame.h"
 #include "../frame/memory.h"
+#include "../frame/reference.h"
 #include "sym_group.h"
+#include "sym_index.h"
 
 namespace {
 
@@ -18,8 +20,9 @@ struct SymCollectContext {
     int32_t *cornerCounts;
     UVSample *samples;
     int64_t sampleCapacity;
+    const SymCornerTable *cornerTable; // for the corner that shows a point's shared value
     int64_t stored;     // polygons during the collecting pass, samples afterwards
-    int64_t ownValues;  // D: corner values of their own
+    int64_t ownValues;  // D: corner values of their own, counted by the corner walk
     int64_t cornerSum;  // T: corners in all
 };
 
@@ -31,17 +34,38 @@ struct SymCollectBlocks {
     SymCorner *corners = nullptr;
     UVSample *samples = nullptr;
     SymRunEntry *runs = nullptr;
+    SymSortKey *sortKeys = nullptr;
+    UVSample *sortMoved = nullptr;
     CornerRef *refPool = nullptr;
     SymHandle *handles = nullptr;
+    int32_t *cornerLinks = nullptr;
+    int32_t *refCorners = nullptr;
+    int32_t *changedHandles = nullptr;
+    SymCornerTable cornerTable = {};
     ~SymCollectBlocks() {
         ModuleFree(mapName);
-        ModuleFree(polygons);
         ModuleFree(cornerCounts);
         ModuleFree(corners);
-        ModuleFree(samples);
-        ModuleFree(runs);
+        ReleaseWork();
         ModuleFree(refPool);
         ModuleFree(handles);
+        ModuleFree(cornerLinks);
+        ModuleFree(refCorners);
+        ModuleFree(changedHandles);
+    }
+    // The work records the instance does not keep, released as soon as the handles are made.
+    void ReleaseWork() {
+        ModuleFree(polygons);
+        ModuleFree(samples);
+        ModuleFree(runs);
+        ModuleFree(sortKeys);
+        ModuleFree(sortMoved);
+        ReleaseSymCornerTable(&cornerTable);
+        polygons = nullptr;
+        samples = nullptr;
+        runs = nullptr;
+        sortKeys = nullptr;
+        sortMoved = nullptr;
     }
 };
 
@@ -80,12 +104,9 @@ void StorePolygon(SymCollectContext *ctx, LWPolID polygon, int flags, int corner
     ctx->polygons[ctx->stored] = polygon;
     ctx->cornerCounts[ctx->stored] = cornerCount;
     ++ctx->stored;
+    // The values of their own are counted by the corner walk, which reads every corner
+    // anyway: one read per corner instead of two, with the same counts and samples.
     ctx->cornerSum += cornerCount;
-    MeshEditOp *edit = ctx->edit;
-    for (int j = 0; j < cornerCount; ++j) {
-        float value[2];
-        if (edit->pointVPGet(edit->state, points[j], polygon, value) != 0) ++ctx->ownValues;
-    }
 }
 
 EDError CollectPolygonInfo(void *data, const EDPolygonInfo *info) {
@@ -105,7 +126,8 @@ EDError CollectPolygonId(void *data, LWPolID polygon) {
     return 0;
 }
 
-void AppendSample(SymCollectContext *ctx, const float value[2], LWPolID polygon, LWPntID point) {
+void AppendSample(SymCollectContext *ctx, const float value[2], LWPolID polygon, LWPntID point,
+                  int32_t corner) {
     if (point == nullptr || ctx->stored >= ctx->sampleCapacity) return;
     UVSample &s = ctx->samples[ctx->stored];
     s.u = value[0];
@@ -113,6 +135,7 @@ void AppendSample(SymCollectContext *ctx, const float value[2], LWPolID polygon,
     s.polygon = polygon;
     s.point = point;
     s.order = static_cast<int32_t>(ctx->stored);
+    s.corner = corner;
     ++ctx->stored;
 }
 
@@ -120,7 +143,7 @@ void AppendSharedValue(SymCollectContext *ctx, int flags, LWPntID point) {
     if (flags & EDDF_DELETE) return;
     float value[2];
     if (ctx->edit->pointVGet(ctx->edit->state, point, value) != 0)
-        AppendSample(ctx, value, nullptr, point);
+        AppendSample(ctx, value, nullptr, point, LinkedCornerOf(ctx->cornerTable, nullptr, point));
 }
 
 EDError AppendPointInfo(void *data, const EDPointInfo *info) {
@@ -135,10 +158,13 @@ EDError AppendPointId(void *data, LWPntID point) {
 }
 
 // Every corner of the kept polygons gets its point, its polygon when it has a value of its
-// own there (which is also a sample), and the value it shows. A corner with no value at all
-// shows (0, 0): the read buffer of the corner before it is no value of this one.
+// own there (counted in D; its sample is appended from the corner afterwards), and the value
+// it shows. A corner with no value at all shows (0, 0): the read buffer of the corner before
+// it is no value of this one.
+// ownCorners (room for every corner) receives the positions of the corners with a value of
+// their own, ascending, so that their samples need no second look at every corner.
 void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t polygonCount,
-                 SymCorner *corners, int64_t cornerCapacity) {
+                 SymCorner *corners, int64_t cornerCapacity, int32_t *ownCorners) {
     MeshEditOp *edit = ctx->edit;
     int64_t base = 0;
     for (int64_t k = 0; k < polygonCount; ++k) {
@@ -156,7 +182,7 @@ void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t po
             float value[2] = {0.0f, 0.0f};
             if (edit->pointVPGet(edit->state, point, polygon, value) != 0) {
                 corner.polygon = polygon;
-                AppendSample(ctx, value, polygon, point);
+                ownCorners[ctx->ownValues++] = static_cast<int32_t>(base + j);
             } else if (edit->pointVGet(edit->state, point, value) == 0) {
                 value[0] = 0.0f;
                 value[1] = 0.0f;
@@ -169,7 +195,55 @@ void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t po
     }
 }
 
+// The samples of the values of their own, in corner order, as the walk found them.
+void AppendOwnSamples(SymCollectContext *ctx, const SymCorner *corners, const int32_t *ownCorners,
+                      int64_t ownCount) {
+    for (int64_t k = 0; k < ownCount; ++k) {
+        const SymCorner &corner = corners[ownCorners[k]];
+        AppendSample(ctx, corner.position, corner.polygon, corner.point, ownCorners[k]);
+    }
+}
+
+// The refs follow the grouped samples in order, each handle's then one null entry.
+void FillRefCorners(const UVSample *samples, const SymHandle *handles, int32_t handleCount,
+                    const CornerRef *refPool, int32_t *refCorners) {
+    const UVSample *next = samples;
+    for (int32_t h = 0; h < handleCount; ++h) {
+        int32_t *entries = refCorners + (handles[h].refs - refPool);
+        for (int32_t k = 0; k < handles[h].refCount; ++k) entries[k] = (next++)->corner;
+        entries[handles[h].refCount] = -1;
+    }
+}
+
 bool FitsInt32(int64_t n) { return n >= 0 && n <= INT32_MAX; }
+
+// Sorts and splits the samples into runs and handles: by keys, or in the literal mode with
+// the comparator sorts. Both give the same order. False when the scratch cannot be had.
+bool GroupSamples(SymCollectBlocks *blocks, int32_t sampleCount, int32_t *handleCount) {
+    if (UseReferenceAlgorithms()) {
+        *handleCount = GroupSymSamples(blocks->samples, sampleCount, blocks->runs);
+        return true;
+    }
+    const size_t n = static_cast<size_t>(sampleCount);
+    blocks->sortKeys = static_cast<SymSortKey *>(ModuleAllocArray(2 * n + 1, sizeof(SymSortKey)));
+    blocks->sortMoved = static_cast<UVSample *>(ModuleAllocArray(n + 1, sizeof(UVSample)));
+    if (blocks->sortKeys == nullptr || blocks->sortMoved == nullptr) return false;
+    if (SortSymSamplesByKey(blocks->samples, sampleCount, blocks->sortKeys, blocks->sortMoved)) {
+        // The sorted copy becomes the sample array, with the end entry (null point) after it.
+        blocks->sortMoved[n] = blocks->samples[n];
+        UVSample *sorted = blocks->sortMoved;
+        blocks->sortMoved = blocks->samples;
+        blocks->samples = sorted;
+        *handleCount = SplitSymSamples(blocks->samples, sampleCount, blocks->runs);
+    } else { // never for samples as the collection appends them; kept for any other caller
+        *handleCount = GroupSymSamples(blocks->samples, sampleCount, blocks->runs);
+    }
+    ModuleFree(blocks->sortKeys);
+    ModuleFree(blocks->sortMoved);
+    blocks->sortKeys = nullptr;
+    blocks->sortMoved = nullptr;
+    return true;
+}
 
 } // namespace
 
@@ -205,7 +279,7 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     blocks.cornerCounts[n] = 0;
 
     SymCollectContext ctx = {edit, blocks.polygons, polygonTotal, blocks.cornerCounts,
-                             nullptr, 0, 0, 0, 0};
+                             nullptr, 0, &blocks.cornerTable, 0, 0, 0};
     if (ids)
         edit->idPolyScan(edit->state, CollectPolygonId, &ctx, OPLYR_FG, 0);
     else
@@ -214,28 +288,42 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     blocks.cornerCounts[kept] = 0; // a host that delivered fewer polygons ends the list early
 
     const int64_t cornerTotal = ctx.cornerSum;
-    const int64_t sampleRoom = ctx.ownValues + pointTotal;
-    if (!FitsInt32(cornerTotal) || !FitsInt32(sampleRoom + 1)) return "err";
+    if (!FitsInt32(cornerTotal)) return "err";
     blocks.corners = static_cast<SymCorner *>(
         ModuleAllocZeroed(static_cast<size_t>(cornerTotal) + 1, sizeof(SymCorner)));
+    if (blocks.corners == nullptr) return "err";
+    // The corner links hold the list of the corners with values of their own until the
+    // samples are taken from it; then they are filled.
+    blocks.cornerLinks = static_cast<int32_t *>(
+        ModuleAllocArray(static_cast<size_t>(cornerTotal) + 1, sizeof(int32_t)));
+    if (blocks.cornerLinks == nullptr) return "err";
+    WalkCorners(tool, &ctx, kept, blocks.corners, cornerTotal, blocks.cornerLinks);
+
+    const int64_t sampleRoom = ctx.ownValues + pointTotal;
+    if (!FitsInt32(sampleRoom + 1)) return "err";
     blocks.samples = static_cast<UVSample *>(
         ModuleAllocZeroed(static_cast<size_t>(sampleRoom) + 1, sizeof(UVSample)));
-    if (blocks.corners == nullptr || blocks.samples == nullptr) return "err";
-
+    if (blocks.samples == nullptr) return "err";
     ctx.samples = blocks.samples;
     ctx.sampleCapacity = sampleRoom;
     ctx.stored = 0;
-    WalkCorners(tool, &ctx, kept, blocks.corners, cornerTotal);
+    AppendOwnSamples(&ctx, blocks.corners, blocks.cornerLinks, ctx.ownValues);
+    if (!LinkSymCorners(blocks.corners, static_cast<int32_t>(cornerTotal),
+                        static_cast<size_t>(pointTotal + ctx.ownValues), blocks.cornerLinks,
+                        &blocks.cornerTable))
+        return "err";
     if (ids)
         edit->idPointScan(edit->state, AppendPointId, &ctx, OPLYR_FG, 0);
     else
         edit->pointScan(edit->state, AppendPointInfo, &ctx, OPLYR_FG);
     const int32_t sampleCount = static_cast<int32_t>(ctx.stored);
+    ReleaseSymCornerTable(&blocks.cornerTable); // every sample knows its corner now
 
     blocks.runs = static_cast<SymRunEntry *>(
         ModuleAllocZeroed(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
     if (blocks.runs == nullptr) return "err";
-    const int32_t handleCount = GroupSymSamples(blocks.samples, sampleCount, blocks.runs);
+    int32_t handleCount = 0;
+    if (!GroupSamples(&blocks, sampleCount, &handleCount)) return "err";
 
     const size_t refTotal = static_cast<size_t>(sampleCount) + static_cast<size_t>(handleCount);
     blocks.refPool = static_cast<CornerRef *>(ModuleAllocZeroed(refTotal, sizeof(CornerRef)));
@@ -243,6 +331,12 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
         ModuleAllocZeroed(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
     if (blocks.refPool == nullptr || blocks.handles == nullptr) return "err";
     FillSymHandles(blocks.samples, blocks.runs, handleCount, blocks.handles, blocks.refPool);
+    blocks.refCorners = static_cast<int32_t *>(ModuleAllocArray(refTotal, sizeof(int32_t)));
+    blocks.changedHandles = static_cast<int32_t *>(
+        ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
+    if (blocks.refCorners == nullptr || blocks.changedHandles == nullptr) return "err";
+    FillRefCorners(blocks.samples, blocks.handles, handleCount, blocks.refPool, blocks.refCorners);
+    blocks.ReleaseWork();
 
     ModuleFree(tool->uvMapName);
     tool->uvMapName = blocks.mapName;
@@ -253,7 +347,15 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     tool->polygonCount = static_cast<int32_t>(kept);
     tool->cornerCount = static_cast<int32_t>(cornerTotal);
     tool->handleCount = handleCount;
+    tool->cornerLinks = blocks.cornerLinks;
+    tool->refCorners = blocks.refCorners;
+    tool->changedHandles = blocks.changedHandles;
+    tool->changedCount = 0;
+    tool->changedSorted = 1;
     tool->collected = 1;
+    blocks.cornerLinks = nullptr;
+    blocks.refCorners = nullptr;
+    blocks.changedHandles = nullptr;
     blocks.mapName = nullptr;
     blocks.refPool = nullptr;
     blocks.handles = nullptr;

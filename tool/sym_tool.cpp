@@ -35,6 +35,14 @@ void ReleaseSymCollection(SymToolInstance *tool) {
     }
     ModuleFree(tool->corners);
     ModuleFree(tool->polyCornerCounts);
+    ModuleFree(tool->cornerLinks);
+    ModuleFree(tool->refCorners);
+    ModuleFree(tool->changedHandles);
+    tool->cornerLinks = nullptr;
+    tool->refCorners = nullptr;
+    tool->changedHandles = nullptr;
+    tool->changedCount = 0;
+    tool->changedSorted = 1;
     tool->refPool = nullptr;
     tool->handles = nullptr;
     tool->corners = nullptr;

@@ -62,6 +62,12 @@ struct SymToolInstance {
     int32_t markedHandle; // -1 for none
     int32_t clickMode;    // the next adjust: 0 nothing, 1 APPLY, 2 MARK, 3 CENTER
     int32_t symAxis;
+    // Indexes over the collection (sym_index.h), released with its arrays.
+    int32_t *cornerLinks;    // per corner: the next corner showing the same value (a cycle)
+    int32_t *refCorners;     // per refPool entry: a corner of its cycle, -1 for none
+    int32_t *changedHandles; // the handles APPLY changed, each once; room for handleCount
+    int32_t changedCount;
+    int32_t changedSorted; // 1 while changedHandles is in ascending order
 };
 
 enum SymClickMode : int32_t { kClickNone = 0, kClickApply = 1, kClickMark = 2, kClickCenter = 3 };

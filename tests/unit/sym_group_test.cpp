@@ -22,7 +22,7 @@ Grouped Group(const std::vector<std::pair<float, float>> &uvs) {
     std::vector<UVSample> samples(uvs.size() + 1, UVSample{});
     for (size_t i = 0; i < uvs.size(); ++i)
         samples[i] = {uvs[i].first, uvs[i].second, i % 2 == 0 ? Poly(int(i)) : nullptr,
-                      Point(int(i)), int32_t(i)};
+                      Point(int(i)), int32_t(i), -1};
     const int32_t n = int32_t(uvs.size());
     std::vector<SymRunEntry> table(uvs.size() + 1, SymRunEntry{});
     int32_t h = GroupSymSamples(samples.data(), n, table.data());

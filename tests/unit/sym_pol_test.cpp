@@ -258,15 +258,18 @@ struct ActivationHost {
 TEST(SymPolActivation, TableAllocationFailureReportsMemErrAndDiscards) {
     RememberedChoices = kRememberedChoicesInitial; // "< X >", "< U >"
     for (uintptr_t build : {997u, 998u}) {
-        ActivationHost host;
-        host.build = build;
-        ModuleAllocFailAt(1);
-        EXPECT_EQ(host.Activate(), 0);
-        ModuleAllocFailAt(0);
-        EXPECT_EQ(host.messages, (std::vector<std::string>{"error:memErr"})) << build;
-        EXPECT_EQ(host.doneCodes, (std::vector<int>{EDERR_USERABORT})) << build;
-        EXPECT_TRUE(host.mesh.sharedWrites.empty()) << build;
-        EXPECT_EQ(ModuleAllocLive(), 0);
+        // The table, then its hashed index: either failing is the same failure.
+        for (long failing : {1L, 2L}) {
+            ActivationHost host;
+            host.build = build;
+            ModuleAllocFailAt(failing);
+            EXPECT_EQ(host.Activate(), 0);
+            ModuleAllocFailAt(0);
+            EXPECT_EQ(host.messages, (std::vector<std::string>{"error:memErr"})) << build << " " << failing;
+            EXPECT_EQ(host.doneCodes, (std::vector<int>{EDERR_USERABORT})) << build << " " << failing;
+            EXPECT_TRUE(host.mesh.sharedWrites.empty()) << build;
+            EXPECT_EQ(ModuleAllocLive(), 0);
+        }
 
         // The same run with memory to spare writes the twin and keeps the edit.
         ActivationHost again;

@@ -1,0 +1,50 @@
+// The point commands over N selected points, each run as a scenario step runs it (panels
+// confirmed as they open), against the host's own scan-and-write loop over the same points.
+#include <benchmark/benchmark.h>
+
+#include "driver.h"
+#include "meshes.h"
+#include "sizes.h"
+
+namespace bench {
+
+namespace {
+
+const char *const kPointCommands[] = {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize",
+                                      "RoundUVValue", "UV_GetLength",  "UV_GetAngle",
+                                      "UV_RotX",      "UV_RotY"};
+
+// A grid of about N quads with its first N points selected.
+hostsim::Mesh Selected(int64_t points) { return GridMesh(points, points); }
+
+void PointCommand(benchmark::State &state, const char *name) {
+    const int64_t points = state.range(0);
+    ActivateFunc *activate = FindActivation("CommandSequence", name);
+    hostsim::Host host({}, Selected(points));
+    for (auto _ : state) {
+        hostsim::Json step = host.RunCommand(0, name, activate, ServerData(), nullptr);
+        benchmark::DoNotOptimize(step);
+    }
+    state.counters["points"] = double(points);
+}
+
+void HostScanAndWrite(benchmark::State &state) {
+    const int64_t points = state.range(0);
+    hostsim::Host host({}, Selected(points));
+    for (auto _ : state) benchmark::DoNotOptimize(ScanAndWrite(host));
+    state.counters["points"] = double(points);
+}
+
+} // namespace
+
+void RegisterPointBenchmarks() {
+    for (int64_t points : QuadSweep()) {
+        benchmark::RegisterBenchmark("host_scan_write", HostScanAndWrite)
+            ->Arg(points)->ArgName("points")->Unit(benchmark::kMillisecond)->UseRealTime();
+        for (const char *name : kPointCommands)
+            benchmark::RegisterBenchmark((std::string("point/") + name).c_str(), PointCommand, name)
+                ->Arg(points)->ArgName("points")->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+}
+
+} // namespace bench

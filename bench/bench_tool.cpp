@@ -1,0 +1,247 @@
+// UV_Sym_Tool: the first build (the collection), one APPLY adjust, and write-back builds, with
+// the collection's peak memory and the std::sort of its samples as the yardsticks.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "frame/memory.h"
+#include "meshes.h"
+#include "sizes.h"
+
+namespace bench {
+
+namespace {
+
+// The latest grid made; the sweeps ask for one size many times in a row.
+const hostsim::Mesh &Grid(int64_t quads) {
+    static int64_t madeFor = -1;
+    static hostsim::Mesh mesh;
+    if (madeFor != quads) {
+        mesh = GridMesh(quads);
+        madeFor = quads;
+    }
+    return mesh;
+}
+
+// A sample as the collection finds it: U, V, polygon (null for a shared value), point.
+struct Sample {
+    float u;
+    float v;
+    LWPolID polygon;
+    LWPntID point;
+};
+
+// The samples of a collection in the order the tool finds them: values of their own corner by
+// corner, then shared values point by point.
+std::vector<Sample> CollectionSamples(const hostsim::Host &host, const hostsim::Mesh &mesh) {
+    std::vector<Sample> samples;
+    const hostsim::UVMap &map = mesh.maps[0];
+    for (uint32_t p = 0; p < mesh.polygons.size(); ++p)
+        for (uint32_t point : mesh.polygons[p]) {
+            auto it = map.corners.find({p, point});
+            if (it != map.corners.end())
+                samples.push_back({it->second.u, it->second.v, host.ids().Polygon(p), host.ids().Point(point)});
+        }
+    for (uint32_t point = 0; point < mesh.points.size(); ++point)
+        if (map.points[point])
+            samples.push_back({map.points[point]->u, map.points[point]->v, nullptr, host.ids().Point(point)});
+    return samples;
+}
+
+// The bytes of the arrays a collection holds at once by the literal algorithm: the polygon
+// list, the corner counts, the corners, the samples, the run table, the refs and the handles.
+double PrescribedBytes(const hostsim::Mesh &mesh, int64_t samples, int64_t handles) {
+    const double n = double(mesh.polygons.size());
+    double corners = 0;
+    for (const auto &polygon : mesh.polygons) corners += double(polygon.size());
+    const double s = double(samples);
+    const double h = double(handles);
+    const double pointer = sizeof(void *);
+    return n * pointer + (n + 1) * 4 + (corners + 1) * (16 + 2 * pointer) +
+           (s + 1) * (8 + 2 * pointer) + s * 8 + (s + h) * 2 * pointer + (h + 1) * (16 + pointer) +
+           double(mesh.maps[0].name.size() + 1);
+}
+
+void Collect(benchmark::State &state) {
+    const int64_t quads = state.range(0);
+    UseReference(int(state.range(1)));
+    hostsim::Host host({}, Grid(quads));
+    size_t peak = 0;
+    int handles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = std::make_unique<ToolSession>(host);
+        hostsim::Edit *edit = session->BeginEdit();
+        ModuleAllocResetPeak();
+        const size_t base = ModuleAllocLiveBytes();
+        state.ResumeTiming();
+        LWError problem = session->BuildOn(edit);
+        state.PauseTiming();
+        if (problem != nullptr) state.SkipWithError(problem);
+        peak = ModuleAllocPeakBytes() - base;
+        handles = session->HandleCount();
+        session.reset();
+        state.ResumeTiming();
+    }
+    const double samples = double(CollectionSamples(host, host.mesh()).size());
+    const double prescribed = PrescribedBytes(host.mesh(), int64_t(samples), handles);
+    state.counters["quads"] = double(quads);
+    state.counters["samples"] = samples;
+    state.counters["handles"] = handles;
+    state.counters["peak_bytes"] = double(peak);
+    state.counters["prescribed_bytes"] = prescribed;
+    state.counters["peak_ratio"] = double(peak) / prescribed;
+    UseReference(0);
+}
+
+// The host's share of a collection: the reads it cannot do without, on the same edits.
+void CollectHostReads(benchmark::State &state) {
+    const int64_t quads = state.range(0);
+    hostsim::Host host({}, Grid(quads));
+    const std::string map = *host.mesh().currentMap;
+    for (auto _ : state) {
+        state.PauseTiming();
+        host.BeginStep(0, nullptr);
+        hostsim::Edit *edit = host.BeginEdit(0, false);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(CollectionReads(edit->Op(), map.c_str()));
+        state.PauseTiming();
+        edit->Discard();
+        state.ResumeTiming();
+    }
+    state.counters["quads"] = double(quads);
+}
+
+// What writing the literal algorithm's arrays costs alone: blocks of their sizes from the
+// module's allocator, every byte written, released. Fresh blocks of this size come from the
+// system as untouched pages, so this is mostly the page faults every collection pays.
+void TouchArrays(benchmark::State &state) {
+    const int64_t quads = state.range(0);
+    const hostsim::Mesh &mesh = Grid(quads);
+    hostsim::Host host({}, mesh);
+    int handles = 0;
+    {
+        ToolSession session(host);
+        session.Build();
+        handles = session.HandleCount();
+    }
+    const double bytes = PrescribedBytes(host.mesh(), int64_t(CollectionSamples(host, host.mesh()).size()), handles);
+    // One block per array, in the proportions of the literal collection.
+    const double n = double(mesh.polygons.size()), corners = 4 * n;
+    const double parts[] = {n * 8 + (n + 1) * 4, (corners + 1) * 32};
+    for (auto _ : state) {
+        std::vector<void *> blocks;
+        double rest = bytes;
+        for (double part : parts) {
+            void *b = ModuleAllocArray(size_t(part), 1);
+            std::memset(b, 0, size_t(part));
+            blocks.push_back(b);
+            rest -= part;
+        }
+        void *b = ModuleAllocArray(size_t(rest), 1);
+        std::memset(b, 0, size_t(rest));
+        blocks.push_back(b);
+        for (void *block : blocks) ModuleFree(block);
+        benchmark::ClobberMemory();
+    }
+    state.counters["quads"] = double(quads);
+    state.counters["bytes"] = bytes;
+}
+
+// The sort of the collection's samples by U alone, with the comparator of the grouping.
+void SortSamples(benchmark::State &state) {
+    const int64_t quads = state.range(0);
+    hostsim::Host host({}, Grid(quads));
+    const std::vector<Sample> samples = CollectionSamples(host, host.mesh());
+    std::vector<Sample> work;
+    for (auto _ : state) {
+        state.PauseTiming();
+        work = samples;
+        state.ResumeTiming();
+        std::sort(work.begin(), work.end(), [](const Sample &a, const Sample &b) {
+            int c = a.u < b.u ? -1 : (a.u > b.u ? 1 : 0);
+            return c < 0;
+        });
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.counters["quads"] = double(quads);
+    state.counters["samples"] = double(samples.size());
+}
+
+// A collected tool with handle 0 marked and the APPLY press made.
+std::unique_ptr<ToolSession> MarkedSession(hostsim::Host &host) {
+    auto session = std::make_unique<ToolSession>(host);
+    session->Build();
+    session->Press(true, false);
+    session->Adjust(0);
+    session->Press(false, false);
+    return session;
+}
+
+void Apply(benchmark::State &state) {
+    const int64_t quads = state.range(0);
+    UseReference(int(state.range(1)));
+    hostsim::Host host({}, Grid(quads));
+    auto session = MarkedSession(host);
+    const int target = session->HandleCount() / 2;
+    for (auto _ : state) benchmark::DoNotOptimize(session->Adjust(target));
+    state.counters["quads"] = double(quads);
+    session.reset();
+    UseReference(0);
+}
+
+void WriteBack(benchmark::State &state) {
+    const int64_t quads = state.range(0);
+    const int64_t changed = state.range(1);
+    hostsim::Host host({}, Grid(quads));
+    auto session = MarkedSession(host);
+    const int64_t handles = session->HandleCount();
+    for (int64_t i = 0; i < changed; ++i) session->Adjust(int(i * handles / changed));
+    for (auto _ : state) {
+        state.PauseTiming();
+        hostsim::Edit *edit = session->BeginEdit();
+        state.ResumeTiming();
+        session->BuildOn(edit);
+    }
+    state.counters["quads"] = double(quads);
+    state.counters["changed"] = double(changed);
+    session.reset();
+}
+
+} // namespace
+
+void RegisterToolBenchmarks() {
+    for (int64_t quads : QuadSweep())
+        for (int reference = 0; reference <= 1; ++reference) {
+            benchmark::RegisterBenchmark("collect", Collect)
+                ->Args({quads, reference})->ArgNames({"quads", "ref"})->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    for (int64_t quads : QuadSweep())
+        benchmark::RegisterBenchmark("collect_host_reads", CollectHostReads)
+            ->Arg(quads)->ArgName("quads")->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (int64_t quads : QuadSweep())
+        benchmark::RegisterBenchmark("collect_touch_arrays", TouchArrays)
+            ->Arg(quads)->ArgName("quads")->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (int64_t quads : QuadSweep())
+        benchmark::RegisterBenchmark("sort_samples", SortSamples)
+            ->Arg(quads)->ArgName("quads")->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (int64_t quads : QuadSweep())
+        for (int reference = 0; reference <= 1; ++reference)
+            benchmark::RegisterBenchmark("apply", Apply)
+                ->Args({quads, reference})->ArgNames({"quads", "ref"})->Unit(benchmark::kMicrosecond)
+                ->UseRealTime();
+    for (int64_t quads : QuadSweep())
+        for (int64_t changed : {int64_t(1), int64_t(100), int64_t(10000)})
+            if (changed <= quads) // a grid has more handles than quads
+                benchmark::RegisterBenchmark("write_back", WriteBack)
+                    ->Args({quads, changed})->ArgNames({"quads", "changed"})
+                    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
+} // namespace bench

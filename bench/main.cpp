@@ -1,0 +1,55 @@
+// orbbench: the module's benchmarks. Besides Google Benchmark's own flags it takes
+// --orb_max_quads=N and --orb_max_mirror_points=N, the largest grid and the largest matching
+// run, so that a smoke run can stay at the smallest sizes.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "sizes.h"
+
+namespace bench {
+
+Sizes &RunSizes() {
+    static Sizes sizes;
+    return sizes;
+}
+
+std::vector<int64_t> QuadSweep() {
+    std::vector<int64_t> sweep;
+    for (int64_t n = 1000; n <= RunSizes().maxQuads; n *= 10) sweep.push_back(n);
+    return sweep;
+}
+
+} // namespace bench
+
+namespace {
+
+bool TakeSize(const char *arg, const char *flag, int64_t *value) {
+    size_t length = std::strlen(flag);
+    if (std::strncmp(arg, flag, length) != 0 || arg[length] != '=') return false;
+    *value = std::atoll(arg + length + 1);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::vector<char *> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && (TakeSize(argv[i], "--orb_max_quads", &bench::RunSizes().maxQuads) ||
+                      TakeSize(argv[i], "--orb_max_mirror_points", &bench::RunSizes().maxMirrorPoints)))
+            continue;
+        rest.push_back(argv[i]);
+    }
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
+    bench::RegisterToolBenchmarks();
+    bench::RegisterSymPolBenchmarks();
+    bench::RegisterPointBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

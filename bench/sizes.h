@@ -1,0 +1,23 @@
+// The sizes one run sweeps, capped by the command line so that a smoke run stays small.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace bench {
+
+struct Sizes {
+    int64_t maxQuads = 1000000;   // grid benchmarks: 10^3 up to this
+    int64_t maxMirrorPoints = 1 << 20; // polygon matching: points per side up to this
+};
+
+Sizes &RunSizes();
+// 10^3, 10^4, ... up to the cap.
+std::vector<int64_t> QuadSweep();
+
+// Registration of each benchmark family, called by main once the sizes are known.
+void RegisterToolBenchmarks();
+void RegisterSymPolBenchmarks();
+void RegisterPointBenchmarks();
+
+} // namespace bench

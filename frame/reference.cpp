@@ -1,0 +1,5 @@
+#include "reference.h"
+
+#ifdef ORB_REFERENCE_SWITCH
+int orbReferenceAlgorithms = 0;
+#endif

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Regenerates docs/performance.md's figures and docs/performance.png from one full benchmark
+# run: builds the native preset, runs orbbench at every size (three repetitions, medians),
+# checks the goals with orbbenchcheck, writes the table into the document between its markers
+# and draws time against size for every benchmark with gnuplot. Takes several minutes; run it
+# on an otherwise idle machine. Extra arguments go to orbbench (for example
+# --orb_max_quads=100000 for a shorter run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh doc
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$(nproc)" --target orbbench orbbenchcheck >/dev/null
+out=build/native/bench/full
+mkdir -p "$out"
+build/native/bench/orbbench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$out/run.json" --benchmark_out_format=json "$@" >"$out/run.txt"
+status=0
+build/native/bench/orbbenchcheck "$out/run.json" --table="$out/table.md" --data="$out/plot" || status=$?
+if [ "$status" -ge 2 ]; then
+  echo "orbbenchcheck could not read the run (exit $status)" >&2
+  exit "$status"
+fi
+# The table replaces what stands between the markers of docs/performance.md.
+awk -v table="$out/table.md" '
+  /<!-- figures begin -->/ { print; while ((getline line < table) > 0) print line; skip = 1; next }
+  /<!-- figures end -->/ { skip = 0 }
+  !skip { print }' docs/performance.md >"$out/performance.md"
+mv "$out/performance.md" docs/performance.md
+gnuplot -e "data='$out/plot'; output='docs/performance.png'" scripts/performance.gp
+echo "docs/performance.md and docs/performance.png regenerated from $out/run.json"

@@ -1,0 +1,275 @@
+// The fast paths against the literal algorithms, result for result, on random meshes: the
+// radix grouping of the tool's samples, the corner index of APPLY and the changed-handle list of
+// the write-back, and the hashed matching of UV_Sym_Pol. Each mesh is played twice through the
+// host simulator, once per mode, and everything the module keeps or writes must be the same
+// bits. The values come from small pools, so that equal values, -0 and +0, not-a-number and
+// repeated points turn up often.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "commands/sym_pol.h"
+#include "frame/reference.h"
+#include "frame/servers.h"
+#include "hostsim/edit.h"
+#include "hostsim/host.h"
+#include "tool/sym_group.h"
+#include "tool/sym_tool.h"
+
+namespace {
+
+using hostsim::Json;
+
+uint32_t Bits(float x) {
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// Sets the mode for one scope.
+struct Reference {
+    explicit Reference(int on) { orbReferenceAlgorithms = on; }
+    ~Reference() { orbReferenceAlgorithms = 0; }
+};
+
+const float kCoordinates[] = {0.0f, -0.0f, 0.25f, 0.5f, 0.5f, 0.75f, 1.0f, NAN, INFINITY, 0x1.000002p-1f};
+
+float Pick(std::mt19937 &rng) { return kCoordinates[rng() % (sizeof kCoordinates / sizeof *kCoordinates)]; }
+
+// Points with shared values (or none), polygons of 1 to 6 corners that may list a point twice,
+// values of their own at random corners, and a few deleted elements.
+hostsim::Mesh RandomMesh(std::mt19937 &rng) {
+    hostsim::Mesh m;
+    const uint32_t points = 3 + rng() % 30;
+    hostsim::UVMap map;
+    map.name = "Texture";
+    for (uint32_t p = 0; p < points; ++p) {
+        m.points.push_back({double(p), 0.0, 0.0});
+        if (rng() % 5 == 0)
+            map.points.push_back(std::nullopt);
+        else
+            map.points.push_back(hostsim::UV{Pick(rng), Pick(rng)});
+    }
+    const uint32_t polygons = 1 + rng() % 25;
+    for (uint32_t k = 0; k < polygons; ++k) {
+        std::vector<uint32_t> list;
+        const uint32_t n = 1 + rng() % 6;
+        for (uint32_t j = 0; j < n; ++j) list.push_back(rng() % points);
+        for (uint32_t point : list)
+            if (rng() % 3 == 0) map.corners[{k, point}] = hostsim::UV{Pick(rng), Pick(rng)};
+        m.polygons.push_back(list);
+    }
+    if (rng() % 4 == 0) m.deletedPolygons.push_back(rng() % polygons);
+    if (rng() % 4 == 0) m.deletedPoints.push_back(rng() % points);
+    m.maps.push_back(map);
+    m.currentMap = "Texture";
+    return m;
+}
+
+// The tool's state in host-independent terms: IDs as element indices, floats as bits.
+std::string ToolState(const hostsim::Host &host, const SymToolInstance *t) {
+    auto point = [&](LWPntID id) { return id ? std::to_string(*host.ids().PointIndex(id)) : "-"; };
+    auto polygon = [&](LWPolID id) { return id ? std::to_string(*host.ids().PolygonIndex(id)) : "-"; };
+    std::string s = "m" + std::to_string(t->markedHandle) + "," + std::to_string(Bits(t->markUV[0])) + "," +
+                    std::to_string(Bits(t->markUV[1])) + " c" + std::to_string(t->centerU) + "," +
+                    std::to_string(t->centerV) + " k" + std::to_string(t->clickMode) + " a" +
+                    std::to_string(t->symAxis) + " ";
+    for (int32_t h = 0; h < t->handleCount; ++h) {
+        const SymHandle &handle = t->handles[h];
+        s += "h" + std::to_string(Bits(handle.u)) + "," + std::to_string(Bits(handle.v)) + "," +
+             std::to_string(handle.changed) + ":";
+        for (int32_t r = 0; r < handle.refCount; ++r)
+            s += polygon(handle.refs[r].polygon) + "/" + point(handle.refs[r].point) + " ";
+    }
+    for (int32_t c = 0; c < t->cornerCount; ++c) {
+        const SymCorner &corner = t->corners[c];
+        s += "c" + std::to_string(Bits(corner.position[0])) + "," + std::to_string(Bits(corner.position[1])) +
+             "," + polygon(corner.polygon) + "/" + point(corner.point) + " ";
+    }
+    return s;
+}
+
+// The globals of the simulator plus an XPanel record, which the tool's activation asks for.
+LWXPanelFuncs xpanel{};
+void *ToolGlobal(const char *name, int mode) {
+    if (name != nullptr && std::strcmp(name, "LWXPanel") == 0) return &xpanel;
+    return hostsim::Host::Global()(name, mode);
+}
+
+// One run of the tool on the mesh: collection, then presses chosen by the seed, each adjust
+// repeated as a drag repeats it, a write-back after some; the states seen and the final maps.
+std::vector<std::string> PlayTool(const hostsim::Mesh &mesh, uint32_t seed, int reference) {
+    Reference mode(reference);
+    std::mt19937 rng(seed);
+    symToolDefaults = {0.5, 0.5, 0}; // what an earlier run left is no part of this one
+    hostsim::HostConfig config;
+    config.build = seed % 2 ? 997 : 3000; // both scan kinds
+    hostsim::Host host(config, mesh);
+    host.BeginStep(0, nullptr);
+    LWMeshEditTool tool{};
+    LWToolFuncs funcs{};
+    tool.tool = &funcs;
+    EXPECT_EQ(ActivateSymTool(1, ToolGlobal, &tool, nullptr), 0);
+    auto *t = static_cast<SymToolInstance *>(tool.instance);
+    std::vector<std::string> seen;
+    auto build = [&] {
+        hostsim::Edit *edit = host.BeginEdit(0, false);
+        LWError problem = tool.build(tool.instance, edit->Op());
+        if (edit->IsOpen()) edit->Discard();
+        seen.push_back(problem ? problem : "built");
+    };
+    build();
+    seen.push_back(ToolState(host, t));
+    LWToolEvent event{};
+    for (int press = 0; press < 12 && t->handleCount > 0; ++press) {
+        const int kind = int(rng() % 4);
+        event.flags = kind == 0 ? LWTOOLF_ALT_BUTTON : kind == 1 ? (LWTOOLF_ALT_BUTTON | LWTOOLF_CONSTRAIN) : 0;
+        funcs.down(tool.instance, &event);
+        const int handle = int(rng() % uint32_t(t->handleCount));
+        funcs.adjust(tool.instance, &event, handle);
+        funcs.adjust(tool.instance, &event, handle);
+        if (rng() % 3 == 0) t->symAxis ^= 1;
+        seen.push_back(ToolState(host, t));
+        if (rng() % 3 == 0) build();
+    }
+    build();
+    seen.push_back(host.Maps().dump());
+    funcs.done(tool.instance);
+    host.EndStep("the tool");
+    Json violations = Json::array();
+    for (const auto &v : host.Violations()) violations.push_back(v.kind + ": " + v.text);
+    seen.push_back(violations.dump());
+    return seen;
+}
+
+TEST(ReferencePaths, ToolCollectionApplyAndWriteBackMatchTheLiteralAlgorithms) {
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 300; ++round) {
+        hostsim::Mesh mesh = RandomMesh(rng);
+        const uint32_t seed = rng();
+        std::vector<std::string> fast = PlayTool(mesh, seed, 0);
+        std::vector<std::string> literal = PlayTool(mesh, seed, 1);
+        ASSERT_EQ(fast.size(), literal.size()) << "round " << round;
+        for (size_t i = 0; i < fast.size(); ++i) {
+            if (fast[i] == literal[i]) continue;
+            size_t at = 0;
+            while (at < fast[i].size() && at < literal[i].size() && fast[i][at] == literal[i][at]) ++at;
+            const size_t from = at < 60 ? 0 : at - 60;
+            FAIL() << "round " << round << ", state " << i << " differs at " << at << ":\n  fast    "
+                   << fast[i].substr(from, 160) << "\n  literal " << literal[i].substr(from, 160);
+        }
+    }
+}
+
+TEST(ReferencePaths, RadixGroupingOrdersAsTheComparatorSorts) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 500; ++round) {
+        const int32_t n = int32_t(rng() % 200);
+        std::vector<UVSample> samples(size_t(n) + 1, UVSample{});
+        for (int32_t i = 0; i < n; ++i)
+            samples[size_t(i)] = {Pick(rng), Pick(rng), nullptr,
+                                  reinterpret_cast<LWPntID>(uintptr_t(i + 1)), i, i};
+        std::vector<UVSample> literal = samples;
+        std::vector<SymRunEntry> table(size_t(n) + 1, SymRunEntry{}), literalTable = table;
+        std::vector<SymSortKey> keys(2 * size_t(n) + 1);
+        std::vector<UVSample> moved(size_t(n) + 1, UVSample{});
+        ASSERT_TRUE(SortSymSamplesByKey(samples.data(), n, keys.data(), moved.data()));
+        const int32_t handles = SplitSymSamples(moved.data(), n, table.data());
+        const int32_t literalHandles = GroupSymSamples(literal.data(), n, literalTable.data());
+        ASSERT_EQ(handles, literalHandles) << "round " << round;
+        for (int32_t i = 0; i < n; ++i) {
+            ASSERT_EQ(moved[size_t(i)].order, literal[size_t(i)].order) << "round " << round << " at " << i;
+            ASSERT_EQ(Bits(moved[size_t(i)].u), Bits(literal[size_t(i)].u));
+        }
+        for (int32_t h = 0; h < handles; ++h)
+            ASSERT_EQ(table[size_t(h)].handleLength, literalTable[size_t(h)].handleLength);
+    }
+    // Samples that are not in the order found are left to the comparator sorts.
+    UVSample two[3] = {{0.5f, 0.5f, nullptr, nullptr, 1, -1}, {0.25f, 0.5f, nullptr, nullptr, 0, -1}, {}};
+    SymSortKey keys[5];
+    UVSample moved[3] = {};
+    EXPECT_FALSE(SortSymSamplesByKey(two, 2, keys, moved));
+}
+
+// Pairs of polygons whose positions come from a small pool (with -0, not-a-number and repeats),
+// so that sources list one position twice and targets meet -0 against +0.
+hostsim::Mesh RandomMirrorMesh(std::mt19937 &rng) {
+    const double pool[] = {0.0, -0.0, 1.0, -1.0, 2.0, -2.0, NAN};
+    auto coordinate = [&] { return pool[rng() % (sizeof pool / sizeof *pool)]; };
+    hostsim::Mesh m;
+    hostsim::UVMap map;
+    map.name = "Texture";
+    m.points.push_back({0, 0, 0});
+    map.points.push_back(hostsim::UV{0.5f, 0.5f});
+    m.selectedPoints = {0};
+    const uint32_t polygons = 2 + rng() % 6;
+    for (uint32_t k = 0; k < polygons; ++k) {
+        std::vector<uint32_t> list;
+        const uint32_t n = 1 + rng() % 12;
+        for (uint32_t j = 0; j < n; ++j) {
+            list.push_back(uint32_t(m.points.size()));
+            m.points.push_back({coordinate(), coordinate(), rng() % 2 ? 0.0 : -0.0});
+            if (rng() % 6 == 0)
+                map.points.push_back(std::nullopt);
+            else
+                map.points.push_back(hostsim::UV{Pick(rng), Pick(rng)});
+            if (rng() % 4 == 0) map.corners[{k, list.back()}] = hostsim::UV{Pick(rng), Pick(rng)};
+        }
+        m.polygons.push_back(list);
+        m.selectedPolygons.push_back(k);
+    }
+    m.maps.push_back(map);
+    m.currentMap = "Texture";
+    return m;
+}
+
+Json PlaySymPol(const hostsim::Mesh &mesh, uint32_t build, int reference) {
+    Reference mode(reference);
+    hostsim::HostConfig config;
+    config.build = build;
+    hostsim::Host host(config, mesh);
+    Json step = host.RunCommand(0, "UV_Sym_Pol", ActivateSymPol, nullptr, nullptr);
+    Json violations = Json::array();
+    for (const auto &v : host.Violations()) violations.push_back(v.kind + ": " + v.text);
+    return {{"step", step}, {"maps", host.Maps()}, {"violations", violations}};
+}
+
+TEST(ReferencePaths, HashedMatchingFindsWhatTheOrderedSearchFinds) {
+    std::mt19937 rng(99);
+    int written = 0;
+    for (int round = 0; round < 400; ++round) {
+        hostsim::Mesh mesh = RandomMirrorMesh(rng);
+        for (uint32_t build : {997u, 3000u}) {
+            Json fast = PlaySymPol(mesh, build, 0);
+            Json literal = PlaySymPol(mesh, build, 1);
+            ASSERT_EQ(fast.dump(), literal.dump()) << "round " << round << " build " << build;
+            written += fast["maps"] != Json(hostsim::Host({}, mesh).Maps());
+        }
+    }
+    EXPECT_GT(written, 100) << "the meshes must give matches to compare";
+}
+
+TEST(ReferencePaths, MirrorIndexKeepsTheFirstEqualEntryAndMatchesNoNaN) {
+    MirrorEntry table[4] = {};
+    const double positions[4][3] = {{1, 2, 3}, {-0.0, 2, 3}, {0.0, 2, 3}, {1, NAN, 3}};
+    for (int i = 0; i < 4; ++i) std::memcpy(table[i].position, positions[i], sizeof positions[i]);
+    MirrorSlot slots[16] = {};
+    MirrorIndex index = {slots, 16, 0};
+    sympol::IndexMirrorEntries(&index, table, 4);
+    const double zero[3] = {0.0, 2, 3}, nan[3] = {1, NAN, 3}, absent[3] = {5, 5, 5};
+    EXPECT_EQ(sympol::FindIndexedMirrorEntry(&index, table, zero), 1); // -0 came first
+    EXPECT_EQ(sympol::FindIndexedMirrorEntry(&index, table, nan), -1);
+    EXPECT_EQ(sympol::FindIndexedMirrorEntry(&index, table, absent), -1);
+    // The next source forgets the last: a stamp wrap clears the slots.
+    index.stamp = 0xFFFFFFFFu;
+    sympol::IndexMirrorEntries(&index, table, 1);
+    EXPECT_EQ(index.stamp, 1u);
+    EXPECT_EQ(sympol::FindIndexedMirrorEntry(&index, table, zero), -1);
+    EXPECT_EQ(sympol::FindIndexedMirrorEntry(&index, table, positions[0]), 0);
+}
+
+} // namespace
