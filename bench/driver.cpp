@@ -92,15 +92,18 @@ int64_t CollectionReads(MeshEditOp *edit, const char *map) {
         std::vector<LWPolID> polygons;
         int64_t points = 0, values = 0;
     } reads{edit, {}};
+    // One counter per scan kind: calling through a pointer of another function type is undefined.
+    auto countPoint = [](void *data, LWPntID) -> EDError {
+        ++*static_cast<int64_t *>(data);
+        return 0;
+    };
+    auto countPolygon = [](void *data, LWPolID) -> EDError {
+        ++*static_cast<int64_t *>(data);
+        return 0;
+    };
     int64_t pointTotal = 0, polygonTotal = 0;
-    edit->idPointScan(edit->state, [](void *data, LWPntID) -> EDError {
-        ++*static_cast<int64_t *>(data);
-        return 0;
-    }, &pointTotal, OPLYR_FG, 0);
-    edit->idPolyScan(edit->state, [](void *data, LWPolID) -> EDError {
-        ++*static_cast<int64_t *>(data);
-        return 0;
-    }, &polygonTotal, OPLYR_FG, 0);
+    edit->idPointScan(edit->state, countPoint, &pointTotal, OPLYR_FG, 0);
+    edit->idPolyScan(edit->state, countPolygon, &polygonTotal, OPLYR_FG, 0);
     edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, map);
     reads.polygons.reserve(size_t(polygonTotal));
     edit->idPolyScan(edit->state, [](void *data, LWPolID polygon) -> EDError {

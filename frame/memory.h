@@ -8,7 +8,8 @@
 #ifdef ORB_ALLOC_HOOK
 // Test builds: each call also names its call site (filled in by the compiler at the caller), so
 // that a failure sweep can tell which allocation it made fail.
-#define ORB_ALLOC_CALLER , const char *callerFile = __builtin_FILE(), int callerLine = __builtin_LINE()
+#define ORB_ALLOC_CALLER                                                                      \
+    , const char *callerFile = __builtin_FILE(), int callerLine = __builtin_LINE()
 #else
 #define ORB_ALLOC_CALLER
 #endif

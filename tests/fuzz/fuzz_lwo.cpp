@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<uint8_t> same;
     if (!meshio::WriteLwo2OverSource(source, mesh, same, problem))
         fuzzmesh::Finding("fuzz_lwo", "an unchanged mesh cannot be written over its source");
-    if (same != bytes) fuzzmesh::Finding("fuzz_lwo", "an unchanged mesh written over its source changed bytes");
+    if (same != bytes)
+        fuzzmesh::Finding("fuzz_lwo", "an unchanged mesh written over its source changed bytes");
 
     std::vector<uint8_t> fresh;
     if (!meshio::WriteLwo2Fresh(mesh, fresh, problem)) return 0; // a mesh the format cannot hold

@@ -133,15 +133,17 @@ hostsim::Mesh MakeMesh(Bytes &in) {
     if (current < mesh.maps.size()) mesh.currentMap = mesh.maps[current].name;
     mesh.selectedPoints = Indices(in, points);
     mesh.selectedPolygons = Indices(in, static_cast<uint32_t>(mesh.polygons.size()));
+    const uint32_t polygons = static_cast<uint32_t>(mesh.polygons.size());
     if (in.Chance(4)) mesh.deletedPoints = Indices(in, points);
-    if (in.Chance(4)) mesh.deletedPolygons = Indices(in, static_cast<uint32_t>(mesh.polygons.size()));
+    if (in.Chance(4)) mesh.deletedPolygons = Indices(in, polygons);
     if (in.Chance(4)) mesh.backgroundPoints = Indices(in, points);
-    if (in.Chance(4)) mesh.backgroundPolygons = Indices(in, static_cast<uint32_t>(mesh.polygons.size()));
+    if (in.Chance(4)) mesh.backgroundPolygons = Indices(in, polygons);
     return mesh;
 }
 
 std::vector<hostsim::PanelAction> MakePanelActions(Bytes &in) {
-    static const uint32_t kKeys[] = {9, 13, 100, 48, 49, 50, 51, 52, 53, 57, 97, 101, 113, 119, 120};
+    static const uint32_t kKeys[] = {9, 13, 100, 48, 49, 50, 51, 52, 53, 57,
+                                     97, 101, 113, 119, 120};
     std::vector<hostsim::PanelAction> actions;
     for (uint32_t n = in.Below(6); n > 0; --n) {
         hostsim::PanelAction a;
@@ -246,7 +248,8 @@ void PlayScenario(const std::string &text) {
         case orbhost::Step::Kind::Run: {
             const ServerRecord *row = ServerNamed("CommandSequence", step.name);
             if (row == nullptr) return; // a server of the test module
-            host.RunCommand(index, step.name, row->activate, nullptr, step.hasPanel ? &step.panel : nullptr);
+            host.RunCommand(index, step.name, row->activate, nullptr,
+                            step.hasPanel ? &step.panel : nullptr);
             break;
         }
         case orbhost::Step::Kind::Tool: {
@@ -304,7 +307,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const ServerRecord &command = Server(in, false);
             bool scripted = in.Chance(2);
             std::vector<hostsim::PanelAction> actions = MakePanelActions(in);
-            host.RunCommand(step, command.name, command.activate, nullptr, scripted ? &actions : nullptr);
+            host.RunCommand(step, command.name, command.activate, nullptr,
+                            scripted ? &actions : nullptr);
             break;
         }
         }

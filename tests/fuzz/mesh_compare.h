@@ -19,7 +19,8 @@ inline bool SameUV(const hostsim::UV &a, const hostsim::UV &b) {
 inline const char *GeometryAndUVDiffer(const hostsim::Mesh &a, const hostsim::Mesh &b) {
     if (a.points.size() != b.points.size()) return "point count";
     for (size_t i = 0; i < a.points.size(); ++i)
-        if (std::memcmp(&a.points[i], &b.points[i], sizeof a.points[i]) != 0) return "a point position";
+        if (std::memcmp(&a.points[i], &b.points[i], sizeof a.points[i]) != 0)
+            return "a point position";
     if (a.polygons != b.polygons) return "the polygons";
     for (const hostsim::UVMap &m : a.maps) {
         const hostsim::UVMap *other = b.FindMap(m.name);
@@ -33,7 +34,8 @@ inline const char *GeometryAndUVDiffer(const hostsim::Mesh &a, const hostsim::Me
         for (size_t i = 0; i < m.points.size(); ++i) {
             const auto &x = m.points[i];
             const auto &y = other->points[i];
-            if (x.has_value() != y.has_value() || (x && !SameUV(*x, *y))) return "a shared UV value";
+            if (x.has_value() != y.has_value() || (x && !SameUV(*x, *y)))
+                return "a shared UV value";
         }
         if (other->corners.size() != m.corners.size()) return "the per-polygon values";
         for (const auto &[key, uv] : m.corners) {
