@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Regenerates docs/performance.md's figures and docs/performance.png from one full benchmark
-# run: builds the native preset, runs orbbench at every size (four repetitions in random order,
-# the least of them),
-# checks the goals with orbbenchcheck, writes the table into the document between its markers
-# and draws time against size for every benchmark with gnuplot. Takes several minutes; run it
-# on an otherwise idle machine. Extra arguments go to orbbench (for example
+# run: builds the native preset, runs orbbench at every size (three repetitions, the least of
+# them), checks the goals with orbbenchcheck, writes the table into the document between its
+# markers and draws time against size for every benchmark with gnuplot. Takes several minutes;
+# run it on an otherwise idle machine. Extra arguments go to orbbench (for example
 # --orb_max_quads=100000 for a shorter run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,8 +12,7 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j "$(nproc)" --target orbbench orbbenchcheck >/dev/null
 out=build/native/bench/full
 mkdir -p "$out"
-build/native/bench/orbbench --benchmark_repetitions=4 --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true \
+build/native/bench/orbbench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out="$out/run.json" --benchmark_out_format=json "$@" >"$out/run.txt"
 status=0
 build/native/bench/orbbenchcheck "$out/run.json" --table="$out/table.md" --data="$out/plot" \
