@@ -8,7 +8,7 @@ set format x "10^{%L}"
 set format y "%g"
 set grid
 set key left top font ",8" spacing 0.9 noenhanced
-set ylabel "median time per run (ms)"
+set ylabel "time per run (ms), least of the repetitions"
 set multiplot layout 2,3 title "orbbench, one run"
 panels = "collection apply write_back sym_pol points"
 titles = "collection_(quads) one_APPLY_adjust_(quads) write-back_build_(quads) " . \
