@@ -14,9 +14,13 @@ enum class Variant { Classic, Id };
 
 PolygonSymmetryJob *JobOf(void *data) { return static_cast<PolygonSymmetryJob *>(data); }
 
-// A job without index slots searches the table in order, as the literal pass does.
+// Below this many source points the ordered search is the quicker one.
+constexpr int32_t kIndexedFrom = 16;
+
+// A job without index slots searches the table in order, as the literal pass does, and so
+// does every job for a small source polygon.
 bool UsesIndex(const PolygonSymmetryJob *job) {
-    return job->index.slots != nullptr && !UseReferenceAlgorithms();
+    return job->index.slots != nullptr && job->tableCount >= kIndexedFrom && !UseReferenceAlgorithms();
 }
 
 // The point's value of its own in the polygon, else its shared value; false when it has neither.

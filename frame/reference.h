@@ -1,8 +1,8 @@
 // Where the module departs from the literal algorithms for speed (an index of the corners for
-// APPLY, hashed positions for polygon matching, a radix grouping of UV values), test and
-// benchmark builds can switch back to the literal ones, so that both run side by side and can
-// be compared result for result. The release module has no switch: it always runs the fast
-// paths.
+// APPLY, a list of the changed handles for the write-back, hashed positions for polygon
+// matching), test and benchmark builds can switch back to the literal ones, so that both run
+// side by side and can be compared result for result. The release module has no switch: it
+// always runs the fast paths.
 #pragma once
 
 #ifdef ORB_REFERENCE_SWITCH

@@ -15,7 +15,7 @@ EDError IgnorePolygon(void *, const EDPolygonInfo *) { return 0; }
 // Every corner that shows one of the handle's values follows it, so the outlines are drawn
 // with the values the next write-back will give the mesh.
 void MoveCornersOf(SymToolInstance *tool, const SymHandle &handle) {
-    if (!UseReferenceAlgorithms()) {
+    if (!UseReferenceAlgorithms() && tool->refCorners != nullptr) {
         const int32_t *entries = tool->refCorners + (handle.refs - tool->refPool);
         for (int32_t r = 0; r < handle.refCount; ++r)
             ForEachLinkedCorner(tool->cornerLinks, entries[r], [tool, &handle](int32_t c) {

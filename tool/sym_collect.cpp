@@ -34,8 +34,6 @@ struct SymCollectBlocks {
     SymCorner *corners = nullptr;
     UVSample *samples = nullptr;
     SymRunEntry *runs = nullptr;
-    SymSortKey *sortKeys = nullptr;
-    UVSample *sortMoved = nullptr;
     CornerRef *refPool = nullptr;
     SymHandle *handles = nullptr;
     int32_t *cornerLinks = nullptr;
@@ -58,14 +56,10 @@ struct SymCollectBlocks {
         ModuleFree(polygons);
         ModuleFree(samples);
         ModuleFree(runs);
-        ModuleFree(sortKeys);
-        ModuleFree(sortMoved);
         ReleaseSymCornerTable(&cornerTable);
         polygons = nullptr;
         samples = nullptr;
         runs = nullptr;
-        sortKeys = nullptr;
-        sortMoved = nullptr;
     }
 };
 
@@ -105,8 +99,14 @@ void StorePolygon(SymCollectContext *ctx, LWPolID polygon, int flags, int corner
     ctx->cornerCounts[ctx->stored] = cornerCount;
     ++ctx->stored;
     // The values of their own are counted by the corner walk, which reads every corner
-    // anyway: one read per corner instead of two, with the same counts and samples.
+    // anyway: one read per corner instead of two, with the same counts and samples. The
+    // literal pass reads them here as well (and counts them in the walk all the same).
     ctx->cornerSum += cornerCount;
+    if (UseReferenceAlgorithms()) {
+        MeshEditOp *edit = ctx->edit;
+        float value[2];
+        for (int j = 0; j < cornerCount; ++j) edit->pointVPGet(edit->state, points[j], polygon, value);
+    }
 }
 
 EDError CollectPolygonInfo(void *data, const EDPolygonInfo *info) {
@@ -143,7 +143,7 @@ void AppendSharedValue(SymCollectContext *ctx, int flags, LWPntID point) {
     if (flags & EDDF_DELETE) return;
     float value[2];
     if (ctx->edit->pointVGet(ctx->edit->state, point, value) != 0)
-        AppendSample(ctx, value, nullptr, point, LinkedCornerOf(ctx->cornerTable, nullptr, point));
+        AppendSample(ctx, value, nullptr, point, SharedCornerOf(ctx->cornerTable, point));
 }
 
 EDError AppendPointInfo(void *data, const EDPointInfo *info) {
@@ -217,34 +217,6 @@ void FillRefCorners(const UVSample *samples, const SymHandle *handles, int32_t h
 
 bool FitsInt32(int64_t n) { return n >= 0 && n <= INT32_MAX; }
 
-// Sorts and splits the samples into runs and handles: by keys, or in the literal mode with
-// the comparator sorts. Both give the same order. False when the scratch cannot be had.
-bool GroupSamples(SymCollectBlocks *blocks, int32_t sampleCount, int32_t *handleCount) {
-    if (UseReferenceAlgorithms()) {
-        *handleCount = GroupSymSamples(blocks->samples, sampleCount, blocks->runs);
-        return true;
-    }
-    const size_t n = static_cast<size_t>(sampleCount);
-    blocks->sortKeys = static_cast<SymSortKey *>(ModuleAllocArray(2 * n + 1, sizeof(SymSortKey)));
-    blocks->sortMoved = static_cast<UVSample *>(ModuleAllocArray(n + 1, sizeof(UVSample)));
-    if (blocks->sortKeys == nullptr || blocks->sortMoved == nullptr) return false;
-    if (SortSymSamplesByKey(blocks->samples, sampleCount, blocks->sortKeys, blocks->sortMoved)) {
-        // The sorted copy becomes the sample array, with the end entry (null point) after it.
-        blocks->sortMoved[n] = blocks->samples[n];
-        UVSample *sorted = blocks->sortMoved;
-        blocks->sortMoved = blocks->samples;
-        blocks->samples = sorted;
-        *handleCount = SplitSymSamples(blocks->samples, sampleCount, blocks->runs);
-    } else { // never for samples as the collection appends them; kept for any other caller
-        *handleCount = GroupSymSamples(blocks->samples, sampleCount, blocks->runs);
-    }
-    ModuleFree(blocks->sortKeys);
-    ModuleFree(blocks->sortMoved);
-    blocks->sortKeys = nullptr;
-    blocks->sortMoved = nullptr;
-    return true;
-}
-
 } // namespace
 
 LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
@@ -308,9 +280,11 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     ctx.sampleCapacity = sampleRoom;
     ctx.stored = 0;
     AppendOwnSamples(&ctx, blocks.corners, blocks.cornerLinks, ctx.ownValues);
-    if (!LinkSymCorners(blocks.corners, static_cast<int32_t>(cornerTotal),
-                        static_cast<size_t>(pointTotal + ctx.ownValues), blocks.cornerLinks,
-                        &blocks.cornerTable))
+    // The literal APPLY searches the corners and needs no links.
+    const bool linked = !UseReferenceAlgorithms();
+    if (linked && !LinkSymCorners(blocks.corners, static_cast<int32_t>(cornerTotal),
+                                  static_cast<size_t>(pointTotal + ctx.ownValues), blocks.cornerLinks,
+                                  &blocks.cornerTable))
         return "err";
     if (ids)
         edit->idPointScan(edit->state, AppendPointId, &ctx, OPLYR_FG, 0);
@@ -322,8 +296,7 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     blocks.runs = static_cast<SymRunEntry *>(
         ModuleAllocZeroed(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
     if (blocks.runs == nullptr) return "err";
-    int32_t handleCount = 0;
-    if (!GroupSamples(&blocks, sampleCount, &handleCount)) return "err";
+    const int32_t handleCount = GroupSymSamples(blocks.samples, sampleCount, blocks.runs);
 
     const size_t refTotal = static_cast<size_t>(sampleCount) + static_cast<size_t>(handleCount);
     blocks.refPool = static_cast<CornerRef *>(ModuleAllocZeroed(refTotal, sizeof(CornerRef)));
@@ -331,11 +304,17 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
         ModuleAllocZeroed(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
     if (blocks.refPool == nullptr || blocks.handles == nullptr) return "err";
     FillSymHandles(blocks.samples, blocks.runs, handleCount, blocks.handles, blocks.refPool);
-    blocks.refCorners = static_cast<int32_t *>(ModuleAllocArray(refTotal, sizeof(int32_t)));
+    if (linked) {
+        blocks.refCorners = static_cast<int32_t *>(ModuleAllocArray(refTotal, sizeof(int32_t)));
+        if (blocks.refCorners == nullptr) return "err";
+        FillRefCorners(blocks.samples, blocks.handles, handleCount, blocks.refPool, blocks.refCorners);
+    } else {
+        ModuleFree(blocks.cornerLinks);
+        blocks.cornerLinks = nullptr;
+    }
     blocks.changedHandles = static_cast<int32_t *>(
         ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
-    if (blocks.refCorners == nullptr || blocks.changedHandles == nullptr) return "err";
-    FillRefCorners(blocks.samples, blocks.handles, handleCount, blocks.refPool, blocks.refCorners);
+    if (blocks.changedHandles == nullptr) return "err";
     blocks.ReleaseWork();
 
     ModuleFree(tool->uvMapName);

@@ -32,20 +32,6 @@ int CompareUVCoordinates(float a, float b);
 // own, as it equals nothing. Within a handle the samples keep the order they were found in.
 int32_t GroupSymSamples(UVSample *samples, int32_t count, SymRunEntry *table);
 
-// The same grouping in two steps, for samples still in the order found (order 0, 1, 2...):
-// one stable radix sort on a 64-bit key that orders exactly as the comparator sorts do (U, then
-// V within a U that is a number, then the order found), which writes the samples in grouping
-// order into `moved` (count + 1 entries; entry count is left alone), then the split into runs
-// and handles. keys is scratch of 2 * count + 1 entries. False, with moved untouched, when the
-// orders are not 0, 1, 2...
-struct SymSortKey {
-    uint64_t key;
-    int32_t sample;
-};
-bool SortSymSamplesByKey(UVSample *samples, int32_t count, SymSortKey *keys, UVSample *moved);
-// Runs and handles of samples already in grouping order; returns the number of handles.
-int32_t SplitSymSamples(const UVSample *samples, int32_t count, SymRunEntry *table);
-
 // Fills handleCount handles from the grouped samples: each takes its UV from its first sample
 // and its refs from refPool (the samples' polygon and point, then one null entry). refPool
 // holds count + handleCount zero-filled entries, handles handleCount + 1 zero-filled records.

@@ -1,6 +1,6 @@
 // The fast paths against the literal algorithms, result for result, on random meshes: the
-// radix grouping of the tool's samples, the corner index of APPLY and the changed-handle list of
-// the write-back, and the hashed matching of UV_Sym_Pol. Each mesh is played twice through the
+// corner index of APPLY and the changed-handle list of the write-back (with the collection
+// that builds them), and the hashed matching of UV_Sym_Pol. Each mesh is played twice through the
 // host simulator, once per mode, and everything the module keeps or writes must be the same
 // bits. The values come from small pools, so that equal values, -0 and +0, not-a-number and
 // repeated points turn up often.
@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "hostsim/edit.h"
 #include "hostsim/host.h"
 #include "tool/sym_group.h"
+#include "tool/sym_index.h"
 #include "tool/sym_tool.h"
 
 namespace {
@@ -165,34 +167,58 @@ TEST(ReferencePaths, ToolCollectionApplyAndWriteBackMatchTheLiteralAlgorithms) {
     }
 }
 
-TEST(ReferencePaths, RadixGroupingOrdersAsTheComparatorSorts) {
-    std::mt19937 rng(7);
-    for (int round = 0; round < 500; ++round) {
-        const int32_t n = int32_t(rng() % 200);
-        std::vector<UVSample> samples(size_t(n) + 1, UVSample{});
-        for (int32_t i = 0; i < n; ++i)
-            samples[size_t(i)] = {Pick(rng), Pick(rng), nullptr,
-                                  reinterpret_cast<LWPntID>(uintptr_t(i + 1)), i, i};
-        std::vector<UVSample> literal = samples;
-        std::vector<SymRunEntry> table(size_t(n) + 1, SymRunEntry{}), literalTable = table;
-        std::vector<SymSortKey> keys(2 * size_t(n) + 1);
-        std::vector<UVSample> moved(size_t(n) + 1, UVSample{});
-        ASSERT_TRUE(SortSymSamplesByKey(samples.data(), n, keys.data(), moved.data()));
-        const int32_t handles = SplitSymSamples(moved.data(), n, table.data());
-        const int32_t literalHandles = GroupSymSamples(literal.data(), n, literalTable.data());
-        ASSERT_EQ(handles, literalHandles) << "round " << round;
-        for (int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(moved[size_t(i)].order, literal[size_t(i)].order) << "round " << round << " at " << i;
-            ASSERT_EQ(Bits(moved[size_t(i)].u), Bits(literal[size_t(i)].u));
+// The corner links on their own, for IDs as a host might hand them out: close together (the
+// simulator's, read through a plain array) and far apart (through the hash table, growing).
+TEST(ReferencePaths, CornerLinksJoinExactlyTheCornersThatShowOneValue) {
+    std::mt19937 rng(5);
+    for (uintptr_t stride : {uintptr_t(8), uintptr_t(1) << 20, uintptr_t(0x12340)}) {
+        for (int round = 0; round < 200; ++round) {
+            const int points = 1 + int(rng() % 40), polygons = 1 + int(rng() % 8);
+            auto pointId = [&](int i) { return reinterpret_cast<LWPntID>(uintptr_t(0x10000) + stride * uintptr_t(i)); };
+            // One value per (polygon, point), as a host reads it: corners with the same pair
+            // show the same bits.
+            std::map<std::pair<LWPolID, LWPntID>, std::pair<float, float>> values;
+            std::vector<SymCorner> corners(1 + rng() % 60);
+            for (SymCorner &c : corners) {
+                c.point = rng() % 20 == 0 ? nullptr : pointId(int(rng() % uint32_t(points)));
+                c.polygon = rng() % 3 == 0 ? reinterpret_cast<LWPolID>(uintptr_t(8) * (1 + rng() % uint32_t(polygons)))
+                                           : nullptr;
+                auto value = values.emplace(std::pair{c.polygon, c.point}, std::pair{Pick(rng), Pick(rng)}).first;
+                c.position[0] = value->second.first;
+                c.position[1] = value->second.second;
+            }
+            const int32_t n = int32_t(corners.size());
+            std::vector<int32_t> next(corners.size());
+            SymCornerTable table;
+            ASSERT_TRUE(LinkSymCorners(corners.data(), n, size_t(rng() % 4), next.data(), &table));
+            // A corner must share a cycle with exactly the corners of its polygon and point,
+            // except that corners with values of their own that are numbers may stand alone.
+            for (int32_t a = 0; a < n; ++a) {
+                std::vector<bool> in(corners.size(), false);
+                ForEachLinkedCorner(next.data(), a, [&](int32_t c) { in[size_t(c)] = true; });
+                const SymCorner &ca = corners[size_t(a)];
+                const bool alone = ca.point == nullptr ||
+                                   (ca.polygon != nullptr && !std::isnan(ca.position[0]) && !std::isnan(ca.position[1]));
+                for (int32_t b = 0; b < n; ++b) {
+                    const SymCorner &cb = corners[size_t(b)];
+                    const bool same = a == b || (!alone && cb.point == ca.point && cb.polygon == ca.polygon);
+                    ASSERT_EQ(in[size_t(b)], same) << "stride " << stride << " round " << round << " corners " << a << ", " << b;
+                }
+            }
+            for (int i = 0; i < points + 2; ++i) {
+                const int32_t found = SharedCornerOf(&table, pointId(i));
+                bool any = false;
+                for (const SymCorner &c : corners) any = any || (c.point == pointId(i) && c.polygon == nullptr);
+                ASSERT_EQ(found >= 0, any) << "stride " << stride << " point " << i;
+                if (found >= 0) {
+                    ASSERT_EQ(corners[size_t(found)].point, pointId(i));
+                    ASSERT_EQ(corners[size_t(found)].polygon, nullptr);
+                }
+            }
+            ASSERT_EQ(SharedCornerOf(&table, reinterpret_cast<LWPntID>(uintptr_t(0x10000) + 4)), -1);
+            ReleaseSymCornerTable(&table);
         }
-        for (int32_t h = 0; h < handles; ++h)
-            ASSERT_EQ(table[size_t(h)].handleLength, literalTable[size_t(h)].handleLength);
     }
-    // Samples that are not in the order found are left to the comparator sorts.
-    UVSample two[3] = {{0.5f, 0.5f, nullptr, nullptr, 1, -1}, {0.25f, 0.5f, nullptr, nullptr, 0, -1}, {}};
-    SymSortKey keys[5];
-    UVSample moved[3] = {};
-    EXPECT_FALSE(SortSymSamplesByKey(two, 2, keys, moved));
 }
 
 // Pairs of polygons whose positions come from a small pool (with -0, not-a-number and repeats),
@@ -209,7 +235,8 @@ hostsim::Mesh RandomMirrorMesh(std::mt19937 &rng) {
     const uint32_t polygons = 2 + rng() % 6;
     for (uint32_t k = 0; k < polygons; ++k) {
         std::vector<uint32_t> list;
-        const uint32_t n = 1 + rng() % 12;
+        // Small polygons are searched in order, large ones (16 points or more) through the index.
+        const uint32_t n = 1 + rng() % 40;
         for (uint32_t j = 0; j < n; ++j) {
             list.push_back(uint32_t(m.points.size()));
             m.points.push_back({coordinate(), coordinate(), rng() % 2 ? 0.0 : -0.0});
