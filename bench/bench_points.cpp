@@ -1,5 +1,6 @@
 // The point commands over N selected points, each run as a scenario step runs it (panels
-// confirmed as they open), against the host's own scan-and-write loop over the same points.
+// confirmed as they open), against the host's own scan-and-write loop over the same points,
+// with the ID scan and with the classic scan.
 #include <benchmark/benchmark.h>
 
 #include "driver.h"
@@ -10,8 +11,8 @@ namespace bench {
 
 namespace {
 
-const char *const kPointCommands[] = {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize",
-                                      "RoundUVValue", "UV_GetLength",  "UV_GetAngle",
+const char *const kPointCommands[] = {"UV_SetAlign",  "UV_XSymmetrize", "UV_YSymmetrize",
+                                      "RoundUVValue", "UV_GetLength",   "UV_GetAngle",
                                       "UV_RotX",      "UV_RotY"};
 
 // A grid of about N quads with its first N points selected.
@@ -21,6 +22,7 @@ void PointCommand(benchmark::State &state, const char *name) {
     const int64_t points = state.range(0);
     ActivateFunc *activate = FindActivation("CommandSequence", name);
     hostsim::Host host({}, Selected(points));
+    host.RunCommand(0, name, activate, ServerData(), nullptr); // warms the heap, untimed
     for (auto _ : state) {
         hostsim::Json step = host.RunCommand(0, name, activate, ServerData(), nullptr);
         benchmark::DoNotOptimize(step);
@@ -28,10 +30,11 @@ void PointCommand(benchmark::State &state, const char *name) {
     state.counters["points"] = double(points);
 }
 
-void HostScanAndWrite(benchmark::State &state) {
+void HostScanAndWrite(benchmark::State &state, bool classic) {
     const int64_t points = state.range(0);
     hostsim::Host host({}, Selected(points));
-    for (auto _ : state) benchmark::DoNotOptimize(ScanAndWrite(host));
+    ScanAndWrite(host, classic); // warms the heap, untimed
+    for (auto _ : state) benchmark::DoNotOptimize(ScanAndWrite(host, classic));
     state.counters["points"] = double(points);
 }
 
@@ -39,11 +42,22 @@ void HostScanAndWrite(benchmark::State &state) {
 
 void RegisterPointBenchmarks() {
     for (int64_t points : QuadSweep()) {
-        benchmark::RegisterBenchmark("host_scan_write", HostScanAndWrite)
-            ->Arg(points)->ArgName("points")->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark("host_scan_write", HostScanAndWrite, false)
+            ->Arg(points)
+            ->ArgName("points")
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("host_scan_write_classic", HostScanAndWrite, true)
+            ->Arg(points)
+            ->ArgName("points")
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         for (const char *name : kPointCommands)
             benchmark::RegisterBenchmark((std::string("point/") + name).c_str(), PointCommand, name)
-                ->Arg(points)->ArgName("points")->Unit(benchmark::kMillisecond)->UseRealTime();
+                ->Arg(points)
+                ->ArgName("points")
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     }
 }
 

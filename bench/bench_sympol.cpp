@@ -16,6 +16,7 @@ void SymPol(benchmark::State &state) {
     UseReference(int(state.range(2)));
     static ActivateFunc *activate = FindActivation("CommandSequence", "UV_Sym_Pol");
     hostsim::Host host({}, MirrorMesh(pairs, k));
+    host.RunCommand(0, "UV_Sym_Pol", activate, ServerData(), nullptr); // warms the heap, untimed
     for (auto _ : state) {
         hostsim::Json step = host.RunCommand(0, "UV_Sym_Pol", activate, ServerData(), nullptr);
         benchmark::DoNotOptimize(step);
@@ -33,8 +34,10 @@ void RegisterSymPolBenchmarks() {
         for (int64_t points = 1 << 14; points <= RunSizes().maxMirrorPoints; points *= 4)
             for (int reference = 0; reference <= 1; ++reference)
                 benchmark::RegisterBenchmark("sym_pol", SymPol)
-                    ->Args({k, points / k, reference})->ArgNames({"k", "pairs", "ref"})
-                    ->Unit(benchmark::kMillisecond)->UseRealTime();
+                    ->Args({k, points / k, reference})
+                    ->ArgNames({"k", "pairs", "ref"})
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
 }
 
 } // namespace bench

@@ -45,11 +45,13 @@ std::vector<Sample> CollectionSamples(const hostsim::Host &host, const hostsim::
         for (uint32_t point : mesh.polygons[p]) {
             auto it = map.corners.find({p, point});
             if (it != map.corners.end())
-                samples.push_back({it->second.u, it->second.v, host.ids().Polygon(p), host.ids().Point(point)});
+                samples.push_back(
+                    {it->second.u, it->second.v, host.ids().Polygon(p), host.ids().Point(point)});
         }
     for (uint32_t point = 0; point < mesh.points.size(); ++point)
         if (map.points[point])
-            samples.push_back({map.points[point]->u, map.points[point]->v, nullptr, host.ids().Point(point)});
+            samples.push_back(
+                {map.points[point]->u, map.points[point]->v, nullptr, host.ids().Point(point)});
     return samples;
 }
 
@@ -130,7 +132,8 @@ void TouchArrays(benchmark::State &state) {
         session.Build();
         handles = session.HandleCount();
     }
-    const double bytes = PrescribedBytes(host.mesh(), int64_t(CollectionSamples(host, host.mesh()).size()), handles);
+    const double bytes =
+        PrescribedBytes(host.mesh(), int64_t(CollectionSamples(host, host.mesh()).size()), handles);
     // One block per array, in the proportions of the literal collection.
     const double n = double(mesh.polygons.size()), corners = 4 * n;
     const double parts[] = {n * 8 + (n + 1) * 4, (corners + 1) * 32};
@@ -219,29 +222,44 @@ void RegisterToolBenchmarks() {
     for (int64_t quads : QuadSweep())
         for (int reference = 0; reference <= 1; ++reference) {
             benchmark::RegisterBenchmark("collect", Collect)
-                ->Args({quads, reference})->ArgNames({"quads", "ref"})->Unit(benchmark::kMillisecond)
+                ->Args({quads, reference})
+                ->ArgNames({"quads", "ref"})
+                ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
     for (int64_t quads : QuadSweep())
         benchmark::RegisterBenchmark("collect_host_reads", CollectHostReads)
-            ->Arg(quads)->ArgName("quads")->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Arg(quads)
+            ->ArgName("quads")
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     for (int64_t quads : QuadSweep())
         benchmark::RegisterBenchmark("collect_touch_arrays", TouchArrays)
-            ->Arg(quads)->ArgName("quads")->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Arg(quads)
+            ->ArgName("quads")
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     for (int64_t quads : QuadSweep())
         benchmark::RegisterBenchmark("sort_samples", SortSamples)
-            ->Arg(quads)->ArgName("quads")->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Arg(quads)
+            ->ArgName("quads")
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     for (int64_t quads : QuadSweep())
         for (int reference = 0; reference <= 1; ++reference)
             benchmark::RegisterBenchmark("apply", Apply)
-                ->Args({quads, reference})->ArgNames({"quads", "ref"})->Unit(benchmark::kMicrosecond)
+                ->Args({quads, reference})
+                ->ArgNames({"quads", "ref"})
+                ->Unit(benchmark::kMicrosecond)
                 ->UseRealTime();
     for (int64_t quads : QuadSweep())
         for (int64_t changed : {int64_t(1), int64_t(100), int64_t(10000)})
             if (changed <= quads) // a grid has more handles than quads
                 benchmark::RegisterBenchmark("write_back", WriteBack)
-                    ->Args({quads, changed})->ArgNames({"quads", "changed"})
-                    ->Unit(benchmark::kMicrosecond)->UseRealTime();
+                    ->Args({quads, changed})
+                    ->ArgNames({"quads", "changed"})
+                    ->Unit(benchmark::kMicrosecond)
+                    ->UseRealTime();
 }
 
 } // namespace bench

@@ -3,12 +3,13 @@
 //   APPLY at the largest grid <= 2 x APPLY at the smallest;
 //   the collection at the largest grid <= 1.5 x std::sort of its samples;
 //   matching at k = 1024 <= 20 x k = 64, per polygon pair, at the same points per side;
-//   every point command at the largest size <= 1.3 x the host's scan-and-write loop;
+//   every point command at the largest size <= 1.3 x the host's scan-and-write loop (with the
+//   scan the command is bound to);
 //   the collection's peak memory <= 1.5 x the arrays of the literal algorithm, at every size.
 // It prints one line per goal, and can write the figures as a Markdown table and as data for
-// the plot (one file per panel). --enforce=all fails (exit 1) on any goal missed, --enforce=memory only on the
-// memory goal (which does not depend on the machine's load), --enforce=none never. A run that
-// lacks a figure a goal needs fails with exit 2 whatever --enforce says.
+// the plot (one file per panel). --enforce=all fails (exit 1) on any goal missed, --enforce=memory
+// only on the memory goal (which does not depend on the machine's load), --enforce=none never. A
+// run that lacks a figure a goal needs fails with exit 2 whatever --enforce says.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -26,8 +27,8 @@ using Json = nlohmann::json;
 namespace {
 
 struct Figure {
-    double ms = 0;     // real time per iteration
-    Json counters;     // the user counters of the entry
+    double ms = 0; // real time per iteration
+    Json counters; // the user counters of the entry
 };
 
 double ToMs(double t, const std::string &unit) {
@@ -44,18 +45,20 @@ std::map<std::string, Figure> ReadFigures(const Json &run) {
     for (const Json &b : run.at("benchmarks")) {
         std::string name = b.value("run_name", b.at("name").get<std::string>());
         const std::string suffix = "/real_time";
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
             name.resize(name.size() - suffix.size());
-        const bool median = b.value("run_type", "") == "aggregate" && b.value("aggregate_name", "") == "median";
+        const bool median =
+            b.value("run_type", "") == "aggregate" && b.value("aggregate_name", "") == "median";
         const bool single = b.value("run_type", "iteration") == "iteration";
         if (!median && !(single && fromMedian.count(name) == 0)) continue;
         if (b.contains("error_occurred") && b["error_occurred"].get<bool>()) continue;
         Figure f;
         f.ms = ToMs(b.at("real_time").get<double>(), b.value("time_unit", "ns"));
         for (auto &[key, value] : b.items())
-            if (value.is_number() && key != "real_time" && key != "cpu_time" && key != "iterations" &&
-                key != "repetitions" && key != "repetition_index" && key != "threads" && key != "family_index" &&
-                key != "per_family_instance_index")
+            if (value.is_number() && key != "real_time" && key != "cpu_time" &&
+                key != "iterations" && key != "repetitions" && key != "repetition_index" &&
+                key != "threads" && key != "family_index" && key != "per_family_instance_index")
                 f.counters[key] = value;
         figures[name] = f;
         if (median) fromMedian.insert(name);
@@ -111,44 +114,63 @@ public:
         }
         const std::string small = std::to_string(grid.front()), large = std::to_string(grid.back());
 
-        Goal apply{"APPLY does not grow with the mesh", "apply " + large + " / apply " + small + " quads"};
-        apply.value = Need("apply/quads:" + large + "/ref:0").ms / Need("apply/quads:" + small + "/ref:0").ms;
+        Goal apply{"APPLY does not grow with the mesh",
+                   "apply " + large + " / apply " + small + " quads"};
+        apply.value =
+            Need("apply/quads:" + large + "/ref:0").ms / Need("apply/quads:" + small + "/ref:0").ms;
         apply.limit = 2.0;
         goals.push_back(apply);
 
-        Goal collect{"collection near a sort of its samples", "collect / std::sort, " + large + " quads"};
-        collect.value = Need("collect/quads:" + large + "/ref:0").ms / Need("sort_samples/quads:" + large).ms;
+        Goal collect{"collection near a sort of its samples",
+                     "collect / std::sort, " + large + " quads"};
+        collect.value =
+            Need("collect/quads:" + large + "/ref:0").ms / Need("sort_samples/quads:" + large).ms;
         collect.limit = 1.5;
         goals.push_back(collect);
         // What the collection cannot do without, beside it: the host's reads, and writing the
         // literal algorithm's arrays into fresh memory.
         const double sort = Need("sort_samples/quads:" + large).ms;
         if (const Figure *reads = Find("collect_host_reads/quads:" + large))
-            goals.push_back({"  of which the host's reads", "host reads / std::sort", reads->ms / sort});
+            goals.push_back(
+                {"  of which the host's reads", "host reads / std::sort", reads->ms / sort});
         if (const Figure *touch = Find("collect_touch_arrays/quads:" + large))
-            goals.push_back({"  of which writing the arrays", "arrays written / std::sort", touch->ms / sort});
+            goals.push_back(
+                {"  of which writing the arrays", "arrays written / std::sort", touch->ms / sort});
 
         // Matching: the largest points per side that both k = 64 and k = 1024 ran at.
         long points = 0;
         for (long pairs : Sizes("sym_pol", "k:1024/pairs"))
-            if (Find("sym_pol/k:64/pairs:" + std::to_string(pairs * 16) + "/ref:0")) points = pairs * 1024;
-        Goal match{"matching linear in k", "per polygon pair, k 1024 / k 64, " + std::to_string(points) + " points"};
+            if (Find("sym_pol/k:64/pairs:" + std::to_string(pairs * 16) + "/ref:0"))
+                points = pairs * 1024;
+        Goal match{"matching linear in k",
+                   "per polygon pair, k 1024 / k 64, " + std::to_string(points) + " points"};
         if (points == 0) {
             std::cerr << "orbbenchcheck: no matching runs at equal points for k = 64 and 1024\n";
             missing_ = true;
         } else {
-            const std::string p1024 = std::to_string(points / 1024), p64 = std::to_string(points / 64);
-            match.value = (Need("sym_pol/k:1024/pairs:" + p1024 + "/ref:0").ms / double(points / 1024)) /
-                          (Need("sym_pol/k:64/pairs:" + p64 + "/ref:0").ms / double(points / 64));
+            const std::string p1024 = std::to_string(points / 1024),
+                              p64 = std::to_string(points / 64);
+            match.value =
+                (Need("sym_pol/k:1024/pairs:" + p1024 + "/ref:0").ms / double(points / 1024)) /
+                (Need("sym_pol/k:64/pairs:" + p64 + "/ref:0").ms / double(points / 64));
         }
         match.limit = 20.0;
         goals.push_back(match);
 
-        const double base = Need("host_scan_write/points:" + large).ms;
-        for (const char *command : {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize", "RoundUVValue",
-                                    "UV_GetLength", "UV_GetAngle", "UV_RotX", "UV_RotY"}) {
-            Goal g{std::string(command) + " near the host's own loop", "/ host scan-and-write, " + large + " points"};
-            g.value = Need(std::string("point/") + command + "/points:" + large).ms / base;
+        // Each command against the host's loop with the scan it is bound to: the measuring and
+        // rotation commands always use the classic scan, the others the ID scan on this host.
+        const double ids = Need("host_scan_write/points:" + large).ms;
+        const double classic = Need("host_scan_write_classic/points:" + large).ms;
+        for (const char *command : {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize",
+                                    "RoundUVValue", "UV_GetLength", "UV_GetAngle", "UV_RotX",
+                                    "UV_RotY"}) {
+            const bool classicScan = std::string(command).rfind("UV_Get", 0) == 0 ||
+                                     std::string(command).rfind("UV_Rot", 0) == 0;
+            Goal g{std::string(command) + " near the host's own loop",
+                   std::string("/ host scan-and-write") + (classicScan ? " (classic scan), " : ", ") +
+                       large + " points"};
+            g.value = Need(std::string("point/") + command + "/points:" + large).ms /
+                      (classicScan ? classic : ids);
             g.limit = 1.3;
             goals.push_back(g);
         }
@@ -159,8 +181,10 @@ public:
         double worst = 0;
         for (long n : grid) {
             const Figure &fig = Need("collect/quads:" + std::to_string(n) + "/ref:0");
-            if (fig.counters.contains("peak_ratio")) worst = std::max(worst, fig.counters["peak_ratio"].get<double>());
-            else missing_ = true;
+            if (fig.counters.contains("peak_ratio"))
+                worst = std::max(worst, fig.counters["peak_ratio"].get<double>());
+            else
+                missing_ = true;
         }
         memory.value = worst;
         goals.push_back(memory);
@@ -172,9 +196,12 @@ public:
         std::vector<std::pair<std::string, double>> out;
         for (const auto &[name, fig] : f_) {
             const std::string tag = "/ref:0";
-            if (name.size() < tag.size() || name.compare(name.size() - tag.size(), tag.size(), tag) != 0) continue;
+            if (name.size() < tag.size() ||
+                name.compare(name.size() - tag.size(), tag.size(), tag) != 0)
+                continue;
             const Figure *literal = Find(name.substr(0, name.size() - tag.size()) + "/ref:1");
-            if (literal != nullptr) out.push_back({name.substr(0, name.size() - tag.size()), literal->ms / fig.ms});
+            if (literal != nullptr)
+                out.push_back({name.substr(0, name.size() - tag.size()), literal->ms / fig.ms});
         }
         return out;
     }
@@ -218,34 +245,46 @@ bool Series(const std::string &name, std::string *series, long *size) {
         const size_t colon = parts[i].find(':');
         if (colon == std::string::npos) continue;
         const std::string key = parts[i].substr(0, colon), value = parts[i].substr(colon + 1);
-        if (key == "quads" || key == "points" || key == "pairs") *size = std::stol(value);
-        else if (key == "ref") extra += value == "1" ? " literal" : "";
-        else extra += " " + key + "=" + value;
+        if (key == "quads" || key == "points" || key == "pairs")
+            *size = std::stol(value);
+        else if (key == "ref")
+            extra += value == "1" ? " literal" : "";
+        else
+            extra += " " + key + "=" + value;
     }
     *series = family + extra;
     return *size >= 0;
 }
 
-void WriteTable(const std::string &path, const Checker &checker, const std::vector<Goal> &goals, const Json &context) {
+void WriteTable(const std::string &path, const Checker &checker, const std::vector<Goal> &goals,
+                const Json &context) {
     std::ofstream out(path);
     out << "Machine: " << context.value("num_cpus", 0) << " cores at "
-        << Fixed(context.value("mhz_per_cpu", 0.0), 0) << " MHz; run of " << context.value("date", "") << ".\n\n";
+        << Fixed(context.value("mhz_per_cpu", 0.0), 0) << " MHz; run of "
+        << context.value("date", "") << ".\n\n";
     out << "| goal | ratio | figure | limit | |\n|---|---|---:|---:|---|\n";
     for (const Goal &g : goals)
         out << "| " << g.name << " | " << g.ratio << " | " << Fixed(g.value, 2) << " | "
             << (g.limit == 0 ? "" : Fixed(g.limit, 1)) << " | "
-            << (g.limit == 0 ? "" : g.Met() ? "met" : "**missed**") << " |\n";
-    out << "\nThe literal algorithms against the module's own (time of the literal ÷ time of the module's):\n\n"
+            << (g.limit == 0 ? ""
+                : g.Met()    ? "met"
+                             : "**missed**")
+            << " |\n";
+    out << "\nThe literal algorithms against the module's own (time of the literal ÷ time of the "
+           "module's):\n\n"
         << "| benchmark | speed-up |\n|---|---:|\n";
-    for (const auto &[name, ratio] : checker.SpeedUps()) out << "| " << name << " | " << Fixed(ratio, 1) << "x |\n";
-    out << "\nEvery figure (median real time per run):\n\n| benchmark | time | counters |\n|---|---:|---|\n";
+    for (const auto &[name, ratio] : checker.SpeedUps())
+        out << "| " << name << " | " << Fixed(ratio, 1) << "x |\n";
+    out << "\nEvery figure (median real time per run):\n\n| benchmark | time | counters "
+           "|\n|---|---:|---|\n";
     for (const auto &[name, fig] : checker.All()) {
         std::string counters;
         for (const char *key : {"samples", "handles", "peak_ratio", "changed", "point_pairs"})
             if (fig.counters.contains(key))
-                counters += std::string(counters.empty() ? "" : ", ") + key + " " +
-                            (std::string(key) == "peak_ratio" ? Fixed(fig.counters[key].get<double>(), 3)
-                                                             : Fixed(fig.counters[key].get<double>(), 0));
+                counters +=
+                    std::string(counters.empty() ? "" : ", ") + key + " " +
+                    (std::string(key) == "peak_ratio" ? Fixed(fig.counters[key].get<double>(), 3)
+                                                      : Fixed(fig.counters[key].get<double>(), 0));
         out << "| " << name << " | " << Time(fig.ms) << " | " << counters << " |\n";
     }
 }
@@ -253,7 +292,8 @@ void WriteTable(const std::string &path, const Checker &checker, const std::vect
 // The plot's panels: which families each one shows.
 std::string Panel(const std::string &series) {
     if (series.rfind("point/", 0) == 0 || series.rfind("host_scan_write", 0) == 0) return "points";
-    if (series.rfind("collect", 0) == 0 || series.rfind("sort_samples", 0) == 0) return "collection";
+    if (series.rfind("collect", 0) == 0 || series.rfind("sort_samples", 0) == 0)
+        return "collection";
     if (series.rfind("apply", 0) == 0) return "apply";
     if (series.rfind("write_back", 0) == 0) return "write_back";
     if (series.rfind("sym_pol", 0) == 0) return "sym_pol";
@@ -291,16 +331,19 @@ int main(int argc, char **argv) {
             *value = arg.substr(prefix.size());
             return true;
         };
-        if (take("--table", &table) || take("--data", &data) || take("--enforce", &enforce)) continue;
+        if (take("--table", &table) || take("--data", &data) || take("--enforce", &enforce))
+            continue;
         if (!arg.empty() && arg[0] != '-' && input.empty()) {
             input = arg;
             continue;
         }
-        std::cerr << "usage: orbbenchcheck RUN.json [--enforce=all|memory|none] [--table=FILE.md] [--data=PREFIX]\n";
+        std::cerr << "usage: orbbenchcheck RUN.json [--enforce=all|memory|none] [--table=FILE.md] "
+                     "[--data=PREFIX]\n";
         return 2;
     }
     if (input.empty() || (enforce != "all" && enforce != "memory" && enforce != "none")) {
-        std::cerr << "usage: orbbenchcheck RUN.json [--enforce=all|memory|none] [--table=FILE.md] [--data=PREFIX]\n";
+        std::cerr << "usage: orbbenchcheck RUN.json [--enforce=all|memory|none] [--table=FILE.md] "
+                     "[--data=PREFIX]\n";
         return 2;
     }
     Json run;
@@ -316,13 +359,15 @@ int main(int argc, char **argv) {
     bool failed = false;
     for (const Goal &g : goals) {
         if (g.limit == 0)
-            std::printf("%-7s %-40s %6.2f              %s\n", "", g.name.c_str(), g.value, g.ratio.c_str());
+            std::printf("%-7s %-40s %6.2f              %s\n", "", g.name.c_str(), g.value,
+                        g.ratio.c_str());
         else
-            std::printf("%-7s %-40s %6.2f (limit %.1f)  %s\n", g.Met() ? "met" : "MISSED", g.name.c_str(),
-                        g.value, g.limit, g.ratio.c_str());
+            std::printf("%-7s %-40s %6.2f (limit %.1f)  %s\n", g.Met() ? "met" : "MISSED",
+                        g.name.c_str(), g.value, g.limit, g.ratio.c_str());
         if (!g.Met() && (enforce == "all" || (enforce == "memory" && g.memory))) failed = true;
     }
-    for (const auto &[name, ratio] : checker.SpeedUps()) std::printf("literal/own %-40s %8.1fx\n", name.c_str(), ratio);
+    for (const auto &[name, ratio] : checker.SpeedUps())
+        std::printf("literal/own %-40s %8.1fx\n", name.c_str(), ratio);
     if (!table.empty()) WriteTable(table, checker, goals, run.value("context", Json::object()));
     if (!data.empty()) WriteData(data, checker);
     if (checker.Missing()) return 2;

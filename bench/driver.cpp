@@ -37,7 +37,8 @@ void *ToolGlobal(const char *name, int useMode) {
 
 ActivateFunc *FindActivation(const char *className, const char *name) {
     for (const ServerRecord *s = Servers(); s->name != nullptr; ++s)
-        if (std::strcmp(s->className, className) == 0 && std::strcmp(s->name, name) == 0) return s->activate;
+        if (std::strcmp(s->className, className) == 0 && std::strcmp(s->name, name) == 0)
+            return s->activate;
     std::fprintf(stderr, "the module has no %s server %s\n", className, name);
     std::abort();
 }
@@ -106,14 +107,17 @@ int64_t CollectionReads(MeshEditOp *edit, const char *map) {
     edit->idPolyScan(edit->state, countPolygon, &polygonTotal, OPLYR_FG, 0);
     edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, map);
     reads.polygons.reserve(size_t(polygonTotal));
-    edit->idPolyScan(edit->state, [](void *data, LWPolID polygon) -> EDError {
-        auto *r = static_cast<Reads *>(data);
-        if (r->edit->polyFlags(r->edit->state, polygon) & EDDF_DELETE) return 0;
-        const LWPntID *points = nullptr;
-        r->points += r->edit->polyPoints(r->edit->state, polygon, &points);
-        r->polygons.push_back(polygon);
-        return 0;
-    }, &reads, OPLYR_FG, 0);
+    edit->idPolyScan(
+        edit->state,
+        [](void *data, LWPolID polygon) -> EDError {
+            auto *r = static_cast<Reads *>(data);
+            if (r->edit->polyFlags(r->edit->state, polygon) & EDDF_DELETE) return 0;
+            const LWPntID *points = nullptr;
+            r->points += r->edit->polyPoints(r->edit->state, polygon, &points);
+            r->polygons.push_back(polygon);
+            return 0;
+        },
+        &reads, OPLYR_FG, 0);
     for (LWPolID polygon : reads.polygons) {
         if (edit->polyFlags(edit->state, polygon) & EDDF_DELETE) continue;
         const LWPntID *points = nullptr;
@@ -126,34 +130,53 @@ int64_t CollectionReads(MeshEditOp *edit, const char *map) {
                 edit->pointVGet(edit->state, points[j], uv);
         }
     }
-    edit->idPointScan(edit->state, [](void *data, LWPntID point) -> EDError {
-        auto *r = static_cast<Reads *>(data);
-        float uv[2];
-        if (!(r->edit->pointFlags(r->edit->state, point) & EDDF_DELETE))
-            r->values += r->edit->pointVGet(r->edit->state, point, uv);
-        return 0;
-    }, &reads, OPLYR_FG, 0);
+    edit->idPointScan(
+        edit->state,
+        [](void *data, LWPntID point) -> EDError {
+            auto *r = static_cast<Reads *>(data);
+            float uv[2];
+            if (!(r->edit->pointFlags(r->edit->state, point) & EDDF_DELETE))
+                r->values += r->edit->pointVGet(r->edit->state, point, uv);
+            return 0;
+        },
+        &reads, OPLYR_FG, 0);
     return reads.values;
 }
 
-int64_t ScanAndWrite(hostsim::Host &host) {
+int64_t ScanAndWrite(hostsim::Host &host, bool classic) {
     host.BeginStep(0, nullptr);
     MeshEditOp *edit = host.BeginEdit(2, false)->Op();
-    int n = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
+    const int n = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
     const char *map = host.mesh().currentMap->c_str();
     edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, map);
-    std::vector<LWPntID> points;
-    points.reserve(size_t(n));
-    edit->idPointScan(edit->state, [](void *data, LWPntID point) -> EDError {
-        static_cast<std::vector<LWPntID> *>(data)->push_back(point);
-        return 0;
-    }, &points, OPLYR_FG, 1);
-    int64_t written = 0;
-    for (LWPntID point : points) {
+    struct Found {
+        LWPntID point;
         float uv[2];
-        if (edit->pointVGet(edit->state, point, uv) == 0) continue;
-        written += edit->pntVMap(edit->state, point, LWVMAP_TXUV, map, 2, uv) == 0;
+    };
+    std::vector<Found> found;
+    found.reserve(size_t(n));
+    if (classic) {
+        edit->pointScan(edit->state, [](void *data, const EDPointInfo *info) -> EDError {
+            if ((info->flags & EDDF_SELECT) && info->vmapVec != nullptr)
+                static_cast<std::vector<Found> *>(data)->push_back(
+                    {info->pnt, {info->vmapVec[0], info->vmapVec[1]}});
+            return 0;
+        }, &found, OPLYR_FG);
+    } else {
+        std::vector<LWPntID> points;
+        points.reserve(size_t(n));
+        edit->idPointScan(edit->state, [](void *data, LWPntID point) -> EDError {
+            static_cast<std::vector<LWPntID> *>(data)->push_back(point);
+            return 0;
+        }, &points, OPLYR_FG, 1);
+        for (LWPntID point : points) {
+            Found f{point, {0, 0}};
+            if (edit->pointVGet(edit->state, point, f.uv) != 0) found.push_back(f);
+        }
     }
+    int64_t written = 0;
+    for (const Found &f : found)
+        written += edit->pntVMap(edit->state, f.point, LWVMAP_TXUV, map, 2, f.uv) == 0;
     edit->done(edit->state, EDERR_NONE, 0);
     host.EndStep("the host");
     return written;

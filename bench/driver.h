@@ -52,7 +52,9 @@ private:
 int64_t CollectionReads(MeshEditOp *edit, const char *map);
 
 // What every point command must do at least: count and scan the selected points, read each
-// value and write it back, and commit. Returns the number of points written.
-int64_t ScanAndWrite(hostsim::Host &host);
+// value and write it back, and commit. Returns the number of points written. `classic` scans
+// with pointScan and reads the values from its info records, as the measuring and rotation
+// commands must; otherwise the ID scan of the selected points and pointVGet.
+int64_t ScanAndWrite(hostsim::Host &host, bool classic = false);
 
 } // namespace bench

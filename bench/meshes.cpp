@@ -33,7 +33,8 @@ hostsim::Mesh GridMesh(int64_t quads, int64_t selected) {
     for (int64_t j = 0; j <= h; ++j)
         for (int64_t i = 0; i <= w; ++i) {
             m.points.push_back({double(i), double(j), 0.0});
-            map.points.push_back(hostsim::UV{float(double(i) / double(w)), float(double(j) / double(h))});
+            map.points.push_back(
+                hostsim::UV{float(double(i) / double(w)), float(double(j) / double(h))});
         }
     std::mt19937 rng(12345);
     for (int64_t j = 0; j < h; ++j)
@@ -73,7 +74,8 @@ hostsim::Mesh MirrorMesh(int64_t pairs, int32_t k) {
             double y = double(pair) + 0.5 * std::sin(angle);
             double z = coordinate(rng);
             m.points.push_back({x, y, z});
-            map.points.push_back(hostsim::UV{float(0.5 + 0.4 * coordinate(rng)), float(coordinate(rng))});
+            map.points.push_back(
+                hostsim::UV{float(0.5 + 0.4 * coordinate(rng)), float(coordinate(rng))});
             source.push_back(first + uint32_t(i));
         }
         for (int32_t i = k - 1; i >= 0; --i) {
@@ -85,7 +87,8 @@ hostsim::Mesh MirrorMesh(int64_t pairs, int32_t k) {
         const uint32_t s = uint32_t(m.polygons.size());
         m.polygons.push_back(source);
         m.polygons.push_back(target);
-        for (int32_t i = 0; i < k; i += 10) map.corners[{s + 1, target[size_t(i)]}] = hostsim::UV{0.0f, 0.0f};
+        for (int32_t i = 0; i < k; i += 10)
+            map.corners[{s + 1, target[size_t(i)]}] = hostsim::UV{0.0f, 0.0f};
         m.selectedPolygons.push_back(s);
         m.selectedPolygons.push_back(s + 1);
     }

@@ -7,7 +7,7 @@
 namespace bench {
 
 struct Sizes {
-    int64_t maxQuads = 1000000;   // grid benchmarks: 10^3 up to this
+    int64_t maxQuads = 1000000;        // grid benchmarks: 10^3 up to this
     int64_t maxMirrorPoints = 1 << 20; // polygon matching: points per side up to this
 };
 

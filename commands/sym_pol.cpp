@@ -20,7 +20,8 @@ constexpr int32_t kIndexedFrom = 16;
 // A job without index slots searches the table in order, as the literal pass does, and so
 // does every job for a small source polygon.
 bool UsesIndex(const PolygonSymmetryJob *job) {
-    return job->index.slots != nullptr && job->tableCount >= kIndexedFrom && !UseReferenceAlgorithms();
+    return job->index.slots != nullptr && job->tableCount >= kIndexedFrom &&
+           !UseReferenceAlgorithms();
 }
 
 // The point's value of its own in the polygon, else its shared value; false when it has neither.
@@ -146,7 +147,8 @@ int RunSymPol(GlobalFunc *global, MeshEditBegin *editBegin) {
         ModuleAllocZeroed(static_cast<size_t>(job.maxPoints), sizeof(MirrorEntry)));
     job.index.capacity = sympol::MirrorIndexCapacity(job.maxPoints);
     if (job.table != nullptr && job.index.capacity != 0)
-        job.index.slots = static_cast<MirrorSlot *>(ModuleAllocZeroed(job.index.capacity, sizeof(MirrorSlot)));
+        job.index.slots = static_cast<MirrorSlot *>(
+            ModuleAllocZeroed(job.index.capacity, sizeof(MirrorSlot)));
     if (job.table == nullptr || job.index.slots == nullptr) {
         ModuleFree(job.table);
         ctx.message->error("memErr", nullptr);

@@ -8,8 +8,10 @@
 namespace hostsim {
 
 Edit::Edit(Host &host, int number, int mode, bool violationIfLeftOpen)
-    : host_(host), ids_(host.ids()), number_(number), mode_(mode), violationIfLeftOpen_(violationIfLeftOpen),
+    : host_(host), ids_(host.ids()), number_(number), mode_(mode),
+      violationIfLeftOpen_(violationIfLeftOpen),
       maps_(host.Views()) {
+    host.TakeLog(pending_);
     op_.state = reinterpret_cast<EDStateRef>(this);
     op_.layerNum = 1;
     op_.done = Done;
@@ -50,7 +52,7 @@ void Edit::Discard() {
 void Edit::Release() {
     chosen_ = nullptr;
     maps_.clear();
-    pending_.shrink_to_fit();
+    host_.GiveBackLog(pending_);
     if (records_ != nullptr) host_.GiveBackRecords(std::move(records_));
 }
 

@@ -40,14 +40,6 @@ public:
     static MeshEditOp *BeginThunk(int pointBuffer, int polygonBuffer, EDSelectionMode mode);
 
 private:
-    // One accepted write; replayed in order by the commit, so a later write of the same value
-    // replaces an earlier one.
-    struct PendingWrite {
-        size_t map; // index in the mesh's maps
-        int64_t polygon; // -1: the point's shared value
-        uint32_t point;
-        UV uv;
-    };
 
     static Edit *Enter(EDStateRef state, const char *call);
     // The element an ID names; a violation for an ID the host never gave out. Inline, so that
@@ -106,7 +98,7 @@ private:
     MapViews maps_;          // as they were when the edit began; released when it ends
     bool mapChosen_ = false; // pointVSet was called
     const MapView *chosen_ = nullptr;
-    std::vector<PendingWrite> pending_;
+    std::vector<PendingWrite> pending_; // its room is kept for the next edit
     // Records handed to the module, one per element, refilled at every hand-out; taken from
     // the host at the first hand-out and given back when the edit ends.
     std::unique_ptr<InfoRecords> records_;

@@ -152,7 +152,8 @@ const LWPntID *Host::PolygonPointIds(uint32_t i, int *count) const {
 MapViews Host::Views() {
     views_.resize(mesh_.maps.size());
     for (size_t i = 0; i < views_.size(); ++i)
-        if (views_[i] == nullptr) views_[i] = std::make_shared<MapView>(mesh_.maps[i], mesh_.polygons.size());
+        if (views_[i] == nullptr)
+            views_[i] = std::make_shared<MapView>(mesh_.maps[i], mesh_.polygons.size());
     return views_;
 }
 
@@ -163,7 +164,8 @@ void Host::BeforeMapsChange() {
 }
 
 std::unique_ptr<InfoRecords> Host::TakeRecords() {
-    if (spareRecords_.empty()) return std::make_unique<InfoRecords>(mesh_.points.size(), mesh_.polygons.size());
+    if (spareRecords_.empty())
+        return std::make_unique<InfoRecords>(mesh_.points.size(), mesh_.polygons.size());
     std::unique_ptr<InfoRecords> records = std::move(spareRecords_.back());
     spareRecords_.pop_back();
     return records;
@@ -171,6 +173,17 @@ std::unique_ptr<InfoRecords> Host::TakeRecords() {
 
 void Host::GiveBackRecords(std::unique_ptr<InfoRecords> records) {
     spareRecords_.push_back(std::move(records));
+}
+
+void Host::TakeLog(std::vector<PendingWrite> &log) {
+    log.swap(spareLog_);
+    log.clear();
+}
+
+void Host::GiveBackLog(std::vector<PendingWrite> &log) {
+    log.clear();
+    if (log.capacity() > spareLog_.capacity()) log.swap(spareLog_);
+    log = std::vector<PendingWrite>();
 }
 
 void Host::Select(const std::optional<std::vector<uint32_t>> &points,

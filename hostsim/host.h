@@ -111,6 +111,9 @@ public:
     // The info records of an edit: a set an ended edit gave back, or a new one.
     std::unique_ptr<InfoRecords> TakeRecords();
     void GiveBackRecords(std::unique_ptr<InfoRecords> records);
+    // The room of an edit's write log: what an ended edit gave back, swapped in.
+    void TakeLog(std::vector<PendingWrite> &log);
+    void GiveBackLog(std::vector<PendingWrite> &log);
 
     // Edits: begun by editBegin (and by the tool's build); found again from their state.
     Edit *BeginEdit(int mode, bool violationIfLeftOpen);
@@ -146,6 +149,7 @@ private:
     std::vector<size_t> polygonStarts_; // polygon p: [start p, start p + 1) of the IDs
     MapViews views_;
     std::vector<std::unique_ptr<InfoRecords>> spareRecords_;
+    std::vector<PendingWrite> spareLog_;
     std::vector<std::unique_ptr<Edit>> edits_; // never removed, so lastFound_ stays valid
     Edit *lastFound_ = nullptr;
     std::unique_ptr<ClassicPanels> panels_;

@@ -25,8 +25,9 @@ const UV *MapView::Corner(uint32_t polygon, uint32_t point) const {
     IndexCorners();
     auto first = corners_.begin() + start_[polygon];
     auto last = corners_.begin() + start_[polygon + 1];
-    auto it = std::lower_bound(first, last, point,
-                               [](const std::pair<uint32_t, UV> &e, uint32_t p) { return e.first < p; });
+    auto it =
+        std::lower_bound(first, last, point,
+                         [](const std::pair<uint32_t, UV> &e, uint32_t p) { return e.first < p; });
     return it != last && it->first == point ? &it->second : nullptr;
 }
 

@@ -23,7 +23,8 @@ public:
     const std::string &Name() const { return name_; }
     // The point's shared value, or null.
     const UV *Point(uint32_t point) const {
-        const std::vector<std::optional<UV>> &points = live_ != nullptr ? live_->points : ownPoints_;
+        const std::vector<std::optional<UV>> &points =
+            live_ != nullptr ? live_->points : ownPoints_;
         if (point >= points.size() || !points[point]) return nullptr;
         return &*points[point];
     }

@@ -1,7 +1,8 @@
-// The info records the classic scans and queries hand to the module: one per element, made at
-// its first hand-out and kept at the same address while the edit lives. The host keeps the
-// sets of ended edits for the next ones, so that an edit that describes a million points does
-// not make a million records anew.
+// What an edit fills per element or per write and the host keeps for the next edit: the info
+// records the classic scans and queries hand to the module (one per element, made at its first
+// hand-out and kept at the same address while the edit lives) and the room of the write log,
+// so that an edit of a million points neither makes a million records nor grows a million-entry
+// log anew.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "../host/lwmeshedit.h"
+#include "mesh.h"
 
 namespace hostsim {
 
@@ -29,6 +31,15 @@ private:
 struct PointRecord {
     EDPointInfo info;
     std::array<float, 2> vmap;
+};
+
+// One accepted write of an edit; the commit replays them in order, so a later write of the
+// same value replaces an earlier one.
+struct PendingWrite {
+    size_t map;      // index in the mesh's maps
+    int64_t polygon; // -1: the point's shared value
+    uint32_t point;
+    UV uv;
 };
 
 struct InfoRecords {

@@ -15,7 +15,8 @@ mkdir -p "$out"
 build/native/bench/orbbench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out="$out/run.json" --benchmark_out_format=json "$@" >"$out/run.txt"
 status=0
-build/native/bench/orbbenchcheck "$out/run.json" --table="$out/table.md" --data="$out/plot" || status=$?
+build/native/bench/orbbenchcheck "$out/run.json" --table="$out/table.md" --data="$out/plot" \
+  || status=$?
 if [ "$status" -ge 2 ]; then
   echo "orbbenchcheck could not read the run (exit $status)" >&2
   exit "$status"

@@ -11,13 +11,16 @@ set key left top font ",8" spacing 0.9 noenhanced
 set ylabel "median time per run (ms)"
 set multiplot layout 2,3 title "orbbench, one run"
 panels = "collection apply write_back sym_pol points"
-titles = "collection_(quads) one_APPLY_adjust_(quads) write-back_build_(quads) UV_Sym_Pol_(polygon_pairs) point_commands_(selected_points)"
+titles = "collection_(quads) one_APPLY_adjust_(quads) write-back_build_(quads) " . \
+         "UV_Sym_Pol_(polygon_pairs) point_commands_(selected_points)"
 do for [i=1:words(panels)] {
     file = sprintf("%s-%s.dat", data, word(panels, i))
     stats file using 1 nooutput
     set title noenhanced
     set title system(sprintf("echo '%s' | tr _ ' '", word(titles, i)))
-    set xlabel word(panels, i) eq "sym_pol" ? "polygon pairs" : (word(panels, i) eq "points" ? "points" : "quads")
-    plot for [b=0:STATS_blocks-1] file index b using 1:2 with linespoints pt 7 ps 0.6 title columnheader(1)
+    panel = word(panels, i)
+    set xlabel panel eq "sym_pol" ? "polygon pairs" : (panel eq "points" ? "points" : "quads")
+    plot for [b=0:STATS_blocks-1] file index b using 1:2 with linespoints pt 7 ps 0.6 \
+        title columnheader(1)
 }
 unset multiplot

@@ -105,7 +105,8 @@ void StorePolygon(SymCollectContext *ctx, LWPolID polygon, int flags, int corner
     if (UseReferenceAlgorithms()) {
         MeshEditOp *edit = ctx->edit;
         float value[2];
-        for (int j = 0; j < cornerCount; ++j) edit->pointVPGet(edit->state, points[j], polygon, value);
+        for (int j = 0; j < cornerCount; ++j)
+            edit->pointVPGet(edit->state, points[j], polygon, value);
     }
 }
 
@@ -282,9 +283,9 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     AppendOwnSamples(&ctx, blocks.corners, blocks.cornerLinks, ctx.ownValues);
     // The literal APPLY searches the corners and needs no links.
     const bool linked = !UseReferenceAlgorithms();
-    if (linked && !LinkSymCorners(blocks.corners, static_cast<int32_t>(cornerTotal),
-                                  static_cast<size_t>(pointTotal + ctx.ownValues), blocks.cornerLinks,
-                                  &blocks.cornerTable))
+    const size_t pairsExpected = static_cast<size_t>(pointTotal + ctx.ownValues);
+    if (linked && !LinkSymCorners(blocks.corners, static_cast<int32_t>(cornerTotal), pairsExpected,
+                                  blocks.cornerLinks, &blocks.cornerTable))
         return "err";
     if (ids)
         edit->idPointScan(edit->state, AppendPointId, &ctx, OPLYR_FG, 0);
@@ -307,7 +308,8 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     if (linked) {
         blocks.refCorners = static_cast<int32_t *>(ModuleAllocArray(refTotal, sizeof(int32_t)));
         if (blocks.refCorners == nullptr) return "err";
-        FillRefCorners(blocks.samples, blocks.handles, handleCount, blocks.refPool, blocks.refCorners);
+        FillRefCorners(blocks.samples, blocks.handles, handleCount, blocks.refPool,
+                       blocks.refCorners);
     } else {
         ModuleFree(blocks.cornerLinks);
         blocks.cornerLinks = nullptr;

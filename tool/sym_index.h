@@ -30,8 +30,8 @@ struct SymCornerTable {
     SymCornerSlot *slots; // one cache line holds a probe's whole slot; null when not needed
     size_t capacity;      // a power of two
     size_t used;
-    int shift; // low bits every point ID has in common, dropped so that near IDs hash near
-    int32_t *dense;       // by (ID - denseLow) >> shift; null when the IDs lie too far apart
+    int shift;      // low bits every point ID has in common, dropped so that near IDs hash near
+    int32_t *dense; // by (ID - denseLow) >> shift; null when the IDs lie too far apart
     uintptr_t denseLow;
     size_t denseCount;
 };
@@ -45,7 +45,8 @@ int32_t SharedCornerOf(const SymCornerTable *table, LWPntID point);
 void ReleaseSymCornerTable(SymCornerTable *table);
 
 // Every corner of the cycle that corner `entry` belongs to (none for -1).
-template <typename Visit> void ForEachLinkedCorner(const int32_t *next, int32_t entry, Visit visit) {
+template <typename Visit>
+void ForEachLinkedCorner(const int32_t *next, int32_t entry, Visit visit) {
     if (entry < 0) return;
     int32_t c = entry;
     do {
