@@ -46,18 +46,21 @@ void RegisterPointBenchmarks() {
             ->Arg(points)
             ->ArgName("points")
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->ComputeStatistics("min", LeastOf);
         benchmark::RegisterBenchmark("host_scan_write_classic", HostScanAndWrite, true)
             ->Arg(points)
             ->ArgName("points")
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->ComputeStatistics("min", LeastOf);
         for (const char *name : kPointCommands)
             benchmark::RegisterBenchmark((std::string("point/") + name).c_str(), PointCommand, name)
                 ->Arg(points)
                 ->ArgName("points")
                 ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+                ->UseRealTime()
+                ->ComputeStatistics("min", LeastOf);
     }
 }
 

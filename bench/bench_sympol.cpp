@@ -37,7 +37,8 @@ void RegisterSymPolBenchmarks() {
                     ->Args({k, points / k, reference})
                     ->ArgNames({"k", "pairs", "ref"})
                     ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime();
+                    ->UseRealTime()
+                    ->ComputeStatistics("min", LeastOf);
 }
 
 } // namespace bench

@@ -225,33 +225,38 @@ void RegisterToolBenchmarks() {
                 ->Args({quads, reference})
                 ->ArgNames({"quads", "ref"})
                 ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+                ->UseRealTime()
+                ->ComputeStatistics("min", LeastOf);
         }
     for (int64_t quads : QuadSweep())
         benchmark::RegisterBenchmark("collect_host_reads", CollectHostReads)
             ->Arg(quads)
             ->ArgName("quads")
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->ComputeStatistics("min", LeastOf);
     for (int64_t quads : QuadSweep())
         benchmark::RegisterBenchmark("collect_touch_arrays", TouchArrays)
             ->Arg(quads)
             ->ArgName("quads")
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->ComputeStatistics("min", LeastOf);
     for (int64_t quads : QuadSweep())
         benchmark::RegisterBenchmark("sort_samples", SortSamples)
             ->Arg(quads)
             ->ArgName("quads")
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->ComputeStatistics("min", LeastOf);
     for (int64_t quads : QuadSweep())
         for (int reference = 0; reference <= 1; ++reference)
             benchmark::RegisterBenchmark("apply", Apply)
                 ->Args({quads, reference})
                 ->ArgNames({"quads", "ref"})
                 ->Unit(benchmark::kMicrosecond)
-                ->UseRealTime();
+                ->UseRealTime()
+                ->ComputeStatistics("min", LeastOf);
     for (int64_t quads : QuadSweep())
         for (int64_t changed : {int64_t(1), int64_t(100), int64_t(10000)})
             if (changed <= quads) // a grid has more handles than quads
@@ -259,7 +264,8 @@ void RegisterToolBenchmarks() {
                     ->Args({quads, changed})
                     ->ArgNames({"quads", "changed"})
                     ->Unit(benchmark::kMicrosecond)
-                    ->UseRealTime();
+                    ->UseRealTime()
+                    ->ComputeStatistics("min", LeastOf);
 }
 
 } // namespace bench

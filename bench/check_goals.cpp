@@ -38,20 +38,25 @@ double ToMs(double t, const std::string &unit) {
     return t;
 }
 
-// name without "/real_time" -> figure; medians where the run repeated, else the one run.
+// name without "/real_time" -> figure. Where the run repeated: the least of the repetitions
+// (the one least disturbed by whatever else the machine ran), else their median; else the one
+// run.
 std::map<std::string, Figure> ReadFigures(const Json &run) {
     std::map<std::string, Figure> figures;
-    std::set<std::string> fromMedian;
+    std::map<std::string, int> rank; // of the entry kept: 3 min, 2 median, 1 a single run
     for (const Json &b : run.at("benchmarks")) {
         std::string name = b.value("run_name", b.at("name").get<std::string>());
         const std::string suffix = "/real_time";
         if (name.size() > suffix.size() &&
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
             name.resize(name.size() - suffix.size());
-        const bool median =
-            b.value("run_type", "") == "aggregate" && b.value("aggregate_name", "") == "median";
-        const bool single = b.value("run_type", "iteration") == "iteration";
-        if (!median && !(single && fromMedian.count(name) == 0)) continue;
+        const std::string kind = b.value("run_type", "iteration");
+        const std::string aggregate = b.value("aggregate_name", "");
+        const int r = kind == "iteration"     ? 1
+                      : aggregate == "min"    ? 3
+                      : aggregate == "median" ? 2
+                                              : 0;
+        if (r == 0 || r <= rank[name]) continue;
         if (b.contains("error_occurred") && b["error_occurred"].get<bool>()) continue;
         Figure f;
         f.ms = ToMs(b.at("real_time").get<double>(), b.value("time_unit", "ns"));
@@ -61,7 +66,7 @@ std::map<std::string, Figure> ReadFigures(const Json &run) {
                 key != "threads" && key != "family_index" && key != "per_family_instance_index")
                 f.counters[key] = value;
         figures[name] = f;
-        if (median) fromMedian.insert(name);
+        rank[name] = r;
     }
     return figures;
 }
@@ -161,14 +166,14 @@ public:
         // rotation commands always use the classic scan, the others the ID scan on this host.
         const double ids = Need("host_scan_write/points:" + large).ms;
         const double classic = Need("host_scan_write_classic/points:" + large).ms;
-        for (const char *command : {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize",
-                                    "RoundUVValue", "UV_GetLength", "UV_GetAngle", "UV_RotX",
-                                    "UV_RotY"}) {
+        for (const char *command :
+             {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize", "RoundUVValue", "UV_GetLength",
+              "UV_GetAngle", "UV_RotX", "UV_RotY"}) {
             const bool classicScan = std::string(command).rfind("UV_Get", 0) == 0 ||
                                      std::string(command).rfind("UV_Rot", 0) == 0;
             Goal g{std::string(command) + " near the host's own loop",
-                   std::string("/ host scan-and-write") + (classicScan ? " (classic scan), " : ", ") +
-                       large + " points"};
+                   std::string("/ host scan-and-write") +
+                       (classicScan ? " (classic scan), " : ", ") + large + " points"};
             g.value = Need(std::string("point/") + command + "/points:" + large).ms /
                       (classicScan ? classic : ids);
             g.limit = 1.3;
@@ -275,7 +280,8 @@ void WriteTable(const std::string &path, const Checker &checker, const std::vect
         << "| benchmark | speed-up |\n|---|---:|\n";
     for (const auto &[name, ratio] : checker.SpeedUps())
         out << "| " << name << " | " << Fixed(ratio, 1) << "x |\n";
-    out << "\nEvery figure (median real time per run):\n\n| benchmark | time | counters "
+    out << "\nEvery figure (real time per run, the least of the repetitions):\n\n| benchmark | "
+           "time | counters "
            "|\n|---|---:|---|\n";
     for (const auto &[name, fig] : checker.All()) {
         std::string counters;

@@ -16,6 +16,12 @@ Sizes &RunSizes() {
     return sizes;
 }
 
+double LeastOf(const std::vector<double> &values) {
+    double least = values.empty() ? 0.0 : values[0];
+    for (double v : values) least = v < least ? v : least;
+    return least;
+}
+
 std::vector<int64_t> QuadSweep() {
     std::vector<int64_t> sweep;
     for (int64_t n = 1000; n <= RunSizes().maxQuads; n *= 10) sweep.push_back(n);

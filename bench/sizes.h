@@ -15,6 +15,9 @@ Sizes &RunSizes();
 // 10^3, 10^4, ... up to the cap.
 std::vector<int64_t> QuadSweep();
 
+// The least of the repetitions, reported beside Google Benchmark's own statistics.
+double LeastOf(const std::vector<double> &values);
+
 // Registration of each benchmark family, called by main once the sizes are known.
 void RegisterToolBenchmarks();
 void RegisterSymPolBenchmarks();

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Regenerates docs/performance.md's figures and docs/performance.png from one full benchmark
-# run: builds the native preset, runs orbbench at every size (three repetitions, medians),
-# checks the goals with orbbenchcheck, writes the table into the document between its markers
-# and draws time against size for every benchmark with gnuplot. Takes several minutes; run it
-# on an otherwise idle machine. Extra arguments go to orbbench (for example
+# run: builds the native preset, runs orbbench at every size (three repetitions, the least of
+# them), checks the goals with orbbenchcheck, writes the table into the document between its
+# markers and draws time against size for every benchmark with gnuplot. Takes several minutes;
+# run it on an otherwise idle machine. Extra arguments go to orbbench (for example
 # --orb_max_quads=100000 for a shorter run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
