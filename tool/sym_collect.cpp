@@ -34,6 +34,8 @@ struct SymCollectBlocks {
     SymCorner *corners = nullptr;
     UVSample *samples = nullptr;
     SymRunEntry *runs = nullptr;
+    uint64_t *sampleOrder = nullptr;
+    uint64_t *sortScratch = nullptr;
     CornerRef *refPool = nullptr;
     SymHandle *handles = nullptr;
     int32_t *cornerLinks = nullptr;
@@ -56,10 +58,17 @@ struct SymCollectBlocks {
         ModuleFree(polygons);
         ModuleFree(samples);
         ModuleFree(runs);
+        ModuleFree(sampleOrder);
+        ReleaseSortScratch();
         ReleaseSymCornerTable(&cornerTable);
         polygons = nullptr;
         samples = nullptr;
         runs = nullptr;
+        sampleOrder = nullptr;
+    }
+    void ReleaseSortScratch() {
+        ModuleFree(sortScratch);
+        sortScratch = nullptr;
     }
 };
 
@@ -206,12 +215,12 @@ void AppendOwnSamples(SymCollectContext *ctx, const SymCorner *corners, const in
 }
 
 // The refs follow the grouped samples in order, each handle's then one null entry.
-void FillRefCorners(const UVSample *samples, const SymHandle *handles, int32_t handleCount,
-                    const CornerRef *refPool, int32_t *refCorners) {
-    const UVSample *next = samples;
+void FillRefCorners(const UVSample *samples, SymSampleOrder order, const SymHandle *handles,
+                    int32_t handleCount, const CornerRef *refPool, int32_t *refCorners) {
+    int32_t next = 0;
     for (int32_t h = 0; h < handleCount; ++h) {
         int32_t *entries = refCorners + (handles[h].refs - refPool);
-        for (int32_t k = 0; k < handles[h].refCount; ++k) entries[k] = (next++)->corner;
+        for (int32_t k = 0; k < handles[h].refCount; ++k) entries[k] = order(samples, next++).corner;
         entries[handles[h].refCount] = -1;
     }
 }
@@ -297,18 +306,31 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     blocks.runs = static_cast<SymRunEntry *>(
         ModuleAllocZeroed(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
     if (blocks.runs == nullptr) return "err";
-    const int32_t handleCount = GroupSymSamples(blocks.samples, sampleCount, blocks.runs);
+    // The literal grouping sorts the samples themselves by comparison; the module sorts their
+    // order by radix, which at a million samples costs a fraction of the comparison sorts.
+    if (linked) {
+        blocks.sampleOrder = static_cast<uint64_t *>(
+            ModuleAllocArray(static_cast<size_t>(sampleCount), sizeof(uint64_t)));
+        blocks.sortScratch = static_cast<uint64_t *>(
+            ModuleAllocArray(static_cast<size_t>(sampleCount), sizeof(uint64_t)));
+        if (blocks.sampleOrder == nullptr || blocks.sortScratch == nullptr) return "err";
+    }
+    const int32_t handleCount = GroupSymSamples(blocks.samples, sampleCount, blocks.sampleOrder,
+                                                blocks.sortScratch, blocks.runs);
+    blocks.ReleaseSortScratch();
+    const SymSampleOrder order{blocks.sampleOrder};
 
     const size_t refTotal = static_cast<size_t>(sampleCount) + static_cast<size_t>(handleCount);
     blocks.refPool = static_cast<CornerRef *>(ModuleAllocZeroed(refTotal, sizeof(CornerRef)));
     blocks.handles = static_cast<SymHandle *>(
         ModuleAllocZeroed(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
     if (blocks.refPool == nullptr || blocks.handles == nullptr) return "err";
-    FillSymHandles(blocks.samples, blocks.runs, handleCount, blocks.handles, blocks.refPool);
+    FillSymHandles(blocks.samples, order, blocks.runs, handleCount, blocks.handles,
+                   blocks.refPool);
     if (linked) {
         blocks.refCorners = static_cast<int32_t *>(ModuleAllocArray(refTotal, sizeof(int32_t)));
         if (blocks.refCorners == nullptr) return "err";
-        FillRefCorners(blocks.samples, blocks.handles, handleCount, blocks.refPool,
+        FillRefCorners(blocks.samples, order, blocks.handles, handleCount, blocks.refPool,
                        blocks.refCorners);
     } else {
         ModuleFree(blocks.cornerLinks);

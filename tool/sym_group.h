@@ -26,14 +26,27 @@ struct SymRunEntry {
 // order is total and the sort always ends.
 int CompareUVCoordinates(float a, float b);
 
-// Sorts the count samples and fills table (count entries, zero-filled by the caller) with the
+// The order of the grouped samples: entry k names, in its low 32 bits, the sample that comes
+// k-th. Null entries stand for the samples themselves, sorted in place.
+struct SymSampleOrder {
+    const uint64_t *entries;
+    const UVSample &operator()(const UVSample *samples, int32_t k) const {
+        return entries != nullptr ? samples[static_cast<uint32_t>(entries[k])] : samples[k];
+    }
+};
+
+// Groups the count samples and fills table (count entries, zero-filled by the caller) with the
 // run and handle lengths. Returns the number of handles. Samples whose U and V compare equal
 // with ==, and only those, share a handle: a value that is not a number makes a handle of its
 // own, as it equals nothing. Within a handle the samples keep the order they were found in.
-int32_t GroupSymSamples(UVSample *samples, int32_t count, SymRunEntry *table);
+// With order and scratch (count entries each) the samples stay where they are and order receives
+// the grouped order; without them the samples are sorted in place, as the literal algorithm
+// does, by two comparison sorts. Both give the same grouping.
+int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint64_t *scratch,
+                        SymRunEntry *table);
 
 // Fills handleCount handles from the grouped samples: each takes its UV from its first sample
 // and its refs from refPool (the samples' polygon and point, then one null entry). refPool
 // holds count + handleCount zero-filled entries, handles handleCount + 1 zero-filled records.
-void FillSymHandles(const UVSample *samples, const SymRunEntry *table, int32_t handleCount,
-                    SymHandle *handles, CornerRef *refPool);
+void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunEntry *table,
+                    int32_t handleCount, SymHandle *handles, CornerRef *refPool);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "tool/sym_group.h"
@@ -17,19 +19,23 @@ struct Grouped {
     std::vector<std::vector<int>> points; // the refs' point indices per handle
 };
 
-// Samples (u, v) in the order found, sample i on point i, even ones with polygon i.
-Grouped Group(const std::vector<std::pair<float, float>> &uvs) {
+// Samples (u, v) in the order found, sample i on point i, even ones with polygon i, grouped
+// by the literal comparison sorts or by the radix order.
+Grouped GroupBy(const std::vector<std::pair<float, float>> &uvs, bool radix) {
     std::vector<UVSample> samples(uvs.size() + 1, UVSample{});
     for (size_t i = 0; i < uvs.size(); ++i)
         samples[i] = {uvs[i].first, uvs[i].second, i % 2 == 0 ? Poly(int(i)) : nullptr,
                       Point(int(i)), int32_t(i), -1};
     const int32_t n = int32_t(uvs.size());
     std::vector<SymRunEntry> table(uvs.size() + 1, SymRunEntry{});
-    int32_t h = GroupSymSamples(samples.data(), n, table.data());
+    std::vector<uint64_t> order(uvs.size()), scratch(uvs.size());
+    int32_t h = GroupSymSamples(samples.data(), n, radix ? order.data() : nullptr,
+                                radix ? scratch.data() : nullptr, table.data());
     Grouped g;
     g.handles.assign(size_t(h) + 1, SymHandle{});
     g.pool.assign(uvs.size() + size_t(h), CornerRef{});
-    FillSymHandles(samples.data(), table.data(), h, g.handles.data(), g.pool.data());
+    FillSymHandles(samples.data(), SymSampleOrder{radix ? order.data() : nullptr}, table.data(), h,
+                   g.handles.data(), g.pool.data());
     g.handles.pop_back();
     for (const SymHandle &handle : g.handles) {
         std::vector<int> pts;
@@ -40,6 +46,27 @@ Grouped Group(const std::vector<std::pair<float, float>> &uvs) {
         g.points.push_back(pts);
     }
     return g;
+}
+
+std::string Described(const Grouped &g) {
+    std::string text;
+    for (size_t h = 0; h < g.handles.size(); ++h) {
+        uint32_t u, v;
+        std::memcpy(&u, &g.handles[h].u, sizeof u);
+        std::memcpy(&v, &g.handles[h].v, sizeof v);
+        text += std::to_string(u) + "," + std::to_string(v) + ":";
+        for (int p : g.points[h]) text += " " + std::to_string(p);
+        text += "\n";
+    }
+    return text;
+}
+
+// Both groupings, which must agree handle for handle, value bits and refs.
+Grouped Group(const std::vector<std::pair<float, float>> &uvs) {
+    Grouped literal = GroupBy(uvs, false);
+    Grouped radix = GroupBy(uvs, true);
+    EXPECT_EQ(Described(radix), Described(literal));
+    return radix;
 }
 
 uint32_t Bits(float f) {
@@ -104,6 +131,24 @@ TEST(SymGrouping, ManyValuesThatAreNotNumbersStillEnd) {
     int total = 0;
     for (const auto &pts : g.points) total += int(pts.size());
     EXPECT_EQ(total, 300);
+}
+
+TEST(SymGrouping, RadixOrderAgreesWithTheComparisonSortsOnManySamples) {
+    // Enough samples for every radix pass, from a pool where equal values, both zeros,
+    // negatives, subnormals, infinities and both signs of not-a-number turn up often.
+    const float pool[] = {0.0f,    -0.0f,     0.5f,       std::nextafter(0.5f, 1.0f), -0.5f,
+                          1.0f,    -1e30f,    1e-40f,     -1e-40f,                    INFINITY,
+                          -INFINITY, std::nanf(""), -std::nanf(""), 0.25f, 3.0e7f, 0.75f};
+    std::mt19937 rng(5);
+    for (size_t n : {size_t(3000), size_t(20000)}) {
+        std::vector<std::pair<float, float>> uvs;
+        for (size_t i = 0; i < n; ++i) {
+            // A tenth from anywhere on the line, so that every digit of the keys varies.
+            float u = rng() % 10 == 0 ? float(int32_t(rng())) * 1e-6f : pool[rng() % 16];
+            uvs.push_back({u, pool[rng() % 16]});
+        }
+        Group(uvs);
+    }
 }
 
 TEST(SymMirror, MirrorsInDoubleAndNarrowsOnce) {

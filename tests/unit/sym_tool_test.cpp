@@ -450,8 +450,8 @@ TEST_F(SymToolTest, EveryFailedAllocationGivesErrAndReleasesAll) {
         EXPECT_EQ(t->handles, nullptr);
         EXPECT_EQ(ModuleAllocLive(), live + 1) << "only the instance is held after " << k;
     }
-    EXPECT_EQ(k, 14) << "map name, polygons, counts, corners, corner links, samples, link array and table, "
-                        "runs, refs, handles, ref corners, changed list";
+    EXPECT_EQ(k, 16) << "map name, polygons, counts, corners, corner links, samples, link array and table, "
+                        "runs, sample order, sort scratch, refs, handles, ref corners, changed list";
     EXPECT_EQ(t->collected, 1);
 }
 
