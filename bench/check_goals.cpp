@@ -135,12 +135,20 @@ public:
         // What the collection cannot do without, beside it: the host's reads, and writing the
         // literal algorithm's arrays into fresh memory.
         const double sort = Need("sort_samples/quads:" + large).ms;
-        if (const Figure *reads = Find("collect_host_reads/quads:" + large))
+        const Figure *reads = Find("collect_host_reads/quads:" + large);
+        const Figure *touch = Find("collect_touch_arrays/quads:" + large);
+        if (reads != nullptr)
             goals.push_back(
                 {"  of which the host's reads", "host reads / std::sort", reads->ms / sort});
-        if (const Figure *touch = Find("collect_touch_arrays/quads:" + large))
+        if (touch != nullptr)
             goals.push_back(
                 {"  of which writing the arrays", "arrays written / std::sort", touch->ms / sort});
+        // What is left is the module's own work: the grouping, the indexes, its other arrays.
+        if (reads != nullptr && touch != nullptr)
+            goals.push_back({"  the rest, the module's own work",
+                             "(collect - host reads - arrays written) / std::sort",
+                             (Need("collect/quads:" + large + "/ref:0").ms - reads->ms - touch->ms) /
+                                 sort});
 
         // Matching: the largest points per side that both k = 64 and k = 1024 ran at.
         long points = 0;
