@@ -44,9 +44,10 @@ constexpr int kPasses = (32 + kDigitBits - 1) / kDigitBits;
 
 // Sorts the entries by their high 32 bits, keeping the order of equal ones (a least significant
 // digit first radix sort, which carries the low 32 bits along). A pass whose digit is the same
-// for every entry moves nothing and is left out. The result ends in entries.
-void SortByHighWord(uint64_t *entries, uint64_t *scratch, int32_t count) {
-    if (count == 0) return;
+// for every entry moves nothing and is left out. The passes go back and forth between the two
+// arrays; returns the one that holds the result.
+uint64_t *SortByHighWord(uint64_t *entries, uint64_t *scratch, int32_t count) {
+    if (count == 0) return entries;
     uint32_t histogram[kPasses][kBuckets] = {};
     for (int32_t k = 0; k < count; ++k) {
         const uint32_t key = static_cast<uint32_t>(entries[k] >> 32);
@@ -71,7 +72,7 @@ void SortByHighWord(uint64_t *entries, uint64_t *scratch, int32_t count) {
         }
         std::swap(from, to);
     }
-    if (from != entries) memcpy(entries, from, static_cast<size_t>(count) * sizeof *entries);
+    return from;
 }
 
 // Marks on an entry of the grouped order, in its high 32 bits once the sorts are done.
@@ -95,19 +96,21 @@ void OrderByRadix(const UVSample *samples, int32_t count, uint64_t *order, uint6
         memcpy(&table[k].handleLength, &v, sizeof v);
         order[k] = (static_cast<uint64_t>(u == UINT32_MAX ? 0 : v) << 32) | static_cast<uint32_t>(k);
     }
-    SortByHighWord(order, scratch, count);
+    // Each step below reads one array and writes the other or the same, so that the result
+    // lands in order without a copy.
+    uint64_t *byV = SortByHighWord(order, scratch, count);
     for (int32_t k = 0; k < count; ++k) {
-        const uint32_t sample = static_cast<uint32_t>(order[k]);
+        const uint32_t sample = static_cast<uint32_t>(byV[k]);
         uint32_t u;
         memcpy(&u, &table[sample].runLength, sizeof u);
-        order[k] = (static_cast<uint64_t>(u) << 32) | sample;
+        byV[k] = (static_cast<uint64_t>(u) << 32) | sample;
     }
-    SortByHighWord(order, scratch, count);
+    const uint64_t *sorted = SortByHighWord(byV, byV == order ? scratch : order, count);
     uint32_t lastU = 0;
     uint32_t lastV = 0;
     for (int32_t k = 0; k < count; ++k) {
-        const uint32_t sample = static_cast<uint32_t>(order[k]);
-        const uint32_t u = static_cast<uint32_t>(order[k] >> 32);
+        const uint32_t sample = static_cast<uint32_t>(sorted[k]);
+        const uint32_t u = static_cast<uint32_t>(sorted[k] >> 32);
         uint32_t v;
         memcpy(&v, &table[sample].handleLength, sizeof v);
         const bool run = k == 0 || u != lastU || u == UINT32_MAX;
