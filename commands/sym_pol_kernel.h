@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "../frame/hash.h"
+
 // One point of the current source polygon.
 struct MirrorEntry {
     // Model-space position; in the classic pass with the mirror component already negated.
@@ -89,15 +91,6 @@ inline size_t MirrorIndexCapacity(int32_t maxPoints) {
 }
 
 inline bool HasNaN(const double p[3]) { return isnan(p[0]) || isnan(p[1]) || isnan(p[2]); }
-
-inline uint64_t MixBits(uint64_t x) {
-    x ^= x >> 33;
-    x *= 0xFF51AFD7ED558CCDull;
-    x ^= x >> 33;
-    x *= 0xC4CEB9FE1A85EC53ull;
-    x ^= x >> 33;
-    return x;
-}
 
 // Equal positions hash alike: -0 is hashed as +0.
 inline uint64_t PositionHash(const double p[3]) {

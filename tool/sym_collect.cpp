@@ -214,17 +214,6 @@ void AppendOwnSamples(SymCollectContext *ctx, const SymCorner *corners, const in
     }
 }
 
-// The refs follow the grouped samples in order, each handle's then one null entry.
-void FillRefCorners(const UVSample *samples, SymSampleOrder order, const SymHandle *handles,
-                    int32_t handleCount, const CornerRef *refPool, int32_t *refCorners) {
-    int32_t next = 0;
-    for (int32_t h = 0; h < handleCount; ++h) {
-        int32_t *entries = refCorners + (handles[h].refs - refPool);
-        for (int32_t k = 0; k < handles[h].refCount; ++k) entries[k] = order(samples, next++).corner;
-        entries[handles[h].refCount] = -1;
-    }
-}
-
 bool FitsInt32(int64_t n) { return n >= 0 && n <= INT32_MAX; }
 
 } // namespace
@@ -325,17 +314,15 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     blocks.handles = static_cast<SymHandle *>(
         ModuleAllocZeroed(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
     if (blocks.refPool == nullptr || blocks.handles == nullptr) return "err";
-    FillSymHandles(blocks.samples, order, blocks.runs, handleCount, blocks.handles,
-                   blocks.refPool);
     if (linked) {
         blocks.refCorners = static_cast<int32_t *>(ModuleAllocArray(refTotal, sizeof(int32_t)));
         if (blocks.refCorners == nullptr) return "err";
-        FillRefCorners(blocks.samples, order, blocks.handles, handleCount, blocks.refPool,
-                       blocks.refCorners);
     } else {
         ModuleFree(blocks.cornerLinks);
         blocks.cornerLinks = nullptr;
     }
+    FillSymHandles(blocks.samples, order, blocks.runs, handleCount, blocks.handles,
+                   blocks.refPool, blocks.refCorners);
     blocks.changedHandles = static_cast<int32_t *>(
         ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
     if (blocks.changedHandles == nullptr) return "err";

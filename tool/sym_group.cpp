@@ -182,7 +182,8 @@ int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint6
 }
 
 void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunEntry *table,
-                    int32_t handleCount, SymHandle *handles, CornerRef *refPool) {
+                    int32_t handleCount, SymHandle *handles, CornerRef *refPool,
+                    int32_t *refCorners) {
     int32_t next = 0;
     CornerRef *free = refPool;
     for (int32_t h = 0; h < handleCount; ++h) {
@@ -196,8 +197,11 @@ void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunE
             const UVSample &s = order(samples, next);
             free->polygon = s.polygon;
             free->point = s.point;
+            if (refCorners != nullptr) refCorners[free - refPool] = s.corner;
             ++free;
         }
-        ++free; // the null entry that ends this handle's refs
+        // the null entry that ends this handle's refs
+        if (refCorners != nullptr) refCorners[free - refPool] = -1;
+        ++free;
     }
 }

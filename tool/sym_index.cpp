@@ -4,18 +4,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "../frame/hash.h"
 #include "../frame/memory.h"
 
 namespace {
-
-uint64_t Mix(uint64_t x) {
-    x ^= x >> 33;
-    x *= 0xFF51AFD7ED558CCDull;
-    x ^= x >> 33;
-    x *= 0xC4CEB9FE1A85EC53ull;
-    x ^= x >> 33;
-    return x;
-}
 
 // Hosts hand out IDs that lie close together for elements that lie close together, and the
 // corner walk meets points in polygon order. Sixteen neighbouring point IDs share one region of
@@ -25,7 +17,7 @@ uint64_t Mix(uint64_t x) {
 // found missing after a short probe.
 size_t Slot(const SymCornerTable *t, uintptr_t polygon, uintptr_t point) {
     const uint64_t x = static_cast<uint64_t>(point) >> t->shift;
-    const uint64_t slot = (Mix(x >> 4) << 5) | ((x & 15) << 1) | (polygon != 0 ? 1 : 0);
+    const uint64_t slot = (MixBits(x >> 4) << 5) | ((x & 15) << 1) | (polygon != 0 ? 1 : 0);
     return static_cast<size_t>(slot) & (t->capacity - 1);
 }
 

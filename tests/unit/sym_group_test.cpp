@@ -35,7 +35,7 @@ Grouped GroupBy(const std::vector<std::pair<float, float>> &uvs, bool radix) {
     g.handles.assign(size_t(h) + 1, SymHandle{});
     g.pool.assign(uvs.size() + size_t(h), CornerRef{});
     FillSymHandles(samples.data(), SymSampleOrder{radix ? order.data() : nullptr}, table.data(), h,
-                   g.handles.data(), g.pool.data());
+                   g.handles.data(), g.pool.data(), nullptr);
     g.handles.pop_back();
     for (const SymHandle &handle : g.handles) {
         std::vector<int> pts;
