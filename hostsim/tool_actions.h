@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 
@@ -19,6 +20,9 @@ struct ToolAction {
     bool right = false;    // down, click
     bool ctrl = false;
     double at[2] = {0, 0}; // click position
+    // click: only a handle this near (in UV units) is adjusted, and the action records the
+    // nearest handle; none: the nearest at any distance, as the scenario contract has it.
+    std::optional<double> pickRadius;
     double value = 0;      // xset
     bool valueIsInteger = false;
     std::string path;

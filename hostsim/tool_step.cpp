@@ -82,7 +82,7 @@ private:
     }
     Json Build();
     Json Handle(int index, LWToolEvent &e);
-    Json Click(const ToolAction &a);
+    Json Click(const ToolAction &a, Json &nearest);
     Json Pump();
     Json XSet(const ToolAction &a);
     Json XGet(const ToolAction &a);
@@ -115,12 +115,13 @@ Json ToolPlayer::Handle(int index, LWToolEvent &e) {
 }
 
 // A mouse press: down, the handle nearest to the point (the first of equals), adjust on it,
-// up. The result is the index adjusted, or null.
-Json ToolPlayer::Click(const ToolAction &a) {
+// up. The result is the index adjusted, or null. With a pick radius a handle farther away is
+// not adjusted, and `nearest` tells which handle was nearest, where, and how far.
+Json ToolPlayer::Click(const ToolAction &a, Json &nearest) {
     LWToolEvent e = Event(&a);
     if (Have(reinterpret_cast<void *>(funcs_.down), "down")) funcs_.down(record_.instance, &e);
     int best = -1;
-    double bestDistance = 0;
+    double bestDistance = 0, bestAt[2] = {0, 0};
     if (Have(reinterpret_cast<void *>(funcs_.count), "count") && Have(reinterpret_cast<void *>(funcs_.handle), "handle")) {
         int n = funcs_.count(record_.instance, &e);
         for (int i = 0; i < n; ++i) {
@@ -130,9 +131,14 @@ Json ToolPlayer::Click(const ToolAction &a) {
             if (best < 0 || d < bestDistance) {
                 best = i;
                 bestDistance = d;
+                bestAt[0] = p[0];
+                bestAt[1] = p[1];
             }
         }
     }
+    if (a.pickRadius && best >= 0)
+        nearest = {{"handle", best}, {"at", {DoubleJson(bestAt[0]), DoubleJson(bestAt[1])}}, {"distance", DoubleJson(bestDistance)}};
+    if (a.pickRadius && best >= 0 && !(bestDistance <= *a.pickRadius)) best = -1;
     if (best >= 0 && Have(reinterpret_cast<void *>(funcs_.adjust), "adjust")) funcs_.adjust(record_.instance, &e, best);
     if (Have(reinterpret_cast<void *>(funcs_.up), "up")) funcs_.up(record_.instance, &e);
     return best < 0 ? Json(nullptr) : Json(best);
@@ -279,7 +285,12 @@ Json ToolPlayer::Play(const ToolAction &a) {
         if (!clicked) host_.FailScenario(a.path, "the XPanel has no \"Accept\" button with a click callback");
         break;
     }
-    case Kind::Click: result = Click(a); break;
+    case Kind::Click: {
+        Json nearest;
+        result = Click(a, nearest);
+        if (a.pickRadius) entry["nearest"] = nearest; // null when the tool has no handle
+        break;
+    }
     case Kind::Pump: result = Pump(); break;
     }
     return entry;

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "../meshio/meshfile.h"
+#include "batch_report.h"
 #include "draw_svg.h"
 #include "module.h"
 #include "play.h"
@@ -18,8 +19,26 @@ namespace {
 using hostsim::PanelAction;
 using hostsim::ToolAction;
 
+// The input file of the run in progress. Every message of a batch run begins with it, so that
+// the log of a run over a folder tells which file each line is about.
+const std::string *gInput = nullptr;
+
+struct RunningOn {
+    explicit RunningOn(const std::string &input) { gInput = &input; }
+    ~RunningOn() { gInput = nullptr; }
+    RunningOn(const RunningOn &) = delete;
+    RunningOn &operator=(const RunningOn &) = delete;
+};
+
+// One line on stderr, naming the input file unless the text begins with it already.
+void Say(const std::string &text) {
+    if (gInput == nullptr || gInput->empty()) std::cerr << "orbhost: " << text << "\n";
+    else if (text.rfind(*gInput + ": ", 0) == 0) std::cerr << text << "\n";
+    else std::cerr << *gInput << ": " << text << "\n";
+}
+
 int Refuse(const std::string &text) {
-    std::cerr << "orbhost: " << text << "\n";
+    Say(text);
     return kBatchBadInput;
 }
 
@@ -158,9 +177,32 @@ std::string Optional(const Json &value) { return value.is_string() ? value.get<s
 // Messages as the host shows them: the kind, the first line, the second line under it.
 void PrintMessages(const Json &record) {
     for (const Json &m : record["messages"]) {
-        std::cerr << m["kind"].get<std::string>() << ": " << Optional(m["first"]) << "\n";
+        Say(m["kind"].get<std::string>() + ": " + Optional(m["first"]));
         if (!m["second"].is_null()) std::cerr << "  " << Optional(m["second"]) << "\n";
     }
+}
+
+// A result on stdout, one line.
+void PrintResult(const std::string &text) {
+    std::cout << text << (text.empty() || text.back() != '\n' ? "\n" : "");
+    std::cout.flush();
+}
+
+// What the tool drew, for the picture.
+std::vector<DrawCall> ToolDrawing(const Json &record) {
+    std::vector<DrawCall> drawn;
+    for (const Json &a : record["actions"])
+        if (a.contains("calls"))
+            for (const Json &call : a["calls"]) {
+                DrawCall d;
+                const std::string kind = call[0].get<std::string>();
+                d.kind = kind == "moveTo" ? DrawCall::Kind::MoveTo : kind == "lineTo" ? DrawCall::Kind::LineTo : DrawCall::Kind::Circle;
+                if (d.kind == DrawCall::Kind::Circle) d.radius = call[1].get<double>();
+                else d.x = call[1][0].get<double>(), d.y = call[1][1].get<double>();
+                d.flag = call[2].get<int>();
+                drawn.push_back(d);
+            }
+    return drawn;
 }
 
 // Success: the command kept its edit, or it reported a result (only info messages, as the
@@ -199,7 +241,7 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
     std::string error;
     std::unique_ptr<Module> module = Module::Load(c.modulePath, &error);
     if (!module) {
-        std::cerr << "orbhost: " << error << "\n";
+        Say(error);
         return kBatchFault;
     }
     Scenario scenario;
@@ -210,53 +252,54 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
     } catch (const InputError &e) {
         return Refuse(std::string(e.what()).substr(std::string(e.what()).find(": ") + 2));
     }
+    if (auto nothing = NothingToWorkOn(file.mesh, c.server, isTool, c.selection)) return Refuse(*nothing);
     PlayResult result = Play(scenario, *module);
     if (result.scenarioError) return Refuse(*result.scenarioError);
     const Json &record = result.document["steps"][0];
     PrintMessages(record);
     for (const Json &v : result.document["violations"])
-        std::cerr << "orbhost: host violation (" << v["kind"].get<std::string>() << "): " << v["text"].get<std::string>() << "\n";
-    if (result.violations) return kBatchFault;
+        Say("host violation (" + v["kind"].get<std::string>() + "): " + v["text"].get<std::string>());
+    if (result.violations) {
+        Say(c.server + " broke a rule of the host; nothing written");
+        return kBatchFault;
+    }
 
+    RunOutcome outcome;
+    outcome.input = c.mesh;
+    outcome.server = c.server;
+    outcome.changes = ChangedValues(scenario.mesh, result.mesh);
+    outcome.kept = Kept(record);
     std::vector<DrawCall> drawn;
-    int changed = 0;
-    for (const auto &[map, n] : result.changes[0]) changed += n;
-    bool kept = Kept(record);
     if (isTool) {
-        kept = changed > 0;
-        for (const Json &a : record["actions"]) {
+        outcome.kept = !outcome.changes.empty();
+        for (const Json &a : record["actions"])
             if (a["action"] == "pump" && a["result"].is_object() && a["result"].contains("build") &&
                 a["result"]["build"].is_string())
-                std::cerr << "UV_Sym_Tool: " << a["result"]["build"].get<std::string>() << "\n";
-            if (a["action"] == "click" && a["result"].is_null()) std::cerr << "orbhost: a click found no handle\n";
-        }
-        for (const Json &a : record["actions"])
-            if (a.contains("calls"))
-                for (const Json &call : a["calls"]) {
-                    DrawCall d;
-                    const std::string kind = call[0].get<std::string>();
-                    d.kind = kind == "moveTo" ? DrawCall::Kind::MoveTo : kind == "lineTo" ? DrawCall::Kind::LineTo : DrawCall::Kind::Circle;
-                    if (d.kind == DrawCall::Kind::Circle) d.radius = call[1].get<double>();
-                    else d.x = call[1][0].get<double>(), d.y = call[1][1].get<double>();
-                    d.flag = call[2].get<int>();
-                    drawn.push_back(d);
-                }
+                Say("UV_Sym_Tool: " + a["result"]["build"].get<std::string>());
+        const ClickReport clicks =
+            ReportClicks(c.toolClicks, record["actions"], scenario.mesh, c.pickRadius.value_or(kDefaultPickRadius));
+        for (const std::string &hit : clicks.hits) Say(hit);
+        if (clicks.refusal) return Refuse(*clicks.refusal);
+        drawn = ToolDrawing(record);
     } else if (record.contains("panels")) {
         bool anyPanel = !record["panels"].empty();
-        if (!anyPanel && step.hasPanel) std::cerr << "orbhost: " << c.server << " opened no panel; its options were not used\n";
+        if (!anyPanel && step.hasPanel) Say(c.server + " opened no panel; its options were not used");
         for (const Json &p : record["panels"])
-            if (!p["unplayed"].empty()) std::cerr << "orbhost: the panel closed before " << p["unplayed"].dump() << " was played\n";
+            if (!p["unplayed"].empty()) Say("the panel closed before " + p["unplayed"].dump() + " was played");
     }
-    if (!record["clipboard"].is_null()) { // a measured (or copied) value
-        std::string text = record["clipboard"].get<std::string>();
-        std::cout << text << (text.empty() || text.back() != '\n' ? "\n" : "");
-        std::cout.flush();
-    }
-    const bool write = kept && (c.out || c.inPlace);
+    if (!record["clipboard"].is_null()) PrintResult(record["clipboard"].get<std::string>()); // a measured (or copied) value
+    // The rotation commands show the angle they turned by: a result as well.
+    if (outcome.kept && (c.server == "UV_RotX" || c.server == "UV_RotY"))
+        for (const Json &m : record["messages"])
+            if (m["kind"] == "info") PrintResult(Optional(m["first"]));
+    const bool write = outcome.kept && (c.out || c.inPlace);
     if (auto problem = WriteOutputs(c, file, scenario.mesh, result, write, drawn)) return Refuse(*problem);
-    if (!kept && record["messages"].empty()) std::cerr << "orbhost: " << c.server << " ended without a change\n";
-    if (!kept && (c.out || c.inPlace)) std::cerr << "orbhost: no change kept; nothing written\n";
-    return kept ? kBatchKept : kBatchNoChange;
+    if (write) outcome.written = c.inPlace ? file.path : *c.out;
+    outcome.inPlace = c.inPlace;
+    outcome.outputAsked = c.out || c.inPlace;
+    outcome.picture = c.svg;
+    std::cerr << SummaryLine(outcome) << "\n";
+    return outcome.kept ? kBatchKept : kBatchNoChange;
 }
 
 int RunCommand(BatchCommands &c) {
@@ -293,6 +336,12 @@ std::optional<std::string> ParsePair(const std::string &option, const std::strin
 int RunTool(BatchCommands &c) {
     meshio::MeshFile file;
     if (auto error = LoadMesh(c, file)) return Refuse(*error);
+    const double radius = c.pickRadius.value_or(kDefaultPickRadius);
+    if (radius < 0) return Refuse("--pick-radius: expected a distance of 0 or more, found " + NumberText(radius));
+    const SelectionRequest &s = c.selection;
+    if (!s.points.empty() || !s.polygons.empty() || !s.groups.empty() || s.uvBox)
+        Say("note: UV_Sym_Tool works on every polygon of the foreground layers; --points, --polygons, --group and "
+            "--uv-box do not narrow it (--layer does)");
     Step step;
     step.kind = Step::Kind::Tool;
     step.path = "tool";
@@ -319,6 +368,7 @@ int RunTool(BatchCommands &c) {
         if (auto e = ParsePair(kind, at, click.at)) return Refuse(*e);
         click.right = kind != "apply";
         click.ctrl = kind == "centre-at";
+        click.pickRadius = radius;
         step.tool.push_back(click);
         step.tool.push_back(Plain(ToolAction::Kind::Pump, "pump"));
     }
@@ -362,6 +412,27 @@ void AddMeshOptions(CLI::App *app, BatchCommands &c, const std::string &defaultM
     app->add_option("--module", c.modulePath, "Module to load (default: the one beside orbhost)");
 }
 
+// A number option. One that is not a finite number (inf, nan, 1e999) is kept aside and refused
+// when the run starts, so that the refusal names the file like every other message.
+void AddNumber(CLI::App *app, BatchCommands &c, const std::string &names, std::optional<double> &value,
+               const std::string &help) {
+    const std::string option = names.substr(0, names.find(','));
+    app->add_option_function<std::string>(
+           names,
+           [&c, &value, option](const std::string &text) {
+               const char *begin = text.data() + (text.size() > 1 && text[0] == '+');
+               double number = 0;
+               auto [end, error] = std::from_chars(begin, text.data() + text.size(), number);
+               if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(number)) {
+                   if (!c.badNumber) c.badNumber = option + ": expected a finite number, found \"" + text + "\"";
+                   return;
+               }
+               value = number;
+           },
+           help)
+        ->type_name("FLOAT");
+}
+
 void AddOutputOptions(CLI::App *app, BatchCommands &c) {
     CLI::Option *out = app->add_option("-o,--output", c.out, "Write the result to this file (.lwo or .obj)");
     CLI::Option *inPlace = app->add_flag("--in-place", c.inPlace, "Write the result over the input file");
@@ -377,13 +448,13 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
     AddMeshOptions(c.run, c, defaultModule);
     AddOutputOptions(c.run, c);
     c.run->add_option("--mode", c.mode, "UV_SetAlign: u, v, uv, orth or each");
-    c.run->add_option("--u", c.u, "UV_SetAlign: the U value in percent, as the panel shows it");
-    c.run->add_option("--v", c.v, "UV_SetAlign: the V value in percent");
+    AddNumber(c.run, c, "--u", c.u, "UV_SetAlign: the U value in percent, as the panel shows it");
+    AddNumber(c.run, c, "--v", c.v, "UV_SetAlign: the V value in percent");
     c.run->add_flag("--clipboard", c.clipboard, "UV_SetAlign: press \"ClipBrd\"");
     c.run->add_option("--resolution", c.resolution, "RoundUVValue: 64, 128, 256, 512, 768, 1024, 1536, 2048, 3072 or 4096");
     c.run->add_option("--snap", c.snap, "RoundUVValue: center or border");
     c.run->add_option("--axis", c.axis, "RoundUVValue: u, v or uv");
-    c.run->add_option("--centre,--center", c.centre, "UV_XSymmetrize, UV_YSymmetrize: the centre line");
+    AddNumber(c.run, c, "--centre,--center", c.centre, "UV_XSymmetrize, UV_YSymmetrize: the centre line");
     c.run->add_option("--mirror-axis", c.mirrorAxis, "UV_Sym_Pol: x or y");
     c.run->add_option("--uv-axis", c.uvAxis, "UV_Sym_Pol: u or v");
 
@@ -391,14 +462,16 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
     AddMeshOptions(c.tool, c, defaultModule);
     AddOutputOptions(c.tool, c);
     c.tool->add_option("--axis", c.axis, "Sym U/V: u or v");
-    c.tool->add_option("--centre,--center", c.centre, "The symmetry line's centre on that axis");
+    AddNumber(c.tool, c, "--centre,--center", c.centre, "The symmetry line's centre on that axis");
+    AddNumber(c.tool, c, "--pick-radius", c.pickRadius,
+              "A click takes the nearest handle within this UV distance (default 0.01)");
     for (const char *kind : {"mark", "apply", "centre-at"})
         c.tool->add_option_function<std::vector<std::string>>(
                   std::string("--") + kind,
                   [&c, kind](const std::vector<std::string> &values) {
                       for (const std::string &v : values) c.toolClicks.push_back({kind, v});
                   },
-                  std::string("Click the handle nearest U,V: ") +
+                  std::string("Click the handle nearest U,V (within --pick-radius): ") +
                       (std::string(kind) == "mark" ? "right (MARK)" : std::string(kind) == "apply" ? "left (APPLY)" : "Ctrl+right (CENTER)"))
             ->trigger_on_parse()
             ->allow_extra_args(false);
@@ -410,10 +483,13 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
 }
 
 std::optional<int> RunBatchCommand(BatchCommands &c) {
-    if (c.run && *c.run) return RunCommand(c);
-    if (c.tool && *c.tool) return RunTool(c);
-    if (c.draw && *c.draw) return RunDraw(c);
-    return std::nullopt;
+    const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = c.draw && *c.draw;
+    if (!run && !tool && !draw) return std::nullopt;
+    RunningOn input(c.mesh);
+    if (c.badNumber) return Refuse(*c.badNumber);
+    if (run) return RunCommand(c);
+    if (tool) return RunTool(c);
+    return RunDraw(c);
 }
 
 } // namespace orbhost

@@ -1,8 +1,11 @@
 // Batch runs on mesh files: `orbhost run SERVER --mesh IN [-o OUT | --in-place] ...` runs one
 // command on a real file, `orbhost tool ...` plays the symmetry tool on one, and `orbhost draw`
 // pictures a UV layout. The named panel options become the key presses and edits a user would
-// make, so the module's own panel code runs. Exit status: 0 the command kept its edit, 3 it
-// ended without a change (after a message), 2 bad input, 1 the module misbehaved.
+// make, so the module's own panel code runs. Every message names the input file, and every run
+// that played ends with one summary line on stderr: what changed and where it went. Exit status:
+// 0 the command kept its edit, 3 it ended without a change, 2 bad input (a run with nothing
+// selected, a number that is not finite, a tool click with no handle in reach among them),
+// 1 the module misbehaved.
 #pragma once
 
 #include <optional>
@@ -21,6 +24,8 @@ constexpr int kBatchKept = 0;
 constexpr int kBatchFault = 1;
 constexpr int kBatchBadInput = 2;
 constexpr int kBatchNoChange = 3;
+// How near (in UV units) a tool click must come to a handle unless --pick-radius says otherwise.
+constexpr double kDefaultPickRadius = 0.01;
 
 struct BatchCommands {
     std::string modulePath;
@@ -30,7 +35,8 @@ struct BatchCommands {
     SelectionRequest selection;
     // Panel options of the commands.
     std::optional<std::string> mode, snap, axis, mirrorAxis, uvAxis;
-    std::optional<double> u, v, centre;
+    std::optional<double> u, v, centre, pickRadius;
+    std::optional<std::string> badNumber; // the first number option that is not finite, refused
     std::optional<int> resolution;
     bool clipboard = false;
     // The tool: marks, applies and centres in the order given, then maybe Accept.

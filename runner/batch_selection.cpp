@@ -169,4 +169,22 @@ std::optional<std::string> ApplySelection(hostsim::Mesh &mesh, const SelectionRe
     return std::nullopt;
 }
 
+std::optional<std::string> NothingToWorkOn(const hostsim::Mesh &mesh, const std::string &server, bool tool,
+                                           const SelectionRequest &request) {
+    if (tool) {
+        std::set<uint32_t> skipped(mesh.backgroundPolygons.begin(), mesh.backgroundPolygons.end());
+        skipped.insert(mesh.deletedPolygons.begin(), mesh.deletedPolygons.end());
+        for (uint32_t f = 0; f < mesh.polygons.size(); ++f)
+            if (!skipped.count(f)) return std::nullopt;
+        return server + " works on every polygon of the foreground layers, and " +
+               (mesh.polygons.empty() ? std::string("the mesh has none")
+                                      : "--layer " + request.layers.value_or("all") + " leaves none");
+    }
+    const bool polygons = server == "UV_Sym_Pol";
+    if (!(polygons ? mesh.selectedPolygons : mesh.selectedPoints).empty()) return std::nullopt;
+    const std::string what = polygons ? "polygon" : "point";
+    return server + " works on the selected " + what + "s and no " + what + " is selected: give --" + what +
+           "s with indices, ranges or all (or --group, --uv-box)";
+}
+
 } // namespace orbhost

@@ -24,6 +24,12 @@ struct SelectionRequest {
 // Selects in `mesh`; on bad input returns "--points: expected ..." and leaves it unchanged.
 std::optional<std::string> ApplySelection(hostsim::Mesh &mesh, const SelectionRequest &request);
 
+// A run with nothing to work on, refused before it plays: the tool works on every polygon of
+// the foreground layers (selected or not), UV_Sym_Pol on the selected polygons, every other
+// command on the selected points. Returns the refusal naming what to give, or none.
+std::optional<std::string> NothingToWorkOn(const hostsim::Mesh &mesh, const std::string &server, bool tool,
+                                           const SelectionRequest &request);
+
 // "4,9,2", "0-3,7", "5-2" (counting down) or "all" for `count` elements, in the order given.
 std::optional<std::string> ParseIndexList(const std::string &text, size_t count,
                                           std::vector<uint32_t> &out);

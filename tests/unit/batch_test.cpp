@@ -233,6 +233,176 @@ TEST_F(BatchTest, TheToolMirrorsTheMarkedPositionOntoTheClickedOne) {
     EXPECT_FALSE(fs::exists(Path("none.lwo")));
 }
 
+// The last line of stderr: the run's summary.
+std::string LastLine(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.rfind('\n') + 1);
+}
+
+// Every run that plays ends with one line naming the input: the values that differ afterwards
+// (not the writes), per map, shared and per-polygon, and where the result went.
+TEST_F(BatchTest, EveryRunEndsWithASummaryLine) {
+    const std::string in = Path("strip.lwo");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string summary;
+    } cases[] = {
+        // Three points written, but point 4 keeps its value.
+        {{"run", "UV_SetAlign", "--mesh", "@strip.lwo", "--points", "4,9,14", "--mode", "u", "-o", "@a.lwo"}, 0,
+         in + ": UV_SetAlign changed 2 values in map \"Texture\" (2 shared, 0 per-polygon); written to " + Path("a.lwo")},
+        {{"run", "UV_SetAlign", "--mesh", "@strip.lwo", "--points", "4,9", "--mode", "u"}, 0,
+         in + ": UV_SetAlign changed 1 value in map \"Texture\" (1 shared, 0 per-polygon); nothing written (no -o or "
+              "--in-place given)"},
+        {{"run", "UV_GetLength", "--mesh", "@strip.obj", "--points", "0,1,2", "--in-place"}, 0,
+         Path("strip.obj") + ": UV_GetLength changed no value; written in place"},
+        {{"run", "UV_XSymmetrize", "--mesh", "@strip.lwo", "--points", "4", "-o", "@no.lwo"}, 3,
+         in + ": UV_XSymmetrize ended without a change; nothing written"},
+        // A picture of a run that kept no edit is still written, and said so.
+        {{"run", "UV_XSymmetrize", "--mesh", "@strip.lwo", "--points", "4", "-o", "@no.lwo", "--svg", "@no.svg"}, 3,
+         in + ": UV_XSymmetrize ended without a change; picture written to " + Path("no.svg") +
+             "; no mesh written (the run kept no edit)"},
+        // The seam's two corner values at (0.55, 0.5) are one handle.
+        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5", "--apply", "0.55,0.5", "--accept", "-o", "@t.lwo", "--svg",
+          "@t.svg"},
+         0,
+         in + ": UV_Sym_Tool changed 2 values in map \"Texture\" (0 shared, 2 per-polygon); written to " + Path("t.lwo") +
+             "; picture written to " + Path("t.svg")},
+    };
+    for (const auto &c : cases) {
+        Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, c.status) << c.args[1] << ": " << o.err;
+        EXPECT_EQ(LastLine(o.err), c.summary) << o.err;
+    }
+    EXPECT_TRUE(fs::exists(Path("no.svg")));
+    EXPECT_FALSE(fs::exists(Path("no.lwo")));
+    // The module's messages name the file too.
+    Outcome o = Run({"run", "UV_SetAlign", "--mesh", "@strip.lwo", "--points", "0,1", "--mode", "each"});
+    EXPECT_EQ(o.err.rfind(in + ": warning: Need 3 pts or more\n", 0), 0u) << o.err;
+}
+
+TEST_F(BatchTest, RunsWithNothingToWorkOnAreRefused) {
+    using namespace lwo2test;
+    // Layer 2 holds points only.
+    Put("layers.lwo", File()
+                          .Chunk("LAYR", Layer(0, ""))
+                          .Chunk("PNTS", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}))
+                          .Chunk("VMAP", UVMap("Texture", {{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0, 0, 1}}, false))
+                          .Chunk("POLS", Polygons("FACE", {{0, 1, 2}}))
+                          .Chunk("LAYR", Layer(1, ""))
+                          .Chunk("PNTS", Points({{0, 0, 1}}))
+                          .Form());
+    const std::string points = "v 0 0 0\nv 1 0 0\n";
+    Put("points.obj", Bytes(points.begin(), points.end()));
+    const struct {
+        std::vector<std::string> args;
+        const char *err;
+    } cases[] = {
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "-o", "@out.lwo"},
+         "RoundUVValue works on the selected points and no point is selected: give --points with indices, ranges or all"},
+        {{"run", "UV_GetLength", "--mesh", "@strip.lwo", "--uv-box", "5,5,6,6", "-o", "@out.lwo"},
+         "UV_GetLength works on the selected points and no point is selected"},
+        {{"run", "UV_Sym_Pol", "--mesh", "@strip.lwo", "--points", "2", "-o", "@out.lwo"},
+         "UV_Sym_Pol works on the selected polygons and no polygon is selected: give --polygons with indices, ranges or all"},
+        {{"run", "UV_Sym_Pol", "--mesh", "@layers.lwo", "--layer", "2", "--points", "all", "--polygons", "all", "-o",
+          "@out.lwo"},
+         "UV_Sym_Pol works on the selected polygons and no polygon is selected"},
+        {{"tool", "--mesh", "@layers.lwo", "--layer", "2", "--mark", "0,0", "-o", "@out.lwo"},
+         "UV_Sym_Tool works on every polygon of the foreground layers, and --layer 2 leaves none"},
+        {{"tool", "--mesh", "@points.obj", "-o", "@out.lwo"},
+         "UV_Sym_Tool works on every polygon of the foreground layers, and the mesh has none"},
+    };
+    for (const auto &c : cases) {
+        Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, 2) << c.args[1] << ": " << o.err;
+        EXPECT_NE(o.err.find(": " + std::string(c.err)), std::string::npos) << o.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("out.lwo")));
+    // The tool ignores the selection, so none is needed.
+    EXPECT_EQ(Run({"tool", "--mesh", "@layers.lwo", "--layer", "1", "--mark", "0,0"}).status, 3);
+}
+
+TEST_F(BatchTest, NumbersThatAreNotFiniteAreRefused) {
+    const struct {
+        std::vector<std::string> args;
+        const char *err;
+    } cases[] = {
+        {{"run", "UV_SetAlign", "--mesh", "@strip.lwo", "--points", "0", "--u", "inf", "-o", "@out.lwo"},
+         "--u: expected a finite number, found \"inf\""},
+        {{"run", "UV_SetAlign", "--mesh", "@strip.lwo", "--points", "0", "--v", "nan", "-o", "@out.lwo"},
+         "--v: expected a finite number, found \"nan\""},
+        {{"run", "UV_XSymmetrize", "--mesh", "@strip.lwo", "--points", "0,1", "--centre", "1e999", "-o", "@out.lwo"},
+         "--centre: expected a finite number, found \"1e999\""},
+        {{"tool", "--mesh", "@strip.lwo", "--centre", "-inf", "--mark", "0.1,0.5", "-o", "@out.lwo"},
+         "--centre: expected a finite number, found \"-inf\""},
+        {{"tool", "--mesh", "@strip.lwo", "--pick-radius", "nan", "--mark", "0.1,0.5", "-o", "@out.lwo"},
+         "--pick-radius: expected a finite number, found \"nan\""},
+        {{"tool", "--mesh", "@strip.lwo", "--pick-radius", "-1", "--mark", "0.1,0.5", "-o", "@out.lwo"},
+         "--pick-radius: expected a distance of 0 or more, found -1"},
+    };
+    for (const auto &c : cases) {
+        Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, 2) << c.args[1] << ": " << o.err;
+        EXPECT_EQ(o.err, Path("strip.lwo") + ": " + c.err + "\n");
+    }
+    EXPECT_FALSE(fs::exists(Path("out.lwo")));
+}
+
+// The angle a rotation turned by is its result, on stdout like a measured value; the message
+// stays on stderr.
+TEST_F(BatchTest, RotationsPrintTheirAngleOnStdout) {
+    // Point 0 at (0.1, 0.1), point 6 at (0.3, 0.5).
+    const char *cases[][3] = {{"UV_RotX", "0,6", "-63.4349\n"}, {"UV_RotY", "0,6", "26.5651\n"}, {"UV_RotX", "0", ""}};
+    for (const auto &c : cases) {
+        Outcome o = Run({"run", c[0], "--mesh", "@strip.lwo", "--points", c[1]});
+        EXPECT_EQ(o.status, *c[2] ? 0 : 3) << o.err;
+        EXPECT_EQ(o.out, c[2]) << c[0];
+        if (*c[2]) {
+            EXPECT_NE(o.err.find("info: " + std::string(c[2])), std::string::npos) << o.err;
+        }
+    }
+}
+
+TEST_F(BatchTest, ToolClicksPickAHandleWithinThePickRadius) {
+    const std::string in = Path("strip.lwo");
+    // The handle at (0.55, 0.5) groups the seam's two corner values; after APPLY moved it to
+    // (0.9, 0.5), a click there finds the same handle and the same two values.
+    Outcome o = Run({"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5", "--apply", "0.551,0.5", "--mark", "0.9,0.5"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find(in + ": --mark 0.1,0.5 hit handle 1 at 0.1,0.5, 1 ref (1 shared, 0 per-polygon)\n"),
+              std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(in + ": --apply 0.551,0.5 hit handle 10 at 0.55,0.5, 2 refs (0 shared, 2 per-polygon)\n"),
+              std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(in + ": --mark 0.9,0.5 hit handle 10 at 0.9,0.5, 2 refs (0 shared, 2 per-polygon)\n"),
+              std::string::npos) << o.err;
+
+    // A click out of reach is refused, naming the nearest handle and its distance; nothing is written.
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    Put("tri.obj", Bytes(tri.begin(), tri.end()));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5", "--apply", "0.5,0.3", "-o", "@out.lwo", "--svg", "@out.svg"},
+         2,
+         in + ": --apply 0.5,0.3: no handle within the pick radius 0.01 (the nearest, handle 6 at 0.5,0.1, is 0.2 away)"},
+        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.52", "--pick-radius", "0.01", "-o", "@out.lwo"}, 2,
+         in + ": --mark 0.1,0.52: no handle within the pick radius 0.01 (the nearest, handle 1 at 0.1,0.5, is 0.02 away)"},
+        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.52", "--pick-radius", "0.03"}, 3,
+         in + ": --mark 0.1,0.52 hit handle 1 at 0.1,0.5, 1 ref (1 shared, 0 per-polygon)"},
+        {{"tool", "--mesh", "@tri.obj", "--mark", "0,0", "-o", "@out.lwo"}, 2,
+         Path("tri.obj") + ": --mark 0,0: there is no handle to click (the tool collected none)"},
+    };
+    for (const auto &c : cases) {
+        o = Run(c.args);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_NE(o.err.find(c.err + "\n"), std::string::npos) << o.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("out.lwo")));
+    EXPECT_FALSE(fs::exists(Path("out.svg")));
+}
+
 // On a real file from beside the project: snapping at 64 texels rewrites TXUV chunks only.
 TEST_F(BatchTest, RoundingTheRealEarthChangesOnlyTxuvChunks) {
     const std::string earth = std::string(ORB_REAL_TESTDATA) + "/earth_uv_cylindrical_y.lwo";

@@ -1,0 +1,144 @@
+#include "batch_report.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace orbhost {
+namespace {
+
+bool SameBits(const hostsim::UV &a, const hostsim::UV &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool SameValue(const std::optional<hostsim::UV> &a, const std::optional<hostsim::UV> &b) {
+    return a.has_value() == b.has_value() && (!a || SameBits(*a, *b));
+}
+
+MapChanges Compare(const hostsim::UVMap *before, const hostsim::UVMap &after) {
+    static const hostsim::UVMap kEmpty;
+    const hostsim::UVMap &old = before ? *before : kEmpty;
+    MapChanges changes{after.name};
+    const size_t points = std::max(old.points.size(), after.points.size());
+    for (size_t p = 0; p < points; ++p) {
+        const std::optional<hostsim::UV> none;
+        changes.shared += !SameValue(p < old.points.size() ? old.points[p] : none,
+                                     p < after.points.size() ? after.points[p] : none);
+    }
+    for (const auto &[key, value] : after.corners) {
+        auto it = old.corners.find(key);
+        changes.perPolygon += it == old.corners.end() || !SameBits(it->second, value);
+    }
+    for (const auto &entry : old.corners) changes.perPolygon += !after.corners.count(entry.first);
+    return changes;
+}
+
+std::string Values(const MapChanges &c) {
+    const int n = c.shared + c.perPolygon;
+    return std::to_string(n) + (n == 1 ? " value" : " values") + " in map \"" + c.map + "\" (" +
+           std::to_string(c.shared) + " shared, " + std::to_string(c.perPolygon) + " per-polygon)";
+}
+
+template <typename Number> std::string Shortest(Number value) {
+    char text[64];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+std::string Rounded(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+} // namespace
+
+std::vector<MapChanges> ChangedValues(const hostsim::Mesh &before, const hostsim::Mesh &after) {
+    std::vector<MapChanges> list;
+    for (const hostsim::UVMap &map : after.maps) {
+        MapChanges changes = Compare(before.FindMap(map.name), map);
+        if (changes.shared + changes.perPolygon > 0) list.push_back(changes);
+    }
+    return list;
+}
+
+std::string SummaryLine(const RunOutcome &o) {
+    std::string line = o.input + ": " + o.server;
+    if (!o.kept) {
+        line += " ended without a change; ";
+        if (!o.picture.empty()) return line + "picture written to " + o.picture + "; no mesh written (the run kept no edit)";
+        return line + "nothing written";
+    }
+    if (o.changes.empty()) line += " changed no value";
+    for (size_t i = 0; i < o.changes.size(); ++i) line += (i == 0 ? " changed " : " and ") + Values(o.changes[i]);
+    if (o.written) line += o.inPlace ? "; written in place" : "; written to " + *o.written;
+    else line += o.outputAsked ? "; nothing written" : "; nothing written (no -o or --in-place given)";
+    if (!o.picture.empty()) line += "; picture written to " + o.picture;
+    return line;
+}
+
+HandleRefs CountRefs(const hostsim::Mesh &mesh, hostsim::UV at) {
+    HandleRefs refs;
+    const hostsim::UVMap *map = mesh.currentMap ? mesh.FindMap(*mesh.currentMap) : nullptr;
+    if (map == nullptr) return refs;
+    const std::set<uint32_t> skipPolygons = [&] {
+        std::set<uint32_t> s(mesh.backgroundPolygons.begin(), mesh.backgroundPolygons.end());
+        s.insert(mesh.deletedPolygons.begin(), mesh.deletedPolygons.end());
+        return s;
+    }();
+    const std::set<uint32_t> skipPoints = [&] {
+        std::set<uint32_t> s(mesh.backgroundPoints.begin(), mesh.backgroundPoints.end());
+        s.insert(mesh.deletedPoints.begin(), mesh.deletedPoints.end());
+        return s;
+    }();
+    // Float equality, as the tool groups: 0 and -0 are one value, a NaN is none.
+    auto equal = [&](const hostsim::UV &uv) { return uv.u == at.u && uv.v == at.v; };
+    for (uint32_t f = 0; f < mesh.polygons.size(); ++f) {
+        if (skipPolygons.count(f)) continue;
+        for (uint32_t p : mesh.polygons[f]) {
+            auto it = map->corners.find({f, p});
+            refs.perPolygon += it != map->corners.end() && equal(it->second);
+        }
+    }
+    for (uint32_t p = 0; p < map->points.size(); ++p)
+        refs.shared += !skipPoints.count(p) && map->points[p] && equal(*map->points[p]);
+    return refs;
+}
+
+ClickReport ReportClicks(const std::vector<std::pair<std::string, std::string>> &clicks, const hostsim::Json &actions,
+                         const hostsim::Mesh &collected, double radius) {
+    ClickReport report;
+    // The refs are counted at a handle's UV as it was collected. The first click on a handle
+    // sees that UV: only APPLY moves a handle, and APPLY is a click on it.
+    std::map<int64_t, hostsim::UV> collectedAt;
+    size_t next = 0;
+    for (const hostsim::Json &a : actions) {
+        if (a.value("action", "") != "click" || next >= clicks.size()) continue;
+        const auto &[kind, at] = clicks[next++];
+        const std::string click = "--" + kind + " " + at;
+        const hostsim::Json nearest = a.value("nearest", hostsim::Json());
+        if (!nearest.is_object() || !nearest["at"][0].is_number() || !nearest["at"][1].is_number()) {
+            report.refusal = click + ": there is no handle to click (the tool collected none)";
+            break;
+        }
+        const int64_t index = nearest["handle"].get<int64_t>();
+        const hostsim::UV uv{float(nearest["at"][0].get<double>()), float(nearest["at"][1].get<double>())};
+        const std::string handle = "handle " + std::to_string(index) + " at " + NumberText(uv.u) + "," + NumberText(uv.v);
+        if (a["result"].is_null()) {
+            report.refusal = click + ": no handle within the pick radius " + NumberText(radius) + " (the nearest, " +
+                             handle + ", is " + (nearest["distance"].is_number() ? Rounded(nearest["distance"].get<double>()) : "?") + " away)";
+            break;
+        }
+        const HandleRefs refs = CountRefs(collected, collectedAt.try_emplace(index, uv).first->second);
+        const int total = refs.shared + refs.perPolygon;
+        report.hits.push_back(click + " hit " + handle + ", " + std::to_string(total) + (total == 1 ? " ref (" : " refs (") +
+                              std::to_string(refs.shared) + " shared, " + std::to_string(refs.perPolygon) +
+                              " per-polygon)");
+    }
+    return report;
+}
+
+std::string NumberText(double value) { return Shortest(value); }
+std::string NumberText(float value) { return Shortest(value); }
+
+} // namespace orbhost

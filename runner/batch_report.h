@@ -1,0 +1,63 @@
+// What a batch run tells beside the module's own messages: the values it changed, its one
+// summary line, and which handle each of the tool's clicks hit.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../hostsim/json.h"
+#include "../hostsim/mesh.h"
+
+namespace orbhost {
+
+struct MapChanges {
+    std::string map;
+    int shared = 0;     // points' shared values that differ
+    int perPolygon = 0; // polygons' own values that differ, appeared or went
+};
+
+// The values that differ bit for bit between the same maps before and after a run; only maps
+// with a change, in `after`'s order. Writes of an unchanged value do not count.
+std::vector<MapChanges> ChangedValues(const hostsim::Mesh &before, const hostsim::Mesh &after);
+
+struct RunOutcome {
+    std::string input;  // the mesh file as the user named it
+    std::string server;
+    bool kept = false;  // the run kept its edit (or only reported a result)
+    std::vector<MapChanges> changes;
+    std::optional<std::string> written; // the mesh file written, if any
+    bool inPlace = false;
+    bool outputAsked = false; // -o or --in-place was given
+    std::string picture;      // the SVG written, if any
+};
+
+// "model.lwo: RoundUVValue changed 14 values in map "Texture" (12 shared, 2 per-polygon);
+// written to out.lwo", and the like for every other outcome.
+std::string SummaryLine(const RunOutcome &outcome);
+
+// The values a tool handle at `at` groups (its refs): the samples the tool's collection takes
+// from `mesh` that equal `at` as floats: the own values of the corners of the foreground
+// polygons and the shared values of the foreground points, none of them deleted.
+struct HandleRefs {
+    int shared = 0;
+    int perPolygon = 0;
+};
+HandleRefs CountRefs(const hostsim::Mesh &mesh, hostsim::UV at);
+
+// What the tool's clicks hit: `clicks` as given (("mark" | "apply" | "centre-at", "U,V"), in
+// order) and the step's `actions` as the host recorded them with a pick radius. A line per
+// click that hit a handle (its index, UV and refs), up to the first click with no handle in
+// reach, which is the refusal (naming the nearest handle and its distance, if there is one).
+struct ClickReport {
+    std::vector<std::string> hits;
+    std::optional<std::string> refusal;
+};
+ClickReport ReportClicks(const std::vector<std::pair<std::string, std::string>> &clicks, const hostsim::Json &actions,
+                         const hostsim::Mesh &collected, double radius);
+
+// The shortest text that reads back as the same number.
+std::string NumberText(double value);
+std::string NumberText(float value);
+
+} // namespace orbhost
