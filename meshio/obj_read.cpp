@@ -116,6 +116,8 @@ bool ObjReader::ReadLine(size_t index, size_t physical) {
                 return Fail(physical, "point " + std::to_string(mesh_.points.size() + 1) +
                                           " has a non-finite coordinate; expected finite numbers");
         }
+        if (mesh_.points.size() >= size_t(obj::kMaxIndex))
+            return Fail(physical, "more than " + std::to_string(obj::kMaxIndex) + " points");
         mesh_.points.push_back(position);
     } else if (keyword == "vt") {
         UV value;
@@ -149,7 +151,12 @@ bool ObjReader::ResolveIndex(const char *what, std::string_view text, size_t cou
                              size_t physical, std::vector<PendingIndex> &pending, int64_t &slot) {
     PendingIndex index;
     index.line = physical;
-    if (!obj::ParseNumber(text, index.raw) || index.raw == 0)
+    const obj::IndexText parsed = obj::ParseIndex(text, index.raw);
+    if (parsed == obj::IndexText::kOutOfRange)
+        return Fail(physical, std::string(what) + " index " + std::string(text) +
+                                  " is out of range: expected 1 to " + std::to_string(obj::kMaxIndex) +
+                                  ", or -1 to -" + std::to_string(obj::kMaxIndex) + " counting back");
+    if (parsed != obj::IndexText::kIndex || index.raw == 0)
         return Fail(physical, std::string("expected a ") + what +
                                   " index (a non-zero integer), found \"" + std::string(text) + "\"");
     if (index.raw < 0) {
@@ -168,6 +175,8 @@ bool ObjReader::ResolveIndex(const char *what, std::string_view text, size_t cou
 
 bool ObjReader::ReadFace(const std::string &text, const std::vector<Token> &tokens, size_t physical) {
     if (tokens.size() < 2) return Fail(physical, "expected the corners of a face after \"f\"");
+    if (mesh_.polygons.size() >= size_t(obj::kMaxIndex))
+        return Fail(physical, "more than " + std::to_string(obj::kMaxIndex) + " faces");
     const uint32_t polygon = uint32_t(mesh_.polygons.size());
     std::vector<size_t> points;
     std::vector<int64_t> textures;

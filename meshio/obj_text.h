@@ -56,6 +56,23 @@ template <typename Number> bool ParseNumber(std::string_view text, Number &value
     return error == std::errc() && end == text.data() + text.size();
 }
 
+// The mesh counts points and polygons in 32 bits: an index, counted forward or back, is at
+// most this far from zero.
+inline constexpr int64_t kMaxIndex = 0xFFFFFFFF;
+
+enum class IndexText { kIndex, kNotAnInteger, kOutOfRange };
+
+// An integer of any length, with an optional sign; kOutOfRange when its size is past kMaxIndex.
+inline IndexText ParseIndex(std::string_view text, int64_t &value) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return IndexText::kNotAnInteger;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (end != text.data() + text.size()) return IndexText::kNotAnInteger;
+    if (error == std::errc::result_out_of_range) return IndexText::kOutOfRange;
+    if (error != std::errc()) return IndexText::kNotAnInteger;
+    return value < -kMaxIndex || value > kMaxIndex ? IndexText::kOutOfRange : IndexText::kIndex;
+}
+
 // The up to three '/'-separated parts of a face corner; a missing part is empty.
 struct CornerParts {
     std::string_view point, texture, normal;

@@ -242,6 +242,15 @@ TEST(ObjRead, RefusesBadInputNamingTheLine) {
         {"v 0 0 0\nf 1/1/1/1\n", 2, "expected a corner of the form v, v/t, v//n or v/t/n"},
         {"v 0 0 0\nvt 0 0\nvt 1 1\nf 1/1 1/1 1/2\n", 4, "point 1 is used twice in this face with different"},
         {"f\n", 1, "expected the corners of a face"},
+        {"v 0 0 0\nf -9223372036854775808 1 1\n", 2,
+         "point index -9223372036854775808 is out of range: expected 1 to 4294967295, or -1 to -4294967295 counting back"},
+        {"v 0 0 0\nf 1 1 4294967296\n", 2, "point index 4294967296 is out of range"},
+        {"v 0 0 0\nf 1 1 -4294967296\n", 2, "point index -4294967296 is out of range"},
+        {"v 0 0 0\nvt 0 0\nf 1/+99999999999999999999 1 1\n", 3,
+         "texture coordinate index +99999999999999999999 is out of range"},
+        {"v 0 0 0\nvt 0 0\nf 1/-9223372036854775809 1 1\n", 3, "texture coordinate index -9223372036854775809 is out"},
+        {"v 0 0 0\nf 1//-9223372036854775808 1 1\n", 2, "normal index -9223372036854775808 is out of range"},
+        {"v 0 0 0\nf 1 1 1-\n", 2, "expected a point index (a non-zero integer), found \"1-\""},
     };
     for (const Case &c : cases) {
         Read r = ReadText(c.text);
