@@ -1,7 +1,7 @@
 // Reading OBJ as lines. Only v, vt, vn, f (and its old spelling fo), g, o and usemtl are read;
-// every line is kept as it was for writing back. Positive indices may name elements defined
-// later in the file (they are checked once the file is read); negative ones count back from
-// the line they are on.
+// every line is kept as it was for writing back. A line ends in LF, CRLF or a lone CR. Positive
+// indices may name elements defined later in the file (they are checked once the file is read);
+// negative ones count back from the line they are on.
 #include "meshio/obj.h"
 
 #include "meshio/obj_text.h"
@@ -68,19 +68,19 @@ bool ObjReader::SplitLines(const std::vector<uint8_t> &bytes) {
         char c = char(bytes[i]);
         if (c == '\0')
             return Fail(physical, "a NUL byte: UTF-16 or binary data; expected ASCII or UTF-8 text");
-        if (c != '\n') {
+        if (c != '\n' && c != '\r') {
             line.text += c;
             continue;
         }
-        bool crlf = !line.text.empty() && line.text.back() == '\r';
-        size_t content = line.text.size() - (crlf ? 1 : 0);
+        const bool crlf = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+        const char *ending = crlf ? "\r\n" : c == '\r' ? "\r" : "\n";
+        if (crlf) ++i;
         ++physical;
-        if (content > 0 && line.text[content - 1] == '\\' && i + 1 < bytes.size()) {
-            line.text += '\n'; // continued on the next line
+        if (!line.text.empty() && line.text.back() == '\\' && i + 1 < bytes.size()) {
+            line.text += ending; // continued on the next line
             continue;
         }
-        if (crlf) line.text.pop_back();
-        line.ending = crlf ? "\r\n" : "\n";
+        line.ending = ending;
         source_.lines.push_back(std::move(line));
         line = ObjLine{};
         physicalLine_.push_back(physical);

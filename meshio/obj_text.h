@@ -19,16 +19,17 @@ struct Token {
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // A line ending in a backslash continues on the next one; the joined text reads as one line.
+// A kept line holds a CR or LF only where it continues (the backslash and the line end, LF,
+// CRLF or CR, become one space).
 inline std::string Joined(const std::string &text) {
     std::string joined;
     joined.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n') {
+        const bool ends = i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r');
+        if (text[i] == '\\' && ends) {
             joined += ' ';
             ++i;
-        } else if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == '\r' && text[i + 2] == '\n') {
-            joined += ' ';
-            i += 2;
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         } else {
             joined += text[i];
         }

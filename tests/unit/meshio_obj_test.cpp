@@ -115,6 +115,8 @@ TEST(ObjWrite, UneditedRoundTripKeepsEveryByte) {
         kFaces,
         "v 0 0 0\r\nv 1 0 \\\r\n 0\r\n\r\nv 0 1 0\r\nvt 0 0\r\nf 1/1 2/1 3/1", // CRLF, continued, no last end
         "\xEF\xBB\xBF" "f 1 2 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n",                 // UTF-8 mark, faces first
+        "v 0 0 0\rv 1 0 0\rv 0 1 0\rvt 0 0\rf 1/1 2/1 3/1\r",                       // lone CR
+        "v 0 0 0\r\rv 1 0 \\\r 0\nv 0 1 0\r\n\r\n\nf 1 2 3",                        // all three, continued after CR
     };
     for (const std::string &text : texts) {
         Read r = ReadText(text);
@@ -122,6 +124,18 @@ TEST(ObjWrite, UneditedRoundTripKeepsEveryByte) {
         EXPECT_EQ(r.mesh.points.size(), 3u + (text == kFaces ? 2u : 0u));
         EXPECT_EQ(WriteOver(r), text);
     }
+}
+
+// Each kept line keeps its own line end; the vt lines a write adds take the end of the line
+// they follow.
+TEST(ObjWrite, LineEndsOfEveryKindAreKept) {
+    const std::string text = "v 0 0 0\rv 1 0 0\r\nv 0 1 0\nvt 0 0\rvt 1 1\r\n# x\rf 1/1 2/2 3/2\rf 3/2 2/1 1/1";
+    Read r = ReadText(text);
+    ASSERT_TRUE(r.ok) << r.problem.Text();
+    ASSERT_EQ(r.mesh.polygons.size(), 2u);
+    r.mesh.maps[0].corners[{0, 0}] = UV{0.5f, 0.25f};
+    EXPECT_EQ(WriteOver(r),
+              "v 0 0 0\rv 1 0 0\r\nv 0 1 0\nvt 0 0\rvt 1 1\r\nvt 0.5 0.25\r\n# x\rf 1/3 2/2 3/2\rf 3/2 2/1 1/1");
 }
 
 TEST(ObjWrite, AValueOnlyItsOwnCornersUseRewritesTheVtLine) {
@@ -251,6 +265,8 @@ TEST(ObjRead, RefusesBadInputNamingTheLine) {
         {"v 0 0 0\nvt 0 0\nf 1/-9223372036854775809 1 1\n", 3, "texture coordinate index -9223372036854775809 is out"},
         {"v 0 0 0\nf 1//-9223372036854775808 1 1\n", 2, "normal index -9223372036854775808 is out of range"},
         {"v 0 0 0\nf 1 1 1-\n", 2, "expected a point index (a non-zero integer), found \"1-\""},
+        {"v 0 0 0\rv 1 0 0\rf 1 2 3\r", 3, "point index 3 is past the 2 points"},
+        {"v 0 0 0\r\nv 1 0 0\r\rv 0 1 0\nf 1 2 x\r", 5, "expected a point index (a non-zero integer), found \"x\""},
     };
     for (const Case &c : cases) {
         Read r = ReadText(c.text);
