@@ -3,7 +3,9 @@
 #include <random>
 #include <sstream>
 
+#include "meshio/lwo2.h"
 #include "meshio/obj.h"
+#include "runner/batch_selection.h"
 
 namespace {
 
@@ -79,6 +81,13 @@ std::string WriteOver(const Read &r) {
     return ToText(out);
 }
 
+std::string WriteFresh(const hostsim::Mesh &mesh) {
+    Bytes out;
+    meshio::Problem problem;
+    EXPECT_TRUE(meshio::WriteObjFresh(mesh, out, problem)) << problem.Text();
+    return ToText(out);
+}
+
 TEST(ObjRead, MajorityValueSharedOthersPerPolygon) {
     Read r = ReadText(kFaces);
     ASSERT_TRUE(r.ok) << r.problem.Text();
@@ -90,9 +99,9 @@ TEST(ObjRead, MajorityValueSharedOthersPerPolygon) {
     EXPECT_EQ(m.groups[0].name, "left");
     EXPECT_EQ(m.groups[1].name, "side");
     EXPECT_EQ(m.groups[2].kind, "object");
-    EXPECT_EQ(m.groups[2].polygons, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(m.groups[2].runs, (std::vector<hostsim::PolygonRun>{{0, 3}}));
     EXPECT_EQ(m.groups[3].name, "right");
-    EXPECT_EQ(m.groups[3].polygons, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(m.groups[3].runs, (std::vector<hostsim::PolygonRun>{{1, 3}}));
     ASSERT_EQ(m.maps.size(), 1u);
     EXPECT_EQ(m.currentMap, "Texture");
     const hostsim::UVMap &map = m.maps[0];
@@ -213,7 +222,7 @@ TEST(ObjWrite, FreshFileReadsBackAsTheMesh) {
     ASSERT_EQ(again.mesh.groups.size(), r.mesh.groups.size());
     for (size_t g = 0; g < r.mesh.groups.size(); ++g) {
         EXPECT_EQ(again.mesh.groups[g].name, r.mesh.groups[g].name);
-        EXPECT_EQ(again.mesh.groups[g].polygons, r.mesh.groups[g].polygons);
+        EXPECT_EQ(again.mesh.groups[g].runs, r.mesh.groups[g].runs);
     }
 }
 
@@ -232,6 +241,51 @@ TEST(ObjWrite, FreshNamesEndingInABackslashDoNotSwallowTheNextLine) {
     ASSERT_EQ(again.mesh.groups.size(), 2u);
     EXPECT_EQ(again.mesh.groups[0].name, r.mesh.groups[0].name);
     EXPECT_EQ(again.mesh.groups[1].name, r.mesh.groups[1].name);
+}
+
+// Each name of a "g" line holds the faces up to the next "g" line, an object those up to the
+// next "o" line; a name given again goes on where it left off. Written anew they give the same
+// lines, as LWO2 parts each polygon takes its first group, and each selects its faces.
+TEST(ObjRead, GroupsAndObjectsHoldRunsOfFaces) {
+    Read r = ReadText("v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                      "g a b\nf 1 2 3\no X\nf 1 2 3\ng b b\nf 1 2 3\ng\nf 1 2 3\n"
+                      "g a\no Y\nf 1 2 3\ng c\no\nf 1 2 3\n");
+    ASSERT_TRUE(r.ok) << r.problem.Text();
+    using Runs = std::vector<hostsim::PolygonRun>;
+    struct Group {
+        std::string kind, name;
+        Runs runs;
+    };
+    const Group expected[] = {{"group", "a", {{0, 2}, {4, 5}}}, {"group", "b", {{0, 3}}}, {"object", "X", {{1, 4}}},
+                              {"object", "Y", {{4, 5}}},        {"group", "c", {{5, 6}}}};
+    ASSERT_EQ(r.mesh.groups.size(), std::size(expected));
+    for (size_t g = 0; g < std::size(expected); ++g) {
+        EXPECT_EQ(r.mesh.groups[g].kind, expected[g].kind) << g;
+        EXPECT_EQ(r.mesh.groups[g].name, expected[g].name) << g;
+        EXPECT_EQ(r.mesh.groups[g].runs, expected[g].runs) << g;
+    }
+
+    EXPECT_EQ(WriteFresh(r.mesh), "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a b\nf 1 2 3\no X\nf 1 2 3\ng b\nf 1 2 3\n"
+                                  "g \nf 1 2 3\no Y\ng a\nf 1 2 3\no \ng c\nf 1 2 3\n");
+
+    Bytes lwo;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::WriteLwo2Fresh(r.mesh, lwo, problem)) << problem.Text();
+    hostsim::Mesh parts;
+    meshio::LwoSource lwoSource;
+    ASSERT_TRUE(meshio::ReadLwo2("t.lwo", lwo, parts, lwoSource, problem)) << problem.Text();
+    std::vector<std::pair<std::string, Runs>> partRuns;
+    for (const hostsim::PolygonGroup &part : parts.groups) partRuns.push_back({part.name, part.runs});
+    EXPECT_EQ(partRuns, (std::vector<std::pair<std::string, Runs>>{
+                            {"a", {{0, 2}, {4, 5}}}, {"b", {{2, 3}}}, {"X", {{3, 4}}}, {"c", {{5, 6}}}}));
+
+    const std::pair<const char *, std::vector<uint32_t>> selections[] = {{"a", {0, 1, 4}}, {"X", {1, 2, 3}}, {"c", {5}}};
+    for (const auto &[name, polygons] : selections) {
+        orbhost::SelectionRequest request;
+        request.groups = {name};
+        ASSERT_EQ(orbhost::ApplySelection(r.mesh, request), std::nullopt) << name;
+        EXPECT_EQ(r.mesh.selectedPolygons, polygons) << name;
+    }
 }
 
 TEST(ObjRead, RefusesBadInputNamingTheLine) {
