@@ -5,11 +5,13 @@
 
 #include "meshio/lwo2.h"
 #include "meshio/obj.h"
+#include "obj_readback.h"
 #include "runner/batch_selection.h"
 
 namespace {
 
 using hostsim::UV;
+using objtest::CornerValues;
 using Bytes = std::vector<uint8_t>;
 
 // A quad and two triangles: groups, an object, materials, normals, and a last face that counts
@@ -60,24 +62,14 @@ Read ReadText(const std::string &text) {
     return r;
 }
 
-// What each corner shows: its polygon's value, else its point's. An OBJ file stores only this,
-// so a majority that an edit made even may come back split the other way.
-std::vector<std::vector<std::optional<UV>>> CornerValues(const hostsim::Mesh &mesh) {
-    std::vector<std::vector<std::optional<UV>>> values;
-    for (uint32_t f = 0; f < mesh.polygons.size(); ++f) {
-        values.emplace_back();
-        for (uint32_t p : mesh.polygons[f]) {
-            auto it = mesh.maps[0].corners.find({f, p});
-            values.back().push_back(it != mesh.maps[0].corners.end() ? it->second : mesh.maps[0].points[p]);
-        }
-    }
-    return values;
-}
-
+// Every write over the source is read again and must hold the mesh (CornerValues: an OBJ file
+// stores what each corner shows, so a majority that an edit made even may come back split the
+// other way).
 std::string WriteOver(const Read &r) {
     Bytes out;
     meshio::Problem problem;
     EXPECT_TRUE(meshio::WriteObjOverSource(r.source, r.mesh, out, problem)) << problem.Text();
+    objtest::ExpectReadsBackAs(out, r.mesh);
     return ToText(out);
 }
 
@@ -85,6 +77,7 @@ std::string WriteFresh(const hostsim::Mesh &mesh) {
     Bytes out;
     meshio::Problem problem;
     EXPECT_TRUE(meshio::WriteObjFresh(mesh, out, problem)) << problem.Text();
+    objtest::ExpectReadsBackAs(out, mesh);
     return ToText(out);
 }
 
