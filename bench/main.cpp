@@ -56,6 +56,7 @@ int main(int argc, char **argv) {
     bench::RegisterToolBenchmarks();
     bench::RegisterSymPolBenchmarks();
     bench::RegisterPointBenchmarks();
+    bench::RegisterObjBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

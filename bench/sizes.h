@@ -22,5 +22,6 @@ double LeastOf(const std::vector<double> &values);
 void RegisterToolBenchmarks();
 void RegisterSymPolBenchmarks();
 void RegisterPointBenchmarks();
+void RegisterObjBenchmarks();
 
 } // namespace bench

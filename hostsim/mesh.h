@@ -41,11 +41,31 @@ struct Layer {
     uint32_t polygonCount = 0;
 };
 
+// Polygons first to end - 1.
+struct PolygonRun {
+    uint32_t first = 0;
+    uint32_t end = 0;
+    friend bool operator==(const PolygonRun &, const PolygonRun &) = default;
+};
+
 // A named set of polygons: an OBJ group ("group") or object ("object"), an LWO2 part ("part").
+// Held as runs, so that a group costs what the file that names it costs: an OBJ "g" line with
+// many names before many faces gives each name one run, not a list of every face.
 struct PolygonGroup {
     std::string kind;
     std::string name;
-    std::vector<uint32_t> polygons; // in index order
+    std::vector<PolygonRun> runs; // ascending, none empty, each ending before the next begins
+
+    // Adds the polygons first to end - 1, none of them before the last run's first; a run that
+    // touches or overlaps the last one joins it.
+    void Add(uint32_t first, uint32_t end) {
+        if (first >= end) return;
+        if (!runs.empty() && runs.back().end >= first) {
+            if (end > runs.back().end) runs.back().end = end;
+            return;
+        }
+        runs.push_back({first, end});
+    }
 };
 
 // Polygon type IDs as the host reports them (EDPolygonInfo::type): four characters, big-endian.

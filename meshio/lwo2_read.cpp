@@ -332,8 +332,9 @@ bool Lwo2Reader::Finish() {
     for (const std::string &part : partOrder_) {
         std::vector<uint32_t> polygons = parts_[part];
         std::sort(polygons.begin(), polygons.end());
-        polygons.erase(std::unique(polygons.begin(), polygons.end()), polygons.end());
-        mesh_.groups.push_back({"part", part, std::move(polygons)});
+        hostsim::PolygonGroup group{"part", part, {}};
+        for (uint32_t polygon : polygons) group.Add(polygon, polygon + 1);
+        mesh_.groups.push_back(std::move(group));
     }
     source_.layers = mesh_.layers;
     source_.points = mesh_.points;

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace meshio {
 namespace {
@@ -302,9 +304,28 @@ bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Proble
         surfaceTag[p] = tagOf(surface.empty() ? "Default" : surface);
     }
     std::vector<int64_t> partTag(mesh.polygons.size(), -1);
-    for (const hostsim::PolygonGroup &group : mesh.groups)
-        for (uint32_t p : group.polygons)
-            if (p < partTag.size() && partTag[p] < 0) partTag[p] = tagOf(group.name);
+    // Polygons still without a part: each points at or before the next one, so that a run
+    // skips those an earlier group took and every polygon is visited once, however many
+    // groups hold it.
+    std::vector<uint32_t> untagged(mesh.polygons.size() + 1);
+    for (size_t p = 0; p < untagged.size(); ++p) untagged[p] = uint32_t(p);
+    auto nextUntagged = [&](uint32_t p) {
+        uint32_t root = p;
+        while (untagged[root] != root) root = untagged[root];
+        while (untagged[p] != root) p = std::exchange(untagged[p], root);
+        return root;
+    };
+    for (const hostsim::PolygonGroup &group : mesh.groups) {
+        std::optional<uint32_t> tag; // taken up at the group's first polygon, as tags are in order of use
+        for (const hostsim::PolygonRun &run : group.runs) {
+            const uint32_t end = uint32_t(std::min<size_t>(run.end, partTag.size()));
+            for (uint32_t p = run.first < end ? nextUntagged(run.first) : end; p < end; p = nextUntagged(p + 1)) {
+                if (!tag) tag = tagOf(group.name);
+                partTag[p] = *tag;
+                untagged[p] = p + 1;
+            }
+        }
+    }
     if (tags.empty()) tags.push_back("Default");
     if (tags.size() > 0x10000) {
         problem = MeshProblem("more surfaces and groups than a PTAG's U2 tag index can name");

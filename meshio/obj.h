@@ -19,7 +19,7 @@ inline constexpr const char *kObjMapName = "Texture";
 
 struct ObjLine {
     std::string text;   // as read, continuation lines included, without the line end
-    std::string ending; // "\n", "\r\n", or "" for a last line without one
+    std::string ending; // "\n", "\r\n", "\r", or "" for a last line without one
 };
 
 struct ObjSource {

@@ -1,7 +1,9 @@
 // Reading OBJ as lines. Only v, vt, vn, f (and its old spelling fo), g, o and usemtl are read;
-// every line is kept as it was for writing back. Positive indices may name elements defined
-// later in the file (they are checked once the file is read); negative ones count back from
-// the line they are on.
+// every line is kept as it was for writing back. A line ends in LF, CRLF or a lone CR. Positive
+// indices may name elements defined later in the file (they are checked once the file is read);
+// negative ones count back from the line they are on. Groups and objects take their polygons as
+// runs: the names of a "g" line are taken up once, at its first face, and each gets one run that
+// ends at the next "g" line, so that a face costs the same however many groups it is in.
 #include "meshio/obj.h"
 
 #include "meshio/obj_text.h"
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace meshio {
 namespace {
@@ -39,6 +42,9 @@ class ObjReader {
     bool ReadFace(const std::string &text, const std::vector<Token> &tokens, size_t physical);
     bool ResolveIndex(const char *what, std::string_view text, size_t count, size_t physical,
                       std::vector<PendingIndex> &pending, int64_t &slot);
+    void OpenRuns(uint32_t polygon);
+    void CloseGroups();
+    void CloseObject();
     bool Finish();
 
     const std::string &name_;
@@ -54,6 +60,11 @@ class ObjReader {
     std::string currentObject_, currentMaterial_;
     bool anyMaterial_ = false;
     std::map<std::pair<std::string, std::string>, size_t> groupIndex_;
+    // The runs the faces since the last "g" or "o" line are adding to, from their first face.
+    std::vector<size_t> openGroups_;
+    std::optional<size_t> openObject_;
+    bool groupsOpen_ = false;
+    uint32_t groupsFirst_ = 0, objectFirst_ = 0;
 };
 
 bool ObjReader::SplitLines(const std::vector<uint8_t> &bytes) {
@@ -68,19 +79,19 @@ bool ObjReader::SplitLines(const std::vector<uint8_t> &bytes) {
         char c = char(bytes[i]);
         if (c == '\0')
             return Fail(physical, "a NUL byte: UTF-16 or binary data; expected ASCII or UTF-8 text");
-        if (c != '\n') {
+        if (c != '\n' && c != '\r') {
             line.text += c;
             continue;
         }
-        bool crlf = !line.text.empty() && line.text.back() == '\r';
-        size_t content = line.text.size() - (crlf ? 1 : 0);
+        const bool crlf = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+        const char *ending = crlf ? "\r\n" : c == '\r' ? "\r" : "\n";
+        if (crlf) ++i;
         ++physical;
-        if (content > 0 && line.text[content - 1] == '\\' && i + 1 < bytes.size()) {
-            line.text += '\n'; // continued on the next line
+        if (!line.text.empty() && line.text.back() == '\\' && i + 1 < bytes.size()) {
+            line.text += ending; // continued on the next line
             continue;
         }
-        if (crlf) line.text.pop_back();
-        line.ending = crlf ? "\r\n" : "\n";
+        line.ending = ending;
         source_.lines.push_back(std::move(line));
         line = ObjLine{};
         physicalLine_.push_back(physical);
@@ -116,6 +127,8 @@ bool ObjReader::ReadLine(size_t index, size_t physical) {
                 return Fail(physical, "point " + std::to_string(mesh_.points.size() + 1) +
                                           " has a non-finite coordinate; expected finite numbers");
         }
+        if (mesh_.points.size() >= size_t(obj::kMaxIndex))
+            return Fail(physical, "more than " + std::to_string(obj::kMaxIndex) + " points");
         mesh_.points.push_back(position);
     } else if (keyword == "vt") {
         UV value;
@@ -134,9 +147,11 @@ bool ObjReader::ReadLine(size_t index, size_t physical) {
         source_.faceLines.push_back(index);
         return ReadFace(text, tokens, physical);
     } else if (keyword == "g") {
+        CloseGroups();
         currentGroups_.clear();
         for (size_t i = 1; i < tokens.size(); ++i) currentGroups_.emplace_back(word(i));
     } else if (keyword == "o") {
+        CloseObject();
         currentObject_ = tokens.size() > 1 ? std::string(text.substr(tokens[1].begin, tokens.back().end - tokens[1].begin)) : "";
     } else if (keyword == "usemtl") {
         currentMaterial_ = tokens.size() > 1 ? std::string(text.substr(tokens[1].begin, tokens.back().end - tokens[1].begin)) : "";
@@ -149,7 +164,12 @@ bool ObjReader::ResolveIndex(const char *what, std::string_view text, size_t cou
                              size_t physical, std::vector<PendingIndex> &pending, int64_t &slot) {
     PendingIndex index;
     index.line = physical;
-    if (!obj::ParseNumber(text, index.raw) || index.raw == 0)
+    const obj::IndexText parsed = obj::ParseIndex(text, index.raw);
+    if (parsed == obj::IndexText::kOutOfRange)
+        return Fail(physical, std::string(what) + " index " + std::string(text) +
+                                  " is out of range: expected 1 to " + std::to_string(obj::kMaxIndex) +
+                                  ", or -1 to -" + std::to_string(obj::kMaxIndex) + " counting back");
+    if (parsed != obj::IndexText::kIndex || index.raw == 0)
         return Fail(physical, std::string("expected a ") + what +
                                   " index (a non-zero integer), found \"" + std::string(text) + "\"");
     if (index.raw < 0) {
@@ -168,6 +188,8 @@ bool ObjReader::ResolveIndex(const char *what, std::string_view text, size_t cou
 
 bool ObjReader::ReadFace(const std::string &text, const std::vector<Token> &tokens, size_t physical) {
     if (tokens.size() < 2) return Fail(physical, "expected the corners of a face after \"f\"");
+    if (mesh_.polygons.size() >= size_t(obj::kMaxIndex))
+        return Fail(physical, "more than " + std::to_string(obj::kMaxIndex) + " faces");
     const uint32_t polygon = uint32_t(mesh_.polygons.size());
     std::vector<size_t> points;
     std::vector<int64_t> textures;
@@ -193,20 +215,46 @@ bool ObjReader::ReadFace(const std::string &text, const std::vector<Token> &toke
     }
     facePendingPoint_.push_back(std::move(points));
     facePendingTexture_.push_back(std::move(textures));
+    OpenRuns(polygon);
     mesh_.polygons.emplace_back();
     mesh_.polygonSurfaces.push_back(currentMaterial_);
-
-    auto addTo = [&](const std::string &kind, const std::string &name) {
-        auto [it, fresh] = groupIndex_.try_emplace({kind, name}, mesh_.groups.size());
-        if (fresh) mesh_.groups.push_back({kind, name, {}});
-        mesh_.groups[it->second].polygons.push_back(polygon);
-    };
-    for (const std::string &group : currentGroups_) addTo("group", group);
-    if (!currentObject_.empty()) addTo("object", currentObject_);
     return true;
 }
 
+// At the first face after a "g" or "o" line its names get their groups, in the order of the
+// names (groups before the object), and runs that begin at this face.
+void ObjReader::OpenRuns(uint32_t polygon) {
+    auto groupOf = [&](const char *kind, const std::string &name) {
+        auto [it, fresh] = groupIndex_.try_emplace({kind, name}, mesh_.groups.size());
+        if (fresh) mesh_.groups.push_back({kind, name, {}});
+        return it->second;
+    };
+    if (!groupsOpen_) {
+        for (const std::string &group : currentGroups_) openGroups_.push_back(groupOf("group", group));
+        groupsOpen_ = true;
+        groupsFirst_ = polygon;
+    }
+    if (!openObject_ && !currentObject_.empty()) {
+        openObject_ = groupOf("object", currentObject_);
+        objectFirst_ = polygon;
+    }
+}
+
+void ObjReader::CloseGroups() {
+    const uint32_t end = uint32_t(mesh_.polygons.size());
+    for (size_t group : openGroups_) mesh_.groups[group].Add(groupsFirst_, end);
+    openGroups_.clear();
+    groupsOpen_ = false;
+}
+
+void ObjReader::CloseObject() {
+    if (openObject_) mesh_.groups[*openObject_].Add(objectFirst_, uint32_t(mesh_.polygons.size()));
+    openObject_.reset();
+}
+
 bool ObjReader::Finish() {
+    CloseGroups();
+    CloseObject();
     struct Check {
         const char *what;
         const std::vector<PendingIndex> *pending;

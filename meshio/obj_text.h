@@ -19,16 +19,17 @@ struct Token {
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // A line ending in a backslash continues on the next one; the joined text reads as one line.
+// A kept line holds a CR or LF only where it continues (the backslash and the line end, LF,
+// CRLF or CR, become one space).
 inline std::string Joined(const std::string &text) {
     std::string joined;
     joined.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\n') {
+        const bool ends = i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r');
+        if (text[i] == '\\' && ends) {
             joined += ' ';
             ++i;
-        } else if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == '\r' && text[i + 2] == '\n') {
-            joined += ' ';
-            i += 2;
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         } else {
             joined += text[i];
         }
@@ -54,6 +55,23 @@ template <typename Number> bool ParseNumber(std::string_view text, Number &value
     if (text.empty() || text.front() == '+') return false;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
+}
+
+// The mesh counts points and polygons in 32 bits: an index, counted forward or back, is at
+// most this far from zero.
+inline constexpr int64_t kMaxIndex = 0xFFFFFFFF;
+
+enum class IndexText { kIndex, kNotAnInteger, kOutOfRange };
+
+// An integer of any length, with an optional sign; kOutOfRange when its size is past kMaxIndex.
+inline IndexText ParseIndex(std::string_view text, int64_t &value) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return IndexText::kNotAnInteger;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (end != text.data() + text.size()) return IndexText::kNotAnInteger;
+    if (error == std::errc::result_out_of_range) return IndexText::kOutOfRange;
+    if (error != std::errc()) return IndexText::kNotAnInteger;
+    return value < -kMaxIndex || value > kMaxIndex ? IndexText::kOutOfRange : IndexText::kIndex;
 }
 
 // The up to three '/'-separated parts of a face corner; a missing part is empty.

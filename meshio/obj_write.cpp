@@ -85,6 +85,57 @@ std::string NameLine(const char *keyword, const std::string &names) {
     return line + "\n";
 }
 
+// The names a "g" or "o" line gives each polygon in turn: the groups of one kind holding it, in
+// the mesh's order of groups, joined by spaces. The names change only where a run begins or ends,
+// so the line is made (and compared with the last one written) only there: a face costs the same
+// however many groups it is in.
+class NameLines {
+  public:
+    NameLines(const hostsim::Mesh &mesh, bool objects, size_t polygons) : mesh_(mesh) {
+        for (size_t g = 0; g < mesh.groups.size(); ++g) {
+            if ((mesh.groups[g].kind == "object") != objects) continue;
+            for (const hostsim::PolygonRun &run : mesh.groups[g].runs) {
+                const size_t end = std::min<size_t>(run.end, polygons);
+                if (run.first >= end) continue;
+                events_.push_back({run.first, g, true});
+                events_.push_back({end, g, false});
+            }
+        }
+        std::sort(events_.begin(), events_.end(),
+                  [](const Event &a, const Event &b) { return a.polygon < b.polygon; });
+    }
+
+    // The line from this polygon on where a run begins or ends at it, else null. Polygons are
+    // asked for in increasing order.
+    const std::string *ChangedAt(size_t polygon) {
+        bool changed = false;
+        for (; next_ < events_.size() && events_[next_].polygon <= polygon; ++next_, changed = true) {
+            const Event &event = events_[next_];
+            if (event.begins) ++active_[event.group];
+            else if (--active_[event.group] == 0) active_.erase(event.group);
+        }
+        if (!changed) return nullptr;
+        line_.clear();
+        for (const auto &[group, count] : active_) {
+            if (!line_.empty()) line_ += ' ';
+            line_ += mesh_.groups[group].name;
+        }
+        return &line_;
+    }
+
+  private:
+    struct Event {
+        size_t polygon;
+        size_t group;
+        bool begins;
+    };
+    const hostsim::Mesh &mesh_;
+    std::vector<Event> events_;
+    size_t next_ = 0;
+    std::map<size_t, size_t> active_; // group -> runs holding the polygon
+    std::string line_;
+};
+
 } // namespace
 
 const hostsim::UVMap *ObjMapOf(const hostsim::Mesh &mesh) {
@@ -281,19 +332,17 @@ bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem
     }
 
     // g for groups and parts, o for objects, usemtl for surfaces, written where they change.
-    std::vector<std::string> groupLine(mesh.polygons.size()), objectLine(mesh.polygons.size());
-    for (const hostsim::PolygonGroup &group : mesh.groups)
-        for (uint32_t p : group.polygons) {
-            if (p >= mesh.polygons.size()) continue;
-            std::string &line = group.kind == "object" ? objectLine[p] : groupLine[p];
-            line += (line.empty() ? "" : " ") + group.name;
-        }
+    NameLines groupLines(mesh, false, mesh.polygons.size()), objectLines(mesh, true, mesh.polygons.size());
     std::optional<std::string> group, object, surface;
     for (size_t f = 0; f < mesh.polygons.size(); ++f) {
-        if (object != objectLine[f] && !(objectLine[f].empty() && !object)) text += NameLine("o", objectLine[f]);
-        object = objectLine[f];
-        if (group != groupLine[f] && !(groupLine[f].empty() && !group)) text += NameLine("g", groupLine[f]);
-        group = groupLine[f];
+        if (const std::string *line = objectLines.ChangedAt(f)) {
+            if (object != *line && !(line->empty() && !object)) text += NameLine("o", *line);
+            object = *line;
+        }
+        if (const std::string *line = groupLines.ChangedAt(f)) {
+            if (group != *line && !(line->empty() && !group)) text += NameLine("g", *line);
+            group = *line;
+        }
         if (!mesh.polygonSurfaces.empty() && surface != mesh.polygonSurfaces[f] &&
             !(mesh.polygonSurfaces[f].empty() && !surface)) {
             text += NameLine("usemtl", mesh.polygonSurfaces[f]);

@@ -121,7 +121,10 @@ std::optional<std::string> ApplySelection(hostsim::Mesh &mesh, const SelectionRe
         for (size_t f = 0; f < mesh.polygonSurfaces.size(); ++f)
             if (mesh.polygonSurfaces[f] == name) members.push_back(uint32_t(f));
         for (const hostsim::PolygonGroup &group : mesh.groups)
-            if (group.name == name) members.insert(members.end(), group.polygons.begin(), group.polygons.end());
+            if (group.name == name)
+                for (const hostsim::PolygonRun &run : group.runs)
+                    for (size_t f = run.first; f < std::min<size_t>(run.end, mesh.polygons.size()); ++f)
+                        members.push_back(uint32_t(f));
         if (members.empty()) return "--group: no surface, group or part is named \"" + name + "\"";
         std::sort(members.begin(), members.end());
         members.erase(std::unique(members.begin(), members.end()), members.end());

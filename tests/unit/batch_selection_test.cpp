@@ -15,7 +15,7 @@ hostsim::Mesh TwoLayerMesh() {
     mesh.layers[0] = {0, 0, {}, "a", {}, 0, 4, 0, 2};
     mesh.layers[1] = {2, 0, {}, "b", {}, 4, 4, 2, 2};
     mesh.polygonSurfaces = {"Skin", "Cloth", "Skin", "Cloth"};
-    mesh.groups.push_back({"part", "Arm", {1}});
+    mesh.groups.push_back({"part", "Arm", {{1, 2}}});
     hostsim::UVMap map{"Texture", {}, {}};
     for (int i = 0; i < 8; ++i) map.points.push_back(UV{0.1f * float(i), 0.5f});
     map.corners[{1, 3}] = UV{0.9f, 0.9f};

@@ -93,7 +93,7 @@ TEST(Lwo2Read, ExposesLayersGeometrySurfacesAndMaps) {
     EXPECT_EQ(m.polygonSurfaces, (std::vector<std::string>{"Skin", "Skin", "Cloth", ""}));
     ASSERT_EQ(m.groups.size(), 1u);
     EXPECT_EQ(m.groups[0].kind, "part");
-    EXPECT_EQ(m.groups[0].polygons, (std::vector<uint32_t>{2}));
+    EXPECT_EQ(m.groups[0].runs, (std::vector<hostsim::PolygonRun>{{2, 3}}));
 
     ASSERT_EQ(m.maps.size(), 2u); // the weight map is not a texture map
     EXPECT_EQ(m.currentMap, "Texture");
@@ -204,7 +204,7 @@ TEST(Lwo2Write, FreshFileReadsBackAsTheMesh) {
     EXPECT_EQ(b.polygonTypes, a.polygonTypes);
     EXPECT_EQ(b.polygonSurfaces, (std::vector<std::string>{"Skin", "Skin", "Cloth", "Default"}));
     ASSERT_EQ(b.groups.size(), 1u);
-    EXPECT_EQ(b.groups[0].polygons, a.groups[0].polygons);
+    EXPECT_EQ(b.groups[0].runs, a.groups[0].runs);
     ASSERT_EQ(b.layers.size(), 2u);
     EXPECT_EQ(b.layers[1].number, 5);
     EXPECT_EQ(b.layers[1].name, "second");

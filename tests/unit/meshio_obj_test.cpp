@@ -3,11 +3,15 @@
 #include <random>
 #include <sstream>
 
+#include "meshio/lwo2.h"
 #include "meshio/obj.h"
+#include "obj_readback.h"
+#include "runner/batch_selection.h"
 
 namespace {
 
 using hostsim::UV;
+using objtest::CornerValues;
 using Bytes = std::vector<uint8_t>;
 
 // A quad and two triangles: groups, an object, materials, normals, and a last face that counts
@@ -58,24 +62,22 @@ Read ReadText(const std::string &text) {
     return r;
 }
 
-// What each corner shows: its polygon's value, else its point's. An OBJ file stores only this,
-// so a majority that an edit made even may come back split the other way.
-std::vector<std::vector<std::optional<UV>>> CornerValues(const hostsim::Mesh &mesh) {
-    std::vector<std::vector<std::optional<UV>>> values;
-    for (uint32_t f = 0; f < mesh.polygons.size(); ++f) {
-        values.emplace_back();
-        for (uint32_t p : mesh.polygons[f]) {
-            auto it = mesh.maps[0].corners.find({f, p});
-            values.back().push_back(it != mesh.maps[0].corners.end() ? it->second : mesh.maps[0].points[p]);
-        }
-    }
-    return values;
-}
-
+// Every write over the source is read again and must hold the mesh (CornerValues: an OBJ file
+// stores what each corner shows, so a majority that an edit made even may come back split the
+// other way).
 std::string WriteOver(const Read &r) {
     Bytes out;
     meshio::Problem problem;
     EXPECT_TRUE(meshio::WriteObjOverSource(r.source, r.mesh, out, problem)) << problem.Text();
+    objtest::ExpectReadsBackAs(out, r.mesh);
+    return ToText(out);
+}
+
+std::string WriteFresh(const hostsim::Mesh &mesh) {
+    Bytes out;
+    meshio::Problem problem;
+    EXPECT_TRUE(meshio::WriteObjFresh(mesh, out, problem)) << problem.Text();
+    objtest::ExpectReadsBackAs(out, mesh);
     return ToText(out);
 }
 
@@ -90,9 +92,9 @@ TEST(ObjRead, MajorityValueSharedOthersPerPolygon) {
     EXPECT_EQ(m.groups[0].name, "left");
     EXPECT_EQ(m.groups[1].name, "side");
     EXPECT_EQ(m.groups[2].kind, "object");
-    EXPECT_EQ(m.groups[2].polygons, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(m.groups[2].runs, (std::vector<hostsim::PolygonRun>{{0, 3}}));
     EXPECT_EQ(m.groups[3].name, "right");
-    EXPECT_EQ(m.groups[3].polygons, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(m.groups[3].runs, (std::vector<hostsim::PolygonRun>{{1, 3}}));
     ASSERT_EQ(m.maps.size(), 1u);
     EXPECT_EQ(m.currentMap, "Texture");
     const hostsim::UVMap &map = m.maps[0];
@@ -115,6 +117,8 @@ TEST(ObjWrite, UneditedRoundTripKeepsEveryByte) {
         kFaces,
         "v 0 0 0\r\nv 1 0 \\\r\n 0\r\n\r\nv 0 1 0\r\nvt 0 0\r\nf 1/1 2/1 3/1", // CRLF, continued, no last end
         "\xEF\xBB\xBF" "f 1 2 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n",                 // UTF-8 mark, faces first
+        "v 0 0 0\rv 1 0 0\rv 0 1 0\rvt 0 0\rf 1/1 2/1 3/1\r",                       // lone CR
+        "v 0 0 0\r\rv 1 0 \\\r 0\nv 0 1 0\r\n\r\n\nf 1 2 3",                        // all three, continued after CR
     };
     for (const std::string &text : texts) {
         Read r = ReadText(text);
@@ -122,6 +126,18 @@ TEST(ObjWrite, UneditedRoundTripKeepsEveryByte) {
         EXPECT_EQ(r.mesh.points.size(), 3u + (text == kFaces ? 2u : 0u));
         EXPECT_EQ(WriteOver(r), text);
     }
+}
+
+// Each kept line keeps its own line end; the vt lines a write adds take the end of the line
+// they follow.
+TEST(ObjWrite, LineEndsOfEveryKindAreKept) {
+    const std::string text = "v 0 0 0\rv 1 0 0\r\nv 0 1 0\nvt 0 0\rvt 1 1\r\n# x\rf 1/1 2/2 3/2\rf 3/2 2/1 1/1";
+    Read r = ReadText(text);
+    ASSERT_TRUE(r.ok) << r.problem.Text();
+    ASSERT_EQ(r.mesh.polygons.size(), 2u);
+    r.mesh.maps[0].corners[{0, 0}] = UV{0.5f, 0.25f};
+    EXPECT_EQ(WriteOver(r),
+              "v 0 0 0\rv 1 0 0\r\nv 0 1 0\nvt 0 0\rvt 1 1\r\nvt 0.5 0.25\r\n# x\rf 1/3 2/2 3/2\rf 3/2 2/1 1/1");
 }
 
 TEST(ObjWrite, AValueOnlyItsOwnCornersUseRewritesTheVtLine) {
@@ -199,7 +215,7 @@ TEST(ObjWrite, FreshFileReadsBackAsTheMesh) {
     ASSERT_EQ(again.mesh.groups.size(), r.mesh.groups.size());
     for (size_t g = 0; g < r.mesh.groups.size(); ++g) {
         EXPECT_EQ(again.mesh.groups[g].name, r.mesh.groups[g].name);
-        EXPECT_EQ(again.mesh.groups[g].polygons, r.mesh.groups[g].polygons);
+        EXPECT_EQ(again.mesh.groups[g].runs, r.mesh.groups[g].runs);
     }
 }
 
@@ -218,6 +234,51 @@ TEST(ObjWrite, FreshNamesEndingInABackslashDoNotSwallowTheNextLine) {
     ASSERT_EQ(again.mesh.groups.size(), 2u);
     EXPECT_EQ(again.mesh.groups[0].name, r.mesh.groups[0].name);
     EXPECT_EQ(again.mesh.groups[1].name, r.mesh.groups[1].name);
+}
+
+// Each name of a "g" line holds the faces up to the next "g" line, an object those up to the
+// next "o" line; a name given again goes on where it left off. Written anew they give the same
+// lines, as LWO2 parts each polygon takes its first group, and each selects its faces.
+TEST(ObjRead, GroupsAndObjectsHoldRunsOfFaces) {
+    Read r = ReadText("v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                      "g a b\nf 1 2 3\no X\nf 1 2 3\ng b b\nf 1 2 3\ng\nf 1 2 3\n"
+                      "g a\no Y\nf 1 2 3\ng c\no\nf 1 2 3\n");
+    ASSERT_TRUE(r.ok) << r.problem.Text();
+    using Runs = std::vector<hostsim::PolygonRun>;
+    struct Group {
+        std::string kind, name;
+        Runs runs;
+    };
+    const Group expected[] = {{"group", "a", {{0, 2}, {4, 5}}}, {"group", "b", {{0, 3}}}, {"object", "X", {{1, 4}}},
+                              {"object", "Y", {{4, 5}}},        {"group", "c", {{5, 6}}}};
+    ASSERT_EQ(r.mesh.groups.size(), std::size(expected));
+    for (size_t g = 0; g < std::size(expected); ++g) {
+        EXPECT_EQ(r.mesh.groups[g].kind, expected[g].kind) << g;
+        EXPECT_EQ(r.mesh.groups[g].name, expected[g].name) << g;
+        EXPECT_EQ(r.mesh.groups[g].runs, expected[g].runs) << g;
+    }
+
+    EXPECT_EQ(WriteFresh(r.mesh), "v 0 0 0\nv 1 0 0\nv 0 1 0\ng a b\nf 1 2 3\no X\nf 1 2 3\ng b\nf 1 2 3\n"
+                                  "g \nf 1 2 3\no Y\ng a\nf 1 2 3\no \ng c\nf 1 2 3\n");
+
+    Bytes lwo;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::WriteLwo2Fresh(r.mesh, lwo, problem)) << problem.Text();
+    hostsim::Mesh parts;
+    meshio::LwoSource lwoSource;
+    ASSERT_TRUE(meshio::ReadLwo2("t.lwo", lwo, parts, lwoSource, problem)) << problem.Text();
+    std::vector<std::pair<std::string, Runs>> partRuns;
+    for (const hostsim::PolygonGroup &part : parts.groups) partRuns.push_back({part.name, part.runs});
+    EXPECT_EQ(partRuns, (std::vector<std::pair<std::string, Runs>>{
+                            {"a", {{0, 2}, {4, 5}}}, {"b", {{2, 3}}}, {"X", {{3, 4}}}, {"c", {{5, 6}}}}));
+
+    const std::pair<const char *, std::vector<uint32_t>> selections[] = {{"a", {0, 1, 4}}, {"X", {1, 2, 3}}, {"c", {5}}};
+    for (const auto &[name, polygons] : selections) {
+        orbhost::SelectionRequest request;
+        request.groups = {name};
+        ASSERT_EQ(orbhost::ApplySelection(r.mesh, request), std::nullopt) << name;
+        EXPECT_EQ(r.mesh.selectedPolygons, polygons) << name;
+    }
 }
 
 TEST(ObjRead, RefusesBadInputNamingTheLine) {
@@ -242,6 +303,17 @@ TEST(ObjRead, RefusesBadInputNamingTheLine) {
         {"v 0 0 0\nf 1/1/1/1\n", 2, "expected a corner of the form v, v/t, v//n or v/t/n"},
         {"v 0 0 0\nvt 0 0\nvt 1 1\nf 1/1 1/1 1/2\n", 4, "point 1 is used twice in this face with different"},
         {"f\n", 1, "expected the corners of a face"},
+        {"v 0 0 0\nf -9223372036854775808 1 1\n", 2,
+         "point index -9223372036854775808 is out of range: expected 1 to 4294967295, or -1 to -4294967295 counting back"},
+        {"v 0 0 0\nf 1 1 4294967296\n", 2, "point index 4294967296 is out of range"},
+        {"v 0 0 0\nf 1 1 -4294967296\n", 2, "point index -4294967296 is out of range"},
+        {"v 0 0 0\nvt 0 0\nf 1/+99999999999999999999 1 1\n", 3,
+         "texture coordinate index +99999999999999999999 is out of range"},
+        {"v 0 0 0\nvt 0 0\nf 1/-9223372036854775809 1 1\n", 3, "texture coordinate index -9223372036854775809 is out"},
+        {"v 0 0 0\nf 1//-9223372036854775808 1 1\n", 2, "normal index -9223372036854775808 is out of range"},
+        {"v 0 0 0\nf 1 1 1-\n", 2, "expected a point index (a non-zero integer), found \"1-\""},
+        {"v 0 0 0\rv 1 0 0\rf 1 2 3\r", 3, "point index 3 is past the 2 points"},
+        {"v 0 0 0\r\nv 1 0 0\r\rv 0 1 0\nf 1 2 x\r", 5, "expected a point index (a non-zero integer), found \"x\""},
     };
     for (const Case &c : cases) {
         Read r = ReadText(c.text);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "meshio/meshfile.h"
+#include "obj_readback.h"
 
 #ifdef ORB_HAVE_TINYOBJLOADER
 #include <tiny_obj_loader.h>
@@ -68,6 +69,27 @@ TEST(RealFiles, EveryObjRoundTripsToIdenticalBytes) {
         meshio::Problem problem;
         ASSERT_TRUE(meshio::ReadMeshFile(path, file, problem)) << problem.Text();
         EXPECT_EQ(Encode(file), FileBytes(path)) << path;
+    }
+}
+
+// Written back unchanged and with every UV moved, each file reads again as the mesh written.
+TEST(RealFiles, EveryObjWriteBackReadsBackAsWritten) {
+    const std::vector<std::string> files = RealFiles(".obj");
+    REQUIRE_REAL_FILES(files);
+    for (const std::string &path : files) {
+        if (IsUtf16(path)) continue;
+        SCOPED_TRACE(path);
+        meshio::MeshFile file;
+        meshio::Problem problem;
+        ASSERT_TRUE(meshio::ReadMeshFile(path, file, problem)) << problem.Text();
+        objtest::ExpectReadsBackAs(Encode(file), file.mesh);
+        ASSERT_FALSE(file.mesh.maps.empty());
+        hostsim::UVMap &map = file.mesh.maps[0];
+        auto move = [](UV &value) { value = UV{value.u * 0.5f + 0.125f, 1.0f - value.v * 0.75f}; };
+        for (auto &value : map.points)
+            if (value) move(*value);
+        for (auto &[key, value] : map.corners) move(value);
+        objtest::ExpectReadsBackAs(Encode(file), file.mesh);
     }
 }
 
