@@ -210,7 +210,7 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
     } catch (const InputError &e) {
         return Refuse(std::string(e.what()).substr(std::string(e.what()).find(": ") + 2));
     }
-    PlayResult result = Play(scenario, *module);
+    PlayResult result = Play(scenario, *module, false);
     if (result.scenarioError) return Refuse(*result.scenarioError);
     const Json &record = result.document["steps"][0];
     PrintMessages(record);
