@@ -9,6 +9,7 @@ namespace bench {
 struct Sizes {
     int64_t maxQuads = 1000000;        // grid benchmarks: 10^3 up to this
     int64_t maxMirrorPoints = 1 << 20; // polygon matching: points per side up to this
+    int64_t maxFileScale = 8;          // LWO2 file shapes: scales 1, 2, 4, ... up to this
 };
 
 Sizes &RunSizes();
@@ -22,5 +23,6 @@ double LeastOf(const std::vector<double> &values);
 void RegisterToolBenchmarks();
 void RegisterSymPolBenchmarks();
 void RegisterPointBenchmarks();
+void RegisterMeshFileBenchmarks();
 
 } // namespace bench
