@@ -2,7 +2,8 @@
 // layers, the surfaces and the TXUV maps (VMAP per-point and VMAD per-polygon values) and keeps
 // the file's bytes; writing back over that source copies every chunk whose content did not
 // change and rewrites only the VMAP and VMAD chunks of the maps whose values changed, where
-// they stood.
+// they stood (or, when the new values name points or polygons the layer defines only after
+// the chunk, where a new chunk of that kind would go).
 #pragma once
 
 #include "hostsim/mesh.h"

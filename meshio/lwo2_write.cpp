@@ -3,6 +3,8 @@
 // such a chunk is rewritten where it stood, its entries in their old order followed by new
 // ones in index order. A map that gains values in a layer where it had no chunk gets a new
 // one: a VMAP after the layer's points and maps, a VMAD after its polygons, tags and VMADs.
+// A chunk may name only the points and polygons its layer defines before it (the reader's
+// rule); one that would name later ones moves, with its VMPA, to where a new one would go.
 #include "meshio/lwo2.h"
 
 #include "meshio/bytes.h"
