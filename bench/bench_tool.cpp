@@ -48,10 +48,9 @@ std::vector<Sample> CollectionSamples(const hostsim::Host &host, const hostsim::
                 samples.push_back(
                     {it->second.u, it->second.v, host.ids().Polygon(p), host.ids().Point(point)});
         }
-    for (uint32_t point = 0; point < mesh.points.size(); ++point)
-        if (map.points[point])
-            samples.push_back(
-                {map.points[point]->u, map.points[point]->v, nullptr, host.ids().Point(point)});
+    map.points.ForEach([&](uint32_t point, const hostsim::UV &uv) {
+        samples.push_back({uv.u, uv.v, nullptr, host.ids().Point(point)});
+    });
     return samples;
 }
 

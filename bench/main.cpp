@@ -1,6 +1,7 @@
 // orbbench: the module's benchmarks. Besides Google Benchmark's own flags it takes
-// --orb_max_quads=N and --orb_max_mirror_points=N, the largest grid and the largest matching
-// run, so that a smoke run can stay at the smallest sizes.
+// --orb_max_quads=N, --orb_max_mirror_points=N and --orb_max_file_scale=N, the largest grid,
+// the largest matching run and the largest LWO2 file shape, so that a smoke run can stay at the
+// smallest sizes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -46,7 +47,8 @@ int main(int argc, char **argv) {
     for (int i = 0; i < argc; ++i) {
         if (i > 0 &&
             (TakeSize(argv[i], "--orb_max_quads", &bench::RunSizes().maxQuads) ||
-             TakeSize(argv[i], "--orb_max_mirror_points", &bench::RunSizes().maxMirrorPoints)))
+             TakeSize(argv[i], "--orb_max_mirror_points", &bench::RunSizes().maxMirrorPoints) ||
+             TakeSize(argv[i], "--orb_max_file_scale", &bench::RunSizes().maxFileScale)))
             continue;
         rest.push_back(argv[i]);
     }
@@ -57,6 +59,7 @@ int main(int argc, char **argv) {
     bench::RegisterSymPolBenchmarks();
     bench::RegisterPointBenchmarks();
     bench::RegisterObjBenchmarks();
+    bench::RegisterMeshFileBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

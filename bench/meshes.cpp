@@ -33,8 +33,8 @@ hostsim::Mesh GridMesh(int64_t quads, int64_t selected) {
     for (int64_t j = 0; j <= h; ++j)
         for (int64_t i = 0; i <= w; ++i) {
             m.points.push_back({double(i), double(j), 0.0});
-            map.points.push_back(
-                hostsim::UV{float(double(i) / double(w)), float(double(j) / double(h))});
+            map.points.Set(uint32_t(m.points.size() - 1),
+                           hostsim::UV{float(double(i) / double(w)), float(double(j) / double(h))});
         }
     std::mt19937 rng(12345);
     for (int64_t j = 0; j < h; ++j)
@@ -44,7 +44,7 @@ hostsim::Mesh GridMesh(int64_t quads, int64_t selected) {
             m.polygons.push_back({a, a + 1, a + 1 + uint32_t(columns), a + uint32_t(columns)});
             if (rng() % 10 != 0) continue;
             for (uint32_t point : m.polygons.back()) {
-                const hostsim::UV &shared = *map.points[point];
+                const hostsim::UV &shared = *map.points.Find(point);
                 map.corners[{polygon, point}] = hostsim::UV{shared.u + 0.25f, shared.v};
             }
         }
@@ -60,7 +60,7 @@ hostsim::Mesh MirrorMesh(int64_t pairs, int32_t k) {
     hostsim::UVMap map;
     map.name = "Texture";
     m.points.push_back({0.0, 0.0, 0.0});
-    map.points.push_back(hostsim::UV{0.5f, 0.5f});
+    map.points.Set(0, hostsim::UV{0.5f, 0.5f});
     std::mt19937 rng(777);
     std::uniform_real_distribution<double> coordinate(0.0, 1.0);
     m.selectedPoints.push_back(0);
@@ -74,14 +74,15 @@ hostsim::Mesh MirrorMesh(int64_t pairs, int32_t k) {
             double y = double(pair) + 0.5 * std::sin(angle);
             double z = coordinate(rng);
             m.points.push_back({x, y, z});
-            map.points.push_back(
-                hostsim::UV{float(0.5 + 0.4 * coordinate(rng)), float(coordinate(rng))});
+            map.points.Set(uint32_t(m.points.size() - 1),
+                           hostsim::UV{float(0.5 + 0.4 * coordinate(rng)), float(coordinate(rng))});
             source.push_back(first + uint32_t(i));
         }
         for (int32_t i = k - 1; i >= 0; --i) {
             const auto &p = m.points[first + uint32_t(i)];
             m.points.push_back({-p[0], p[1], p[2]});
-            map.points.push_back(hostsim::UV{float(0.1 * coordinate(rng)), float(coordinate(rng))});
+            map.points.Set(uint32_t(m.points.size() - 1),
+                           hostsim::UV{float(0.1 * coordinate(rng)), float(coordinate(rng))});
             target.push_back(uint32_t(m.points.size() - 1));
         }
         const uint32_t s = uint32_t(m.polygons.size());

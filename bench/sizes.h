@@ -9,6 +9,7 @@ namespace bench {
 struct Sizes {
     int64_t maxQuads = 1000000;        // grid benchmarks: 10^3 up to this
     int64_t maxMirrorPoints = 1 << 20; // polygon matching: points per side up to this
+    int64_t maxFileScale = 8;          // LWO2 file shapes: scales 1, 2, 4, ... up to this
 };
 
 Sizes &RunSizes();
@@ -23,5 +24,6 @@ void RegisterToolBenchmarks();
 void RegisterSymPolBenchmarks();
 void RegisterPointBenchmarks();
 void RegisterObjBenchmarks();
+void RegisterMeshFileBenchmarks();
 
 } // namespace bench

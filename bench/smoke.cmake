@@ -1,5 +1,5 @@
 # Runs orbbench at its smallest sizes and checks the run with orbbenchcheck.
-execute_process(COMMAND ${BENCH} --orb_max_quads=10000 --orb_max_mirror_points=16384
+execute_process(COMMAND ${BENCH} --orb_max_quads=10000 --orb_max_mirror_points=16384 --orb_max_file_scale=1
                         --benchmark_min_time=0.01 --benchmark_out=${OUT} --benchmark_out_format=json
                 RESULT_VARIABLE bench_result OUTPUT_QUIET)
 if(NOT bench_result EQUAL 0)

@@ -120,7 +120,7 @@ void Edit::Commit() {
     for (const PendingWrite &w : pending_) {
         UVMap &map = host_.mesh().maps.at(w.map);
         if (w.polygon < 0)
-            map.points.at(w.point) = w.uv;
+            map.points.Set(w.point, w.uv);
         else
             map.corners[{static_cast<uint32_t>(w.polygon), w.point}] = w.uv;
     }

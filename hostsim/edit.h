@@ -99,6 +99,9 @@ private:
     bool mapChosen_ = false; // pointVSet was called
     const MapView *chosen_ = nullptr;
     std::vector<PendingWrite> pending_; // its room is kept for the next edit
+    // The map the last write named: writes name one map over and over, and a mesh may have
+    // thousands, so a write does not search them all each time.
+    const UVMap *written_ = nullptr;
     // Records handed to the module, one per element, refilled at every hand-out; taken from
     // the host at the first hand-out and given back when the edit ends.
     std::unique_ptr<InfoRecords> records_;

@@ -128,7 +128,9 @@ EDError Edit::Write(const char *call, const void *point, const void *polygon, bo
         host_.Violate("badDimension", c + " with dimension " + std::to_string(dim) + " (UV maps have 2)");
         return kRefused;
     }
-    const UVMap *map = name == nullptr ? nullptr : host_.mesh().FindMap(name);
+    if (name != nullptr && (written_ == nullptr || written_->name != name))
+        written_ = host_.mesh().FindMap(name);
+    const UVMap *map = name == nullptr ? nullptr : written_;
     if (map == nullptr) {
         host_.Violate("missingMap", c + " to map " + (name ? Json(name).dump() : std::string("null")) +
                                         ", which the mesh does not have");

@@ -38,7 +38,6 @@ const char *CurrentMapThunk(int kind, LWID *type) noexcept {
 
 Host::Host(HostConfig config, Mesh mesh) : config_(std::move(config)), mesh_(std::move(mesh)) {
     ids_.Reset(static_cast<uint32_t>(mesh_.points.size()), static_cast<uint32_t>(mesh_.polygons.size()));
-    for (UVMap &m : mesh_.maps) m.points.resize(mesh_.points.size());
     polygonStarts_.reserve(mesh_.polygons.size() + 1);
     polygonStarts_.push_back(0);
     for (const auto &polygon : mesh_.polygons) {
@@ -267,8 +266,10 @@ Json Host::RunCommand(int index, const std::string &name, ActivateFunc *activate
 Json Host::Maps() const {
     Json maps = Json::object();
     for (const UVMap &m : mesh_.maps) {
-        Json points = Json::array();
-        for (const auto &uv : m.points) points.push_back(uv ? UVJson(uv->u, uv->v) : Json(nullptr));
+        Json points(mesh_.points.size(), Json(nullptr));
+        m.points.ForEach([&](uint32_t p, const UV &uv) {
+            if (p < points.size()) points[p] = UVJson(uv.u, uv.v);
+        });
         Json corners = Json::array();
         for (const auto &[key, uv] : m.corners)
             corners.push_back({key.first, key.second, FloatJson(uv.u), FloatJson(uv.v)});

@@ -23,10 +23,7 @@ public:
     const std::string &Name() const { return name_; }
     // The point's shared value, or null.
     const UV *Point(uint32_t point) const {
-        const std::vector<std::optional<UV>> &points =
-            live_ != nullptr ? live_->points : ownPoints_;
-        if (point >= points.size() || !points[point]) return nullptr;
-        return &*points[point];
+        return (live_ != nullptr ? live_->points : ownPoints_).Find(point);
     }
     // The point's value of its own in the polygon, or null.
     const UV *Corner(uint32_t polygon, uint32_t point) const;
@@ -39,7 +36,7 @@ private:
     std::string name_;
     const UVMap *live_; // null once detached
     size_t polygonCount_;
-    std::vector<std::optional<UV>> ownPoints_;
+    PointValues ownPoints_;
     // Values of their own by polygon: polygon p's entries are [start_[p], start_[p + 1]),
     // ordered by point. Built at the first corner read.
     mutable bool indexed_ = false;

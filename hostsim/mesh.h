@@ -11,18 +11,15 @@
 #include <utility>
 #include <vector>
 
-namespace hostsim {
+#include "point_values.h"
+#include "uv.h"
 
-struct UV {
-    float u = 0;
-    float v = 0;
-    friend bool operator==(const UV &, const UV &) = default;
-};
+namespace hostsim {
 
 struct UVMap {
     std::string name;
-    // One entry per point: the point's shared value, or none.
-    std::vector<std::optional<UV>> points;
+    // The points' shared values, by point index; a point may have none.
+    PointValues points;
     // The value a point has of its own in a polygon, by (polygon, point).
     std::map<std::pair<uint32_t, uint32_t>, UV> corners;
 };

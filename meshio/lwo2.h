@@ -2,10 +2,12 @@
 // layers, the surfaces and the TXUV maps (VMAP per-point and VMAD per-polygon values) and keeps
 // the file's bytes; writing back over that source copies every chunk whose content did not
 // change and rewrites only the VMAP and VMAD chunks of the maps whose values changed, where
-// they stood.
+// they stood (or, when the new values name points or polygons the layer defines only after
+// the chunk, where a new chunk of that kind would go).
 #pragma once
 
 #include "hostsim/mesh.h"
+#include "meshio/lwo2_ids.h"
 #include "meshio/problem.h"
 
 #include <cstdint>
@@ -29,6 +31,9 @@ struct LwoUVChunk {
     std::vector<uint32_t> points;
     std::vector<uint32_t> polygons; // VMAD only
     std::vector<hostsim::UV> values;
+    // The layer's points and polygons defined before the chunk: the only ones it may name.
+    uint32_t pointsBefore = 0;
+    uint32_t polygonsBefore = 0;
 };
 
 struct LwoSource {
@@ -43,9 +48,16 @@ struct LwoSource {
     std::vector<std::vector<uint32_t>> polygons;
 };
 
+// The largest point or polygon index a VX can hold within one layer: a layer holds at most
+// maxIndex + 1 points, and is written with at most that many points and polygons. Files
+// always have the default; a lower one lets tests reach the bound with small files.
+struct LwoLimits {
+    uint32_t maxIndex = lwo2::kMaxVx;
+};
+
 // Reads an LWO2 file's bytes; `name` is the file name that problems carry.
 bool ReadLwo2(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh &mesh,
-              LwoSource &source, Problem &problem);
+              LwoSource &source, Problem &problem, const LwoLimits &limits = {});
 
 // The file for `mesh` written over its source: identical bytes where nothing changed.
 bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh,
@@ -53,6 +65,7 @@ bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh,
 
 // A new file for a mesh that came from elsewhere: TAGS, then per layer LAYR, PNTS, BBOX, the
 // VMAPs, POLS (one per run of a polygon type), PTAG SURF and PART, the VMADs.
-bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem);
+bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem,
+                    const LwoLimits &limits = {});
 
 } // namespace meshio

@@ -31,8 +31,9 @@ bool Printable(uint32_t id) {
 
 class Lwo2Reader {
   public:
-    Lwo2Reader(const std::string &name, LwoSource &source, hostsim::Mesh &mesh, Problem &problem)
-        : name_(name), source_(source), mesh_(mesh), problem_(problem) {}
+    Lwo2Reader(const std::string &name, LwoSource &source, hostsim::Mesh &mesh, Problem &problem,
+               const LwoLimits &limits)
+        : name_(name), source_(source), mesh_(mesh), problem_(problem), limits_(limits) {}
 
     bool Read();
 
@@ -69,13 +70,13 @@ class Lwo2Reader {
     LwoSource &source_;
     hostsim::Mesh &mesh_;
     Problem &problem_;
+    const LwoLimits &limits_;
     std::vector<std::string> tags_;
     std::vector<int> polygonSurfaceTags_; // -1 none
     std::map<std::string, std::vector<uint32_t>> parts_;
     std::vector<std::string> partOrder_;
     std::map<std::string, size_t> mapIndex_;
     std::set<std::pair<bool, std::string>> seenMaps_; // TXUV maps of the current layer
-    std::vector<std::pair<uint32_t, std::pair<size_t, UV>>> pointValues_; // point, map, value
 };
 
 bool Lwo2Reader::Read() {
@@ -166,7 +167,12 @@ bool Lwo2Reader::ReadPnts(BeReader r) {
         if (!std::isfinite(xyz[0]) || !std::isfinite(xyz[1]) || !std::isfinite(xyz[2]))
             return Fail(at, "point " + std::to_string(Current().pointCount) +
                                 " has a non-finite coordinate; expected finite numbers");
-        if (mesh_.points.size() >= kMaxVx) return Fail(at, "more points than a VX index can name");
+        // VX indices count within the layer, so the bound is the layer's, not the file's.
+        if (Current().pointCount > limits_.maxIndex)
+            return Fail(at, "point " + std::to_string(Current().pointCount) +
+                                " of the layer is past the " +
+                                std::to_string(uint64_t(limits_.maxIndex) + 1) +
+                                " points a VX index can name in one layer");
         mesh_.points.push_back({xyz[0], xyz[1], xyz[2]});
         ++Current().pointCount;
     }
@@ -304,22 +310,21 @@ bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
     }
     if (!uv) return true;
 
-    size_t map = MapIndex(mapName);
+    hostsim::UVMap &map = mesh_.maps[MapIndex(mapName)];
     for (size_t i = 0; i < entries.points.size(); ++i) {
         uint32_t point = layer.firstPoint + entries.points[i];
         if (perPolygon)
-            mesh_.maps[map].corners[{layer.firstPolygon + entries.polygons[i], point}] =
-                entries.values[i];
+            map.corners[{layer.firstPolygon + entries.polygons[i], point}] = entries.values[i];
         else
-            pointValues_.push_back({point, {map, entries.values[i]}});
+            map.points.Set(point, entries.values[i]);
     }
+    entries.pointsBefore = layer.pointCount;
+    entries.polygonsBefore = layer.polygonCount;
     source_.uvChunks.push_back(std::move(entries));
     return true;
 }
 
 bool Lwo2Reader::Finish() {
-    for (hostsim::UVMap &map : mesh_.maps) map.points.assign(mesh_.points.size(), std::nullopt);
-    for (const auto &[point, value] : pointValues_) mesh_.maps[value.first].points[point] = value.second;
     if (!mesh_.maps.empty()) mesh_.currentMap = mesh_.maps.front().name;
 
     bool anySurface = false;
@@ -345,11 +350,11 @@ bool Lwo2Reader::Finish() {
 } // namespace
 
 bool ReadLwo2(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh &mesh,
-              LwoSource &source, Problem &problem) {
+              LwoSource &source, Problem &problem, const LwoLimits &limits) {
     mesh = hostsim::Mesh{};
     source = LwoSource{};
     source.bytes = std::move(bytes);
-    return Lwo2Reader(name, source, mesh, problem).Read();
+    return Lwo2Reader(name, source, mesh, problem, limits).Read();
 }
 
 } // namespace meshio

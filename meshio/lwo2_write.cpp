@@ -3,6 +3,8 @@
 // such a chunk is rewritten where it stood, its entries in their old order followed by new
 // ones in index order. A map that gains values in a layer where it had no chunk gets a new
 // one: a VMAP after the layer's points and maps, a VMAD after its polygons, tags and VMADs.
+// A chunk may name only the points and polygons its layer defines before it (the reader's
+// rule); one that would name later ones moves, with its VMPA, to where a new one would go.
 #include "meshio/lwo2.h"
 
 #include "meshio/bytes.h"
@@ -22,11 +24,16 @@ namespace {
 using namespace lwo2;
 using hostsim::UV;
 
-// One map's values within one layer, by the layer's own indices.
+// One map's values within one layer, by the layer's own indices, in index order.
 struct LayerMapEntries {
-    std::map<uint32_t, UV> points;
-    std::map<std::pair<uint32_t, uint32_t>, UV> corners; // (polygon, point)
+    size_t map = 0; // index into Mesh::maps
+    std::vector<std::pair<uint32_t, UV>> points;
+    std::vector<std::pair<std::pair<uint32_t, uint32_t>, UV>> corners; // ((polygon, point), value)
 };
+
+// Per layer, the maps that have values in it, in map order: only what is there, so a file
+// of many layers and many maps costs what its values cost.
+using LayerEntries = std::vector<std::vector<LayerMapEntries>>;
 
 std::vector<hostsim::Layer> EffectiveLayers(const hostsim::Mesh &mesh) {
     if (!mesh.layers.empty()) return mesh.layers;
@@ -38,9 +45,16 @@ std::vector<hostsim::Layer> EffectiveLayers(const hostsim::Mesh &mesh) {
 
 Problem MeshProblem(const std::string &message) { return Problem{"", "", message}; }
 
+// The entry of map m in a layer's list, made when the map has none there yet (maps are
+// visited in order, so it can only be the last one).
+LayerMapEntries &EntriesOf(std::vector<LayerMapEntries> &layer, size_t m) {
+    if (layer.empty() || layer.back().map != m) layer.push_back(LayerMapEntries{m, {}, {}});
+    return layer.back();
+}
+
 // Every value of every map, split by layer; refuses what a file cannot hold.
 bool CollectEntries(const hostsim::Mesh &mesh, const std::vector<hostsim::Layer> &layers,
-                    std::vector<std::vector<LayerMapEntries>> &out, Problem &problem) {
+                    LayerEntries &out, Problem &problem) {
     std::vector<uint32_t> pointLayer(mesh.points.size()), polygonLayer(mesh.polygons.size());
     uint32_t nextPoint = 0, nextPolygon = 0;
     for (size_t l = 0; l < layers.size(); ++l) {
@@ -66,25 +80,29 @@ bool CollectEntries(const hostsim::Mesh &mesh, const std::vector<hostsim::Layer>
                 return false;
             }
 
-    out.assign(layers.size(), std::vector<LayerMapEntries>(mesh.maps.size()));
+    out.assign(layers.size(), {});
     for (size_t m = 0; m < mesh.maps.size(); ++m) {
         const hostsim::UVMap &map = mesh.maps[m];
         const std::string what = "map \"" + map.name + "\"";
-        if (map.points.size() > mesh.points.size()) {
-            problem = MeshProblem(what + " has more values than the mesh has points");
+        if (map.points.End() > mesh.points.size()) {
+            problem = MeshProblem(what + " has a value for point " +
+                                  std::to_string(map.points.End() - 1) + ", past the mesh's " +
+                                  std::to_string(mesh.points.size()) + " points");
             return false;
         }
-        for (size_t p = 0; p < map.points.size(); ++p) {
-            if (!map.points[p]) continue;
-            const UV &value = *map.points[p];
+        bool finite = true;
+        map.points.ForEach([&](uint32_t p, const UV &value) {
+            if (!finite) return;
             if (!std::isfinite(value.u) || !std::isfinite(value.v)) {
                 problem = MeshProblem(what + " gives point " + std::to_string(p) +
                                       " a non-finite value");
-                return false;
+                finite = false;
+                return;
             }
             const hostsim::Layer &layer = layers[pointLayer[p]];
-            out[pointLayer[p]][m].points[uint32_t(p) - layer.firstPoint] = value;
-        }
+            EntriesOf(out[pointLayer[p]], m).points.push_back({p - layer.firstPoint, value});
+        });
+        if (!finite) return false;
         for (const auto &[key, value] : map.corners) {
             const auto [polygon, point] = key;
             const std::string subject = "point " + std::to_string(point) + " in polygon " +
@@ -101,11 +119,25 @@ bool CollectEntries(const hostsim::Mesh &mesh, const std::vector<hostsim::Layer>
                 return false;
             }
             const hostsim::Layer &layer = layers[polygonLayer[polygon]];
-            out[polygonLayer[polygon]][m]
-                .corners[{polygon - layer.firstPolygon, point - layer.firstPoint}] = value;
+            EntriesOf(out[polygonLayer[polygon]], m)
+                .corners.push_back({{polygon - layer.firstPolygon, point - layer.firstPoint}, value});
         }
     }
     return true;
+}
+
+// The map's entries in one layer, or null when it has none there.
+const LayerMapEntries *FindEntries(const std::vector<LayerMapEntries> &layer, size_t m) {
+    auto it = std::lower_bound(layer.begin(), layer.end(), m,
+                               [](const LayerMapEntries &e, size_t map) { return e.map < map; });
+    return it != layer.end() && it->map == m ? &*it : nullptr;
+}
+
+// Index of the entry with this key in a sorted list, or the list's size.
+template <class Key, class Entries> size_t FindKey(const Entries &entries, const Key &key) {
+    auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                               [](const auto &e, const Key &k) { return e.first < k; });
+    return it != entries.end() && it->first == key ? size_t(it - entries.begin()) : entries.size();
 }
 
 std::vector<uint8_t> UVChunkHeader(const std::string &name) {
@@ -125,44 +157,54 @@ void AppendEntry(std::vector<uint8_t> &data, uint32_t point, const uint32_t *pol
     w.F4(value.v);
 }
 
+// Where the chunk's i-th entry is among the wanted ones (their count when it is not).
+size_t WantedIndex(const LwoUVChunk &chunk, size_t i, const LayerMapEntries &want) {
+    return chunk.perPolygon ? FindKey(want.corners, std::make_pair(chunk.polygons[i], chunk.points[i]))
+                            : FindKey(want.points, chunk.points[i]);
+}
+
 bool SameEntries(const LwoUVChunk &chunk, const LayerMapEntries &want) {
-    if (chunk.points.size() != (chunk.perPolygon ? want.corners.size() : want.points.size()))
-        return false;
+    const size_t count = chunk.perPolygon ? want.corners.size() : want.points.size();
+    if (chunk.points.size() != count) return false;
     for (size_t i = 0; i < chunk.points.size(); ++i) {
-        if (chunk.perPolygon) {
-            auto it = want.corners.find({chunk.polygons[i], chunk.points[i]});
-            if (it == want.corners.end() || !(it->second == chunk.values[i])) return false;
-        } else {
-            auto it = want.points.find(chunk.points[i]);
-            if (it == want.points.end() || !(it->second == chunk.values[i])) return false;
-        }
+        const size_t at = WantedIndex(chunk, i, want);
+        if (at == count) return false;
+        const UV &value = chunk.perPolygon ? want.corners[at].second : want.points[at].second;
+        if (!(value == chunk.values[i])) return false;
     }
     return true;
+}
+
+// Whether every wanted entry names only points and polygons defined before the chunk, as a
+// reader demands of a map chunk.
+bool FitsWhereItStands(const LwoUVChunk &chunk, const LayerMapEntries &want) {
+    if (chunk.perPolygon) {
+        for (const auto &[key, value] : want.corners)
+            if (key.first >= chunk.polygonsBefore || key.second >= chunk.pointsBefore) return false;
+        return true;
+    }
+    return want.points.empty() || want.points.back().first < chunk.pointsBefore;
 }
 
 // The chunk's entries that remain, in their order with their new values, then the new ones.
 std::vector<uint8_t> RewriteUVChunk(const LwoUVChunk &chunk, const LayerMapEntries &want) {
     std::vector<uint8_t> data = UVChunkHeader(chunk.name);
-    if (chunk.perPolygon) {
-        std::set<std::pair<uint32_t, uint32_t>> written;
-        for (size_t i = 0; i < chunk.points.size(); ++i) {
-            auto it = want.corners.find({chunk.polygons[i], chunk.points[i]});
-            if (it == want.corners.end()) continue;
-            AppendEntry(data, chunk.points[i], &chunk.polygons[i], it->second);
-            written.insert(it->first);
-        }
-        for (const auto &[key, value] : want.corners)
-            if (!written.count(key)) AppendEntry(data, key.second, &key.first, value);
-    } else {
-        std::set<uint32_t> written;
-        for (size_t i = 0; i < chunk.points.size(); ++i) {
-            auto it = want.points.find(chunk.points[i]);
-            if (it == want.points.end()) continue;
-            AppendEntry(data, chunk.points[i], nullptr, it->second);
-            written.insert(it->first);
-        }
-        for (const auto &[point, value] : want.points)
-            if (!written.count(point)) AppendEntry(data, point, nullptr, value);
+    const size_t count = chunk.perPolygon ? want.corners.size() : want.points.size();
+    std::vector<bool> written(count, false);
+    for (size_t i = 0; i < chunk.points.size(); ++i) {
+        const size_t at = WantedIndex(chunk, i, want);
+        if (at == count) continue;
+        const UV &value = chunk.perPolygon ? want.corners[at].second : want.points[at].second;
+        AppendEntry(data, chunk.points[i], chunk.perPolygon ? &chunk.polygons[i] : nullptr, value);
+        written[at] = true;
+    }
+    for (size_t at = 0; at < count; ++at) {
+        if (written[at]) continue;
+        if (chunk.perPolygon)
+            AppendEntry(data, want.corners[at].first.second, &want.corners[at].first.first,
+                        want.corners[at].second);
+        else
+            AppendEntry(data, want.points[at].first, nullptr, want.points[at].second);
     }
     return data;
 }
@@ -211,51 +253,71 @@ bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh,
                               "only UV values can be written back over it");
         return false;
     }
-    std::vector<std::vector<LayerMapEntries>> want;
+    LayerEntries want;
     if (!CollectEntries(mesh, mesh.layers, want, problem)) return false;
     std::map<std::string, size_t> mapIndex;
     for (size_t m = 0; m < mesh.maps.size(); ++m) mapIndex.emplace(mesh.maps[m].name, m);
 
-    enum Action { kKeep, kReplace, kDrop };
+    // Per layer, the chunk after which its new VMAPs go (its last PNTS, BBOX or VMAP, so every
+    // point is defined there) and its new VMADs (its last POLS, PTAG or VMAD), in one pass.
     const size_t count = source.chunks.size();
+    std::vector<int> afterPoints(want.size(), -1), afterPolygons(want.size(), -1);
+    for (size_t c = 0; c < count; ++c) {
+        const int layer = source.chunks[c].layer;
+        if (layer < 0 || size_t(layer) >= want.size()) continue;
+        const uint32_t id = source.chunks[c].id;
+        if (afterPoints[size_t(layer)] < 0) afterPoints[size_t(layer)] = afterPolygons[size_t(layer)] = int(c);
+        if (id == kPnts || id == kBbox || id == kVmap) afterPoints[size_t(layer)] = int(c);
+        if (id == kPols || id == kPtag || id == kVmad) afterPolygons[size_t(layer)] = int(c);
+    }
+
+    enum Action { kKeep, kReplace, kDrop };
     std::vector<Action> action(count, kKeep);
     std::vector<std::vector<uint8_t>> replacement(count);
+    // Chunks written after chunk c, beyond c itself: moved and new map chunks (with the
+    // parameters that stood before a moved one).
+    std::vector<std::vector<std::pair<uint32_t, std::vector<uint8_t>>>> inserted(count);
     std::set<std::tuple<int, bool, size_t>> present; // layer, per polygon, map
+    const LayerMapEntries empty;
     for (const LwoUVChunk &uv : source.uvChunks) {
         const int layer = source.chunks[uv.chunk].layer;
+        const bool parameters = uv.chunk > 0 && source.chunks[uv.chunk - 1].id == kVmpa;
         auto it = mapIndex.find(uv.name);
         if (it == mapIndex.end()) { // the map is gone: so are its chunks and their parameters
             action[uv.chunk] = kDrop;
-            if (uv.chunk > 0 && source.chunks[uv.chunk - 1].id == kVmpa) action[uv.chunk - 1] = kDrop;
+            if (parameters) action[uv.chunk - 1] = kDrop;
             continue;
         }
         present.insert({layer, uv.perPolygon, it->second});
-        const LayerMapEntries &entries = want[size_t(layer)][it->second];
+        const LayerMapEntries *found = FindEntries(want[size_t(layer)], it->second);
+        const LayerMapEntries &entries = found ? *found : empty;
         if (SameEntries(uv, entries)) continue;
-        action[uv.chunk] = kReplace;
-        replacement[uv.chunk] = RewriteUVChunk(uv, entries);
+        if (FitsWhereItStands(uv, entries)) {
+            action[uv.chunk] = kReplace;
+            replacement[uv.chunk] = RewriteUVChunk(uv, entries);
+            continue;
+        }
+        // Values for points (or polygons) the layer defines only after the chunk: it moves to
+        // where a new chunk of its kind would go, with its parameters.
+        const int target = uv.perPolygon ? afterPolygons[size_t(layer)] : afterPoints[size_t(layer)];
+        action[uv.chunk] = kDrop;
+        if (parameters) {
+            action[uv.chunk - 1] = kDrop;
+            const LwoChunk &vmpa = source.chunks[uv.chunk - 1];
+            const auto first = source.bytes.begin() + long(vmpa.offset + 8);
+            inserted[size_t(target)].push_back({kVmpa, std::vector<uint8_t>(first, first + vmpa.length)});
+        }
+        inserted[size_t(target)].push_back({source.chunks[uv.chunk].id, RewriteUVChunk(uv, entries)});
     }
 
-    std::vector<std::vector<std::pair<uint32_t, std::vector<uint8_t>>>> inserted(count);
-    for (size_t l = 0; l < want.size(); ++l) {
-        int afterPoints = -1, afterPolygons = -1;
-        for (size_t c = 0; c < count; ++c) {
-            if (source.chunks[c].layer != int(l)) continue;
-            uint32_t id = source.chunks[c].id;
-            if (afterPoints < 0) afterPoints = afterPolygons = int(c); // the layer's first chunk
-            if (id == kPnts || id == kBbox || id == kVmap) afterPoints = int(c);
-            if (id == kPols || id == kPtag || id == kVmad) afterPolygons = int(c);
+    for (size_t l = 0; l < want.size(); ++l)
+        for (const LayerMapEntries &entries : want[l]) {
+            const std::string &name = mesh.maps[entries.map].name;
+            if (!entries.points.empty() && !present.count({int(l), false, entries.map}))
+                inserted[size_t(afterPoints[l])].push_back({kVmap, NewUVChunk(name, false, entries)});
+            if (!entries.corners.empty() && !present.count({int(l), true, entries.map}))
+                inserted[size_t(afterPolygons[l])].push_back({kVmad, NewUVChunk(name, true, entries)});
         }
-        for (size_t m = 0; m < mesh.maps.size(); ++m) {
-            const LayerMapEntries &entries = want[l][m];
-            if (!entries.points.empty() && !present.count({int(l), false, m}))
-                inserted[size_t(afterPoints)].push_back(
-                    {kVmap, NewUVChunk(mesh.maps[m].name, false, entries)});
-            if (!entries.corners.empty() && !present.count({int(l), true, m}))
-                inserted[size_t(afterPolygons)].push_back(
-                    {kVmad, NewUVChunk(mesh.maps[m].name, true, entries)});
-        }
-    }
 
     out = FormHeader();
     for (size_t c = 0; c < count; ++c) {
@@ -272,14 +334,22 @@ bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh,
     return FinishForm(out, problem);
 }
 
-bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem) {
+bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem,
+                    const LwoLimits &limits) {
     const std::vector<hostsim::Layer> layers = EffectiveLayers(mesh);
-    std::vector<std::vector<LayerMapEntries>> want;
+    LayerEntries want;
     if (!CollectEntries(mesh, layers, want, problem)) return false;
-    if (mesh.points.size() > kMaxVx || mesh.polygons.size() > kMaxVx) {
-        problem = MeshProblem("more points or polygons than a VX index can name");
-        return false;
-    }
+    // VX indices count within a layer: the bound is per layer, whatever the file's total.
+    for (size_t l = 0; l < layers.size(); ++l)
+        if (layers[l].pointCount > uint64_t(limits.maxIndex) + 1 ||
+            layers[l].polygonCount > uint64_t(limits.maxIndex) + 1) {
+            problem = MeshProblem("layer " + std::to_string(l + 1) + " has " +
+                                  std::to_string(layers[l].pointCount) + " points and " +
+                                  std::to_string(layers[l].polygonCount) +
+                                  " polygons; a VX index can name " +
+                                  std::to_string(uint64_t(limits.maxIndex) + 1) + " of each");
+            return false;
+        }
     if (!mesh.polygonTypes.empty() && mesh.polygonTypes.size() != mesh.polygons.size()) {
         problem = MeshProblem("the mesh has polygon types for some polygons only");
         return false;
@@ -371,9 +441,9 @@ bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Proble
             for (float c : high) w.F4(c);
             AppendChunk(out, kBbox, data);
         }
-        for (size_t m = 0; m < mesh.maps.size(); ++m)
-            if (!want[l][m].points.empty())
-                AppendChunk(out, kVmap, NewUVChunk(mesh.maps[m].name, false, want[l][m]));
+        for (const LayerMapEntries &entries : want[l])
+            if (!entries.points.empty())
+                AppendChunk(out, kVmap, NewUVChunk(mesh.maps[entries.map].name, false, entries));
 
         // One POLS per run of polygons of one type keeps the layer's polygon order.
         for (uint32_t i = 0; i < layer.polygonCount;) {
@@ -423,9 +493,9 @@ bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Proble
             }
             if (anyPart) AppendChunk(out, kPtag, data);
         }
-        for (size_t m = 0; m < mesh.maps.size(); ++m)
-            if (!want[l][m].corners.empty())
-                AppendChunk(out, kVmad, NewUVChunk(mesh.maps[m].name, true, want[l][m]));
+        for (const LayerMapEntries &entries : want[l])
+            if (!entries.corners.empty())
+                AppendChunk(out, kVmad, NewUVChunk(mesh.maps[entries.map].name, true, entries));
     }
     return FinishForm(out, problem);
 }

@@ -274,7 +274,6 @@ bool ObjReader::Finish() {
     source_.hasMap = !source_.vtValues.empty();
     hostsim::UVMap map;
     map.name = kObjMapName;
-    map.points.assign(mesh_.points.size(), std::nullopt);
     // Per point: how many corners use each value, in order of first use.
     std::vector<std::vector<std::pair<UV, size_t>>> uses(mesh_.points.size());
     for (size_t f = 0; f < facePendingPoint_.size(); ++f) {
@@ -310,13 +309,13 @@ bool ObjReader::Finish() {
         const std::pair<UV, size_t> *best = nullptr;
         for (const auto &entry : uses[p])
             if (!best || entry.second > best->second) best = &entry;
-        if (best) map.points[p] = best->first;
+        if (best) map.points.Set(uint32_t(p), best->first);
     }
     for (size_t f = 0; f < mesh_.polygons.size(); ++f)
         for (size_t c = 0; c < mesh_.polygons[f].size(); ++c) {
             const int64_t texture = source_.faceVt[f][c];
             const uint32_t point = mesh_.polygons[f][c];
-            if (texture >= 0 && !(source_.vtValues[size_t(texture)] == *map.points[point]))
+            if (texture >= 0 && !(source_.vtValues[size_t(texture)] == *map.points.Find(point)))
                 map.corners[{uint32_t(f), point}] = source_.vtValues[size_t(texture)];
         }
     if (source_.hasMap) {

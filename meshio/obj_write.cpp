@@ -40,18 +40,20 @@ std::optional<UV> CornerValue(const hostsim::UVMap *map, uint32_t polygon, uint3
     if (!map) return std::nullopt;
     auto it = map->corners.find({polygon, point});
     if (it != map->corners.end()) return it->second;
-    if (point < map->points.size()) return map->points[point];
-    return std::nullopt;
+    return map->points.Get(point);
 }
 
 bool CheckValues(const hostsim::UVMap *map, Problem &problem) {
     if (!map) return true;
-    for (size_t p = 0; p < map->points.size(); ++p)
-        if (map->points[p] && (!std::isfinite(map->points[p]->u) || !std::isfinite(map->points[p]->v))) {
+    bool finite = true;
+    map->points.ForEach([&](uint32_t p, const UV &value) {
+        if (finite && (!std::isfinite(value.u) || !std::isfinite(value.v))) {
             problem = MeshProblem("map \"" + map->name + "\" gives point " + std::to_string(p) +
                                   " a non-finite value");
-            return false;
+            finite = false;
         }
+    });
+    if (!finite) return false;
     for (const auto &[key, value] : map->corners)
         if (!std::isfinite(value.u) || !std::isfinite(value.v)) {
             problem = MeshProblem("map \"" + map->name + "\" gives point " + std::to_string(key.second) +

@@ -253,7 +253,7 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
         return Refuse(std::string(e.what()).substr(std::string(e.what()).find(": ") + 2));
     }
     if (auto nothing = NothingToWorkOn(file.mesh, c.server, isTool, c.selection)) return Refuse(*nothing);
-    PlayResult result = Play(scenario, *module);
+    PlayResult result = Play(scenario, *module, false);
     if (result.scenarioError) return Refuse(*result.scenarioError);
     const Json &record = result.document["steps"][0];
     PrintMessages(record);

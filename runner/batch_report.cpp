@@ -11,20 +11,15 @@ namespace {
 
 bool SameBits(const hostsim::UV &a, const hostsim::UV &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-bool SameValue(const std::optional<hostsim::UV> &a, const std::optional<hostsim::UV> &b) {
-    return a.has_value() == b.has_value() && (!a || SameBits(*a, *b));
-}
-
 MapChanges Compare(const hostsim::UVMap *before, const hostsim::UVMap &after) {
     static const hostsim::UVMap kEmpty;
     const hostsim::UVMap &old = before ? *before : kEmpty;
     MapChanges changes{after.name};
-    const size_t points = std::max(old.points.size(), after.points.size());
-    for (size_t p = 0; p < points; ++p) {
-        const std::optional<hostsim::UV> none;
-        changes.shared += !SameValue(p < old.points.size() ? old.points[p] : none,
-                                     p < after.points.size() ? after.points[p] : none);
-    }
+    after.points.ForEach([&](uint32_t p, const hostsim::UV &value) {
+        const hostsim::UV *was = old.points.Find(p);
+        changes.shared += was == nullptr || !SameBits(*was, value);
+    });
+    old.points.ForEach([&](uint32_t p, const hostsim::UV &) { changes.shared += after.points.Find(p) == nullptr; });
     for (const auto &[key, value] : after.corners) {
         auto it = old.corners.find(key);
         changes.perPolygon += it == old.corners.end() || !SameBits(it->second, value);
@@ -100,8 +95,7 @@ HandleRefs CountRefs(const hostsim::Mesh &mesh, hostsim::UV at) {
             refs.perPolygon += it != map->corners.end() && equal(it->second);
         }
     }
-    for (uint32_t p = 0; p < map->points.size(); ++p)
-        refs.shared += !skipPoints.count(p) && map->points[p] && equal(*map->points[p]);
+    map->points.ForEach([&](uint32_t p, const hostsim::UV &value) { refs.shared += !skipPoints.count(p) && equal(value); });
     return refs;
 }
 

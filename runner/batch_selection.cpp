@@ -29,7 +29,7 @@ void AddOnce(std::vector<uint32_t> &list, std::set<uint32_t> &seen, uint32_t val
 std::optional<hostsim::UV> CornerValue(const hostsim::UVMap &map, uint32_t polygon, uint32_t point) {
     auto it = map.corners.find({polygon, point});
     if (it != map.corners.end()) return it->second;
-    return point < map.points.size() ? map.points[point] : std::nullopt;
+    return map.points.Get(point);
 }
 
 } // namespace
@@ -156,8 +156,9 @@ std::optional<std::string> ApplySelection(hostsim::Mesh &mesh, const SelectionRe
             return uv && std::min(box[0], box[2]) <= uv->u && uv->u <= std::max(box[0], box[2]) &&
                    std::min(box[1], box[3]) <= uv->v && uv->v <= std::max(box[1], box[3]);
         };
-        for (uint32_t p = 0; p < map->points.size(); ++p)
-            if (!backPoints.count(p) && inside(map->points[p])) AddOnce(points, seenPoints, p);
+        map->points.ForEach([&](uint32_t p, const hostsim::UV &uv) {
+            if (!backPoints.count(p) && inside(uv)) AddOnce(points, seenPoints, p);
+        });
         for (uint32_t f = 0; f < mesh.polygons.size(); ++f) {
             if (backPolygons.count(f) || mesh.polygons[f].empty()) continue;
             bool all = true;

@@ -44,7 +44,7 @@ const hostsim::UVMap *MapOf(const hostsim::Mesh *mesh, const std::string &name) 
 std::optional<UV> CornerValue(const hostsim::UVMap &map, uint32_t polygon, uint32_t point) {
     auto it = map.corners.find({polygon, point});
     if (it != map.corners.end()) return it->second;
-    return point < map.points.size() ? map.points[point] : std::nullopt;
+    return map.points.Get(point);
 }
 
 struct Frame {
@@ -61,8 +61,7 @@ struct Frame {
 
 void IncludeMesh(Frame &frame, const hostsim::Mesh *mesh, const hostsim::UVMap *map) {
     if (!mesh || !map) return;
-    for (const auto &value : map->points)
-        if (value) frame.Include(value->u, value->v);
+    map->points.ForEach([&](uint32_t, const UV &value) { frame.Include(value.u, value.v); });
     for (const auto &[key, value] : map->corners) frame.Include(value.u, value.v);
 }
 
@@ -120,8 +119,9 @@ std::string DrawUVSvg(const UVPicture &picture) {
         svg += Outlines(frame, mesh, *map,
                         "id=\"polygons\" fill=\"#1f5fbf\" fill-opacity=\"0.08\" stroke=\"#1f5fbf\" stroke-width=\"1.2\"");
         svg += "<g id=\"shared\" fill=\"#1f5fbf\">\n";
-        for (const auto &value : map->points)
-            if (value) svg += "<circle cx=\"" + Num(frame.X(value->u)) + "\" cy=\"" + Num(frame.Y(value->v)) + "\" r=\"2.5\"/>\n";
+        map->points.ForEach([&](uint32_t, const UV &value) {
+            svg += "<circle cx=\"" + Num(frame.X(value.u)) + "\" cy=\"" + Num(frame.Y(value.v)) + "\" r=\"2.5\"/>\n";
+        });
         svg += "</g>\n<g id=\"per-polygon\" fill=\"#e07000\">\n";
         for (const auto &[key, value] : map->corners)
             svg += "<rect x=\"" + Num(frame.X(value.u) - 3) + "\" y=\"" + Num(frame.Y(value.v) - 3) +
@@ -140,8 +140,9 @@ std::string DrawUVSvg(const UVPicture &picture) {
         svg += "</g>\n<g id=\"selected-points\" fill=\"none\" stroke=\"#d01010\">\n";
         for (size_t k = 0; k < mesh.selectedPoints.size(); ++k) {
             const uint32_t p = mesh.selectedPoints[k];
-            if (p >= map->points.size() || !map->points[p]) continue;
-            const double x = frame.X(map->points[p]->u), y = frame.Y(map->points[p]->v);
+            const UV *value = map->points.Find(p);
+            if (value == nullptr) continue;
+            const double x = frame.X(value->u), y = frame.Y(value->v);
             svg += "<circle cx=\"" + Num(x) + "\" cy=\"" + Num(y) + "\" r=\"5\"/>";
             svg += "<text x=\"" + Num(x + 6) + "\" y=\"" + Num(y - 6) + "\" fill=\"#d01010\" stroke=\"none\">" +
                    std::to_string(k + 1) + "</text>\n";

@@ -22,7 +22,7 @@ int ChangedValues(const hostsim::Mesh &a, const hostsim::Mesh &b) {
     const hostsim::UVMap *x = a.FindMap("Texture"), *y = b.FindMap("Texture");
     if (!x || !y) return 0;
     int n = 0;
-    for (size_t p = 0; p < x->points.size() && p < y->points.size(); ++p) n += x->points[p] != y->points[p];
+    for (uint32_t p = 0; p < a.points.size(); ++p) n += x->points.Get(p) != y->points.Get(p);
     for (const auto &[key, value] : y->corners) {
         auto it = x->corners.find(key);
         n += it == x->corners.end() || !(it->second == value);

@@ -11,7 +11,7 @@ hostsim::Mesh ExampleMesh() {
             // U across, V up; the right half is pushed a little off its mirror position.
             float u = 0.1f + 0.2f * float(x + 2) + (x > 0 ? 0.013f * float(y + 1) : 0.0f);
             float v = 0.1f + 0.4f * float(y);
-            map.points.push_back(hostsim::UV{u, v});
+            map.points.Set(uint32_t(mesh.points.size() - 1), hostsim::UV{u, v});
         }
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x) {
@@ -22,7 +22,7 @@ hostsim::Mesh ExampleMesh() {
     // The seam: the right half's corners on X = 0 sit apart from the left half's.
     for (uint32_t f : {2u, 6u})
         for (uint32_t p : mesh.polygons[f])
-            if (mesh.points[p][0] == 0) map.corners[{f, p}] = hostsim::UV{map.points[p]->u + 0.05f, map.points[p]->v};
+            if (mesh.points[p][0] == 0) map.corners[{f, p}] = hostsim::UV{map.points.Find(p)->u + 0.05f, map.points.Find(p)->v};
     mesh.maps.push_back(map);
     mesh.currentMap = "Texture";
     return mesh;

@@ -4,6 +4,8 @@
 #include "../hostsim/platform.h"
 #include "crash_guard.h"
 
+#include <cmath>
+
 namespace orbhost {
 
 namespace {
@@ -11,20 +13,29 @@ namespace {
 const char kCommandClass[] = "CommandSequence";
 const char kToolClass[] = "MeshEditTool";
 
-// Values that differ between two documents of maps (same maps, same shape).
-std::map<std::string, int> Changes(const Json &before, const Json &after) {
+// Two values are one when the result document shows them alike: -0 as 0, every NaN as "nan".
+bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool SameUV(const hostsim::UV &a, const hostsim::UV &b) { return SameFloat(a.u, b.u) && SameFloat(a.v, b.v); }
+
+// Values that differ between the maps before a step and after it (the same maps): the shared
+// values of the mesh's points and the corner values the step gave or changed. It looks at the
+// values alone, so it costs what they cost, not maps times points.
+std::map<std::string, int> Changes(const std::vector<hostsim::UVMap> &before, const hostsim::Mesh &after) {
     std::map<std::string, int> changes;
-    for (const auto &[name, map] : after.items()) {
+    const uint64_t pointCount = after.points.size();
+    for (size_t m = 0; m < after.maps.size(); ++m) {
+        const hostsim::UVMap &now = after.maps[m], &old = before.at(m);
         int n = 0;
-        const Json &old = before.at(name);
-        for (size_t i = 0; i < map["points"].size(); ++i) n += map["points"][i] != old["points"][i];
-        std::map<std::pair<int64_t, int64_t>, Json> corners;
-        for (const Json &c : old["corners"]) corners[{c[0].get<int64_t>(), c[1].get<int64_t>()}] = c;
-        for (const Json &c : map["corners"]) {
-            auto it = corners.find({c[0].get<int64_t>(), c[1].get<int64_t>()});
-            n += it == corners.end() || it->second != c;
+        now.points.ForEach([&](uint32_t p, const hostsim::UV &uv) {
+            const hostsim::UV *was = old.points.Find(p);
+            n += p < pointCount && (was == nullptr || !SameUV(*was, uv));
+        });
+        old.points.ForEach([&](uint32_t p, const hostsim::UV &) { n += p < pointCount && !now.points.Find(p); });
+        for (const auto &[key, uv] : now.corners) {
+            auto it = old.corners.find(key);
+            n += it == old.corners.end() || !SameUV(it->second, uv);
         }
-        changes[name] = n;
+        changes[now.name] = n;
     }
     return changes;
 }
@@ -53,14 +64,14 @@ void CheckServers(const Scenario &scenario, const Module &module) {
     }
 }
 
-PlayResult Play(const Scenario &scenario, const Module &module) {
+PlayResult Play(const Scenario &scenario, const Module &module, bool finalMaps) {
     PlayResult result;
     hostsim::Host host(scenario.host, scenario.mesh);
     Json steps = Json::array();
     for (size_t i = 0; i < scenario.steps.size(); ++i) {
         const Step &step = scenario.steps[i];
         int index = static_cast<int>(i);
-        Json before = host.Maps();
+        const std::vector<hostsim::UVMap> before = host.mesh().maps;
         std::string context = step.path + (step.name.empty() ? "" : " (" + step.name + ")");
         SetCrashContext(context.c_str());
         Json record;
@@ -91,11 +102,11 @@ PlayResult Play(const Scenario &scenario, const Module &module) {
             return result;
         }
         steps.push_back(record);
-        result.changes.push_back(Changes(before, host.Maps()));
+        result.changes.push_back(Changes(before, host.mesh()));
     }
     auto desktop = hostsim::platform::Desktop();
     result.document["steps"] = steps;
-    result.document["final"] = {{"maps", host.Maps()}};
+    result.document["final"] = {{"maps", finalMaps ? host.Maps() : Json::object()}};
     result.document["desktop"] = {desktop[0], desktop[1]};
     result.document["violations"] = ViolationsJson(host.Violations());
     result.violations = !host.Violations().empty();

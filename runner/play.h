@@ -23,6 +23,8 @@ struct PlayResult {
 
 // Throws InputError for a step naming a server the module does not have.
 void CheckServers(const Scenario &scenario, const Module &module);
-PlayResult Play(const Scenario &scenario, const Module &module);
+// The document's "final" maps are left empty without `finalMaps` (a batch run never prints
+// them, and on a file of many maps they are its largest part).
+PlayResult Play(const Scenario &scenario, const Module &module, bool finalMaps = true);
 
 } // namespace orbhost

@@ -40,7 +40,6 @@ hostsim::UVMap ReadMap(const Node &node, const std::string &name, const Mesh &me
     node.Object({"points", "corners"});
     hostsim::UVMap map;
     map.name = name;
-    map.points.resize(mesh.points.size());
     if (node.Has("points")) {
         Node points = node["points"];
         if (points.Array() != mesh.points.size())
@@ -49,7 +48,7 @@ hostsim::UVMap ReadMap(const Node &node, const std::string &name, const Mesh &me
             Node entry = points[i];
             if (entry.value().is_null()) continue;
             if (!entry.value().is_array() || entry.value().size() != 2) entry.Fail("expected [u, v] or null");
-            map.points[i] = hostsim::UV{entry[size_t(0)].Float(), entry[size_t(1)].Float()};
+            map.points.Set(uint32_t(i), hostsim::UV{entry[size_t(0)].Float(), entry[size_t(1)].Float()});
         }
     }
     if (node.Has("corners")) {

@@ -121,8 +121,7 @@ hostsim::Mesh MakeMesh(Bytes &in) {
         hostsim::UVMap map;
         map.name = kMapNames[m];
         for (uint32_t i = 0; i < points; ++i) {
-            if (in.Chance(4)) map.points.push_back(std::nullopt);
-            else map.points.push_back(hostsim::UV{in.Float(), in.Float()});
+            if (!in.Chance(4)) map.points.Set(i, hostsim::UV{in.Float(), in.Float()});
         }
         for (uint32_t p = 0; p < mesh.polygons.size(); ++p)
             for (uint32_t point : mesh.polygons[p])

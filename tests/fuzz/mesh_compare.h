@@ -24,19 +24,18 @@ inline const char *GeometryAndUVDiffer(const hostsim::Mesh &a, const hostsim::Me
     if (a.polygons != b.polygons) return "the polygons";
     for (const hostsim::UVMap &m : a.maps) {
         const hostsim::UVMap *other = b.FindMap(m.name);
-        bool empty = m.corners.empty();
-        for (const auto &value : m.points) empty = empty && !value;
+        const bool empty = m.corners.empty() && m.points.Empty();
         if (other == nullptr) {
             if (empty) continue; // a map without a value has nothing to write
             return "a texture map";
         }
-        if (other->points.size() != m.points.size()) return "a map's point count";
-        for (size_t i = 0; i < m.points.size(); ++i) {
-            const auto &x = m.points[i];
-            const auto &y = other->points[i];
-            if (x.has_value() != y.has_value() || (x && !SameUV(*x, *y)))
-                return "a shared UV value";
-        }
+        if (other->points.Size() != m.points.Size()) return "a map's count of shared values";
+        bool same = true;
+        m.points.ForEach([&](uint32_t p, const hostsim::UV &uv) {
+            const hostsim::UV *y = other->points.Find(p);
+            same = same && y != nullptr && SameUV(uv, *y);
+        });
+        if (!same) return "a shared UV value";
         if (other->corners.size() != m.corners.size()) return "the per-polygon values";
         for (const auto &[key, uv] : m.corners) {
             auto it = other->corners.find(key);

@@ -1,61 +1,14 @@
-// Peak heap bytes of a batch run's file work on OBJ files with many groups, counted by a
-// replaced operator new. A program of its own, so that the count sees only what a test does.
+// Peak heap bytes of a batch run's file work on OBJ files with many groups.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "alloc_count.h"
 #include "meshio/meshfile.h"
 #include "runner/batch_selection.h"
-
-namespace {
-
-std::atomic<size_t> liveBytes{0}, peakBytes{0};
-
-// Each block carries its size in front, where the alignment of any object leaves room.
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void *Allocate(size_t size) noexcept {
-    if (size > SIZE_MAX - kHeader) return nullptr;
-    auto *block = static_cast<unsigned char *>(std::malloc(size + kHeader));
-    if (!block) return nullptr;
-    *reinterpret_cast<size_t *>(block) = size;
-    const size_t live = liveBytes.fetch_add(size) + size;
-    size_t peak = peakBytes.load();
-    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
-    }
-    return block + kHeader;
-}
-
-void Release(void *pointer) noexcept {
-    if (!pointer) return;
-    auto *block = static_cast<unsigned char *>(pointer) - kHeader;
-    liveBytes.fetch_sub(*reinterpret_cast<size_t *>(block));
-    std::free(block);
-}
-
-void *AllocateOrThrow(size_t size) {
-    if (void *pointer = Allocate(size)) return pointer;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void *operator new(size_t size) { return AllocateOrThrow(size); }
-void *operator new[](size_t size) { return AllocateOrThrow(size); }
-void *operator new(size_t size, const std::nothrow_t &) noexcept { return Allocate(size); }
-void *operator new[](size_t size, const std::nothrow_t &) noexcept { return Allocate(size); }
-void operator delete(void *pointer) noexcept { Release(pointer); }
-void operator delete[](void *pointer) noexcept { Release(pointer); }
-void operator delete(void *pointer, size_t) noexcept { Release(pointer); }
-void operator delete[](void *pointer, size_t) noexcept { Release(pointer); }
-void operator delete(void *pointer, const std::nothrow_t &) noexcept { Release(pointer); }
-void operator delete[](void *pointer, const std::nothrow_t &) noexcept { Release(pointer); }
 
 namespace {
 
@@ -78,8 +31,7 @@ TEST(ObjMemory, ManyGroupsOnManyFacesCostInProportionToTheFile) {
     for (size_t size : {1000, 2000, 4000, 8000}) {
         SCOPED_TRACE(size);
         const std::vector<uint8_t> bytes = ManyGroups(size, size);
-        const size_t before = liveBytes.load();
-        peakBytes.store(before);
+        const allocs::Window window;
         {
             meshio::MeshFile file;
             meshio::Problem problem;
@@ -96,7 +48,7 @@ TEST(ObjMemory, ManyGroupsOnManyFacesCostInProportionToTheFile) {
             ASSERT_TRUE(meshio::WriteObjFresh(file.mesh, out, problem)) << problem.Text();
             ASSERT_TRUE(meshio::EncodeMeshFile(file, meshio::Format::kLwo2, out, problem)) << problem.Text();
         }
-        const size_t peak = peakBytes.load() - before;
+        const size_t peak = window.Peak();
         EXPECT_LE(peak, kBytesPerFileByte * bytes.size()) << peak / bytes.size() << " bytes per file byte";
     }
 }

@@ -17,7 +17,7 @@ hostsim::Mesh TwoLayerMesh() {
     mesh.polygonSurfaces = {"Skin", "Cloth", "Skin", "Cloth"};
     mesh.groups.push_back({"part", "Arm", {{1, 2}}});
     hostsim::UVMap map{"Texture", {}, {}};
-    for (int i = 0; i < 8; ++i) map.points.push_back(UV{0.1f * float(i), 0.5f});
+    for (uint32_t i = 0; i < 8; ++i) map.points.Set(i, UV{0.1f * float(i), 0.5f});
     map.corners[{1, 3}] = UV{0.9f, 0.9f};
     mesh.maps.push_back(map);
     mesh.currentMap = "Texture";

@@ -96,7 +96,7 @@ TEST_F(BatchTest, RoundingAnLwo2ChangesOnlyItsVmap) {
     ASSERT_EQ(o.status, 0) << o.err;
     const meshio::MeshFile in = Read("strip.lwo"), out = Read("out.lwo");
     for (size_t p = 0; p < in.mesh.points.size(); ++p) {
-        const UV before = *in.mesh.maps[0].points[p], after = *out.mesh.maps[0].points[p];
+        const UV before = *in.mesh.maps[0].points.Find(uint32_t(p)), after = *out.mesh.maps[0].points.Find(uint32_t(p));
         EXPECT_EQ(after, (UV{Border64(before.u), Border64(before.v)})) << p;
     }
     EXPECT_EQ(out.mesh.maps[0].corners, in.mesh.maps[0].corners); // per-polygon values stay
@@ -219,10 +219,10 @@ TEST_F(BatchTest, TheToolMirrorsTheMarkedPositionOntoTheClickedOne) {
                      "--apply", "0.93,0.5", "--accept", "-o", "@out.lwo", "--svg", "@tool.svg"});
     ASSERT_EQ(o.status, 0) << o.err;
     const meshio::MeshFile in = Read("strip.lwo"), out = Read("out.lwo");
-    EXPECT_EQ(out.mesh.maps[0].points[9], (UV{0.9f, in.mesh.maps[0].points[9]->v}));
+    EXPECT_EQ(out.mesh.maps[0].points.Get(9), (UV{0.9f, in.mesh.maps[0].points.Find(9)->v}));
     for (uint32_t p = 0; p < 15; ++p) {
         if (p != 9) {
-            EXPECT_EQ(out.mesh.maps[0].points[p], in.mesh.maps[0].points[p]) << p;
+            EXPECT_EQ(out.mesh.maps[0].points.Get(p), in.mesh.maps[0].points.Get(p)) << p;
         }
     }
     const Bytes svg = Get("tool.svg");

@@ -51,7 +51,7 @@ TEST(DrawUVSvg, OutlinesValuesAndSelection) {
 
 TEST(DrawUVSvg, BeforeLayoutAndToolDrawing) {
     hostsim::Mesh before = Seam(), after = Seam();
-    after.maps[0].points[0] = UV{-0.5f, 1.5f}; // outside the unit square: the frame grows
+    after.maps[0].points.Set(0, UV{-0.5f, 1.5f}); // outside the unit square: the frame grows
     using orbhost::DrawCall;
     std::vector<DrawCall> tool = {{DrawCall::Kind::MoveTo, 0.5, -0.2, 0, 1}, {DrawCall::Kind::LineTo, 0.5, 1.2, 0, 0},
                                   {DrawCall::Kind::MoveTo, 0, 1, 0, 0}, {DrawCall::Kind::Circle, 0, 0, 0.5, 101}};

@@ -18,7 +18,7 @@ hostsim::Mesh SixPoints() {
     m.polygons = {{0, 1, 2}, {3, 4, 5}};
     hostsim::UVMap uv;
     uv.name = "Texture";
-    for (int i = 0; i < 6; ++i) uv.points.push_back(hostsim::UV{0.1f * i, 0.5f});
+    for (uint32_t i = 0; i < 6; ++i) uv.points.Set(i, hostsim::UV{0.1f * float(i), 0.5f});
     uv.corners[{0, 1}] = hostsim::UV{0.9f, 0.9f};
     m.maps.push_back(uv);
     m.currentMap = "Texture";
@@ -79,7 +79,7 @@ TEST(HostsimScan, NonzeroResultStopsAndIsReturned) {
 
 TEST(HostsimScan, VmapVecIsTheChosenMapsValueOrNull) {
     hostsim::Mesh mesh = SixPoints();
-    mesh.maps[0].points[3].reset();
+    mesh.maps[0].points.Erase(3);
     Host host({}, mesh);
     MeshEditOp *edit = Begin(host);
     EXPECT_EQ(edit->pointInfo(edit->state, host.ids().Point(4))->vmapVec, nullptr); // no pointVSet yet

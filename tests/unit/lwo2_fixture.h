@@ -100,4 +100,59 @@ inline Data UVMap(const std::string &name, const std::vector<UVEntry> &entries, 
     return d;
 }
 
+// An independent check of the rule a reader enforces on a layer's indices: every POLS, PTAG,
+// VMAP and VMAD names only points and polygons that the layer's PNTS and POLS chunks before it
+// define. Returns the first breach ("VMAP at byte 120 names point 5 of 4"), or "" when there is
+// none or the file is too broken to tell.
+inline std::string LayerIndexBreach(const Bytes &file) {
+    auto u2 = [&](size_t at) { return uint32_t(file[at]) << 8 | file[at + 1]; };
+    auto u4 = [&](size_t at) { return u2(at) << 16 | u2(at + 2); };
+    auto id = [&](size_t at) { return std::string(file.begin() + long(at), file.begin() + long(at) + 4); };
+    uint64_t points = 0, polygons = 0;
+    for (size_t p = 12; p + 8 <= file.size();) {
+        const std::string chunk = id(p);
+        const size_t length = u4(p + 4), begin = p + 8, end = begin + length;
+        if (end > file.size()) return "";
+        size_t at = begin;
+        auto vx = [&]() {
+            uint32_t value = file[at] == 0xFF ? u4(at) & 0xFFFFFF : u2(at);
+            at += file[at] == 0xFF ? 4 : 2;
+            return value;
+        };
+        auto breach = [&](const char *what, uint64_t index, uint64_t count) {
+            return chunk + " at byte " + std::to_string(p) + " names " + what + " " + std::to_string(index) +
+                   " of " + std::to_string(count);
+        };
+        if (chunk == "LAYR") {
+            points = polygons = 0;
+        } else if (chunk == "PNTS") {
+            points += length / 12;
+        } else if (chunk == "POLS") {
+            for (at = begin + 4; at + 2 <= end;) {
+                const uint32_t n = u2(at) & 0x3FF;
+                at += 2;
+                for (uint32_t k = 0; k < n && at < end; ++k)
+                    if (uint32_t v = vx(); v >= points) return breach("point", v, points);
+                ++polygons;
+            }
+        } else if (chunk == "PTAG") {
+            for (at = begin + 4; at + 2 < end; at += 2)
+                if (uint32_t v = vx(); v >= polygons) return breach("polygon", v, polygons);
+        } else if (chunk == "VMAP" || chunk == "VMAD") {
+            at = begin + 6;
+            while (at < end && file[at] != 0) ++at;
+            at += 2 - (at - begin) % 2; // the name's NUL and pad
+            const uint32_t dimension = u2(begin + 4);
+            while (at < end) {
+                if (uint32_t v = vx(); v >= points) return breach("point", v, points);
+                if (chunk == "VMAD")
+                    if (uint32_t v = vx(); v >= polygons) return breach("polygon", v, polygons);
+                at += 4 * size_t(dimension);
+            }
+        }
+        p = end + (length & 1);
+    }
+    return "";
+}
+
 } // namespace lwo2test

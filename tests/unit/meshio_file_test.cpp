@@ -66,7 +66,7 @@ TEST_F(MeshFileTest, WritesThroughATemporaryFileAndGuardsTheInput) {
     meshio::MeshFile file;
     meshio::Problem problem;
     ASSERT_TRUE(meshio::ReadMeshFile(Path("in.lwo"), file, problem)) << problem.Text();
-    file.mesh.maps[0].points[0] = hostsim::UV{0.5f, 0.5f};
+    file.mesh.maps[0].points.Set(0, hostsim::UV{0.5f, 0.5f});
 
     ASSERT_TRUE(meshio::WriteMeshFile(file, Path("out.lwo"), false, problem)) << problem.Text();
     EXPECT_EQ(Names(), (std::vector<std::string>{"in.lwo", "out.lwo"}));
@@ -88,7 +88,7 @@ TEST_F(MeshFileTest, AMeshTheFormatCannotHoldLeavesNoFile) {
     meshio::MeshFile file;
     meshio::Problem problem;
     ASSERT_TRUE(meshio::ReadMeshFile(Path("in.lwo"), file, problem));
-    file.mesh.maps[0].points[1] = hostsim::UV{NAN, 0};
+    file.mesh.maps[0].points.Set(1, hostsim::UV{NAN, 0});
     EXPECT_FALSE(meshio::WriteMeshFile(file, Path("out.lwo"), false, problem));
     EXPECT_EQ(problem.file, Path("in.lwo"));
     EXPECT_FALSE(meshio::WriteMeshFile(file, Path("out.obj"), false, problem));

@@ -98,13 +98,13 @@ TEST(Lwo2Read, ExposesLayersGeometrySurfacesAndMaps) {
     ASSERT_EQ(m.maps.size(), 2u); // the weight map is not a texture map
     EXPECT_EQ(m.currentMap, "Texture");
     const hostsim::UVMap &tex = m.maps[0];
-    ASSERT_EQ(tex.points.size(), 7u);
-    EXPECT_EQ(tex.points[2], (UV{1, 1}));
-    EXPECT_EQ(tex.points[5], std::nullopt);
-    EXPECT_EQ(tex.points[6], (UV{0.3f, 0.4f}));
+    EXPECT_EQ(tex.points.Size(), 6u);
+    EXPECT_EQ(tex.points.Get(2), (UV{1, 1}));
+    EXPECT_EQ(tex.points.Get(5), std::nullopt);
+    EXPECT_EQ(tex.points.Get(6), (UV{0.3f, 0.4f}));
     ASSERT_EQ(tex.corners.size(), 1u);
     EXPECT_EQ(tex.corners.at({1, 2}), (UV{0.75f, 0.75f}));
-    EXPECT_EQ(m.maps[1].points[0], (UV{0.5f, 0.5f}));
+    EXPECT_EQ(m.maps[1].points.Get(0), (UV{0.5f, 0.5f}));
 }
 
 TEST(Lwo2Write, UneditedRoundTripKeepsEveryByte) {
@@ -118,7 +118,7 @@ TEST(Lwo2Write, OnlyTheEditedMapsChunksChangeInPlace) {
     const Bytes in = TwoLayers().Form();
     Read r = ReadBytes(in);
     ASSERT_TRUE(r.ok);
-    r.mesh.maps[0].points[1] = UV{0.5f, 0.125f};          // first layer's VMAP
+    r.mesh.maps[0].points.Set(1, UV{0.5f, 0.125f});          // first layer's VMAP
     r.mesh.maps[0].corners[{1, 3}] = UV{0.0f, 0.875f};    // first layer's VMAD gains an entry
     const Bytes out = WriteOver(r);
 
@@ -144,9 +144,9 @@ TEST(Lwo2Write, OnlyTheEditedMapsChunksChangeInPlace) {
 TEST(Lwo2Write, NewChunksGoWhereTheLayerKeepsItsMaps) {
     Read r = ReadBytes(TwoLayers().Form());
     ASSERT_TRUE(r.ok);
-    r.mesh.maps[1].points[5] = UV{0.5f, 0.5f};       // "Other" had nothing in layer two
+    r.mesh.maps[1].points.Set(5, UV{0.5f, 0.5f});       // "Other" had nothing in layer two
     r.mesh.maps[1].corners[{3, 4}] = UV{0.f, 1.f};   // nor any VMAD anywhere
-    r.mesh.maps[0].points[3].reset();                // a value removed from a VMAP
+    r.mesh.maps[0].points.Erase(3);                // a value removed from a VMAP
     const Bytes out = WriteOver(r);
     std::vector<std::string> ids;
     for (const ChunkView &c : Chunks(out)) ids.push_back(c.id);
@@ -181,7 +181,7 @@ TEST(Lwo2Write, RefusesWhatTheFileCannotHold) {
     EXPECT_FALSE(meshio::WriteLwo2OverSource(r.source, moved, out, problem));
     EXPECT_NE(problem.message.find("only UV values"), std::string::npos) << problem.message;
     hostsim::Mesh nan = r.mesh;
-    nan.maps[0].points[0] = UV{NAN, 0};
+    nan.maps[0].points.Set(0, UV{NAN, 0});
     EXPECT_FALSE(meshio::WriteLwo2OverSource(r.source, nan, out, problem));
     EXPECT_NE(problem.message.find("non-finite"), std::string::npos) << problem.message;
     hostsim::Mesh stray = r.mesh;
@@ -221,8 +221,8 @@ TEST(Lwo2Write, IndicesFromFFOOUseTheLongForm) {
     const uint32_t count = 0xFF02;
     for (uint32_t i = 0; i < count; ++i) mesh.points.push_back({double(i), 0, 0});
     mesh.polygons = {{0, 0xFEFF, 0xFF00, 0xFF01}};
-    mesh.maps.push_back({"Texture", std::vector<std::optional<UV>>(count), {}});
-    mesh.maps[0].points[0xFF01] = UV{0.5f, 0.25f};
+    mesh.maps.push_back({"Texture", {}, {}});
+    mesh.maps[0].points.Set(0xFF01, UV{0.5f, 0.25f});
     mesh.maps[0].corners[{0, 0xFF00}] = UV{0.125f, 1};
     Bytes out;
     meshio::Problem problem;
@@ -361,8 +361,8 @@ TEST(Lwo2Write, RandomEditsReadBackAsWritten) {
             const uint32_t f = random() % mesh.polygons.size();
             const uint32_t p = mesh.polygons[f][random() % mesh.polygons[f].size()];
             switch (random() % 4) {
-            case 0: map.points[p] = pool[random() % 4]; break;
-            case 1: map.points[p].reset(); break;
+            case 0: map.points.Set(p, pool[random() % 4]); break;
+            case 1: map.points.Erase(p); break;
             case 2: map.corners[{f, p}] = pool[random() % 4]; break;
             default: map.corners.erase({f, p}); break;
             }
@@ -377,3 +377,101 @@ TEST(Lwo2Write, RandomEditsReadBackAsWritten) {
 }
 
 } // namespace
+
+namespace {
+
+// A layer whose points come in two PNTS chunks with a map between them, and whose polygons
+// come in two POLS chunks with a VMAD between them.
+File SplitLayer() {
+    File f;
+    f.Chunk("LAYR", Layer(0, ""));
+    f.Chunk("PNTS", Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}));
+    f.Chunk("VMPA", Data().U4(0).U4(0));
+    f.Chunk("VMAP", UVMap("Texture", {{0, 0, 0, 0}, {1, 0, 1, 0}}, false));
+    f.Chunk("PNTS", Points({{0, 1, 0}, {2, 0, 0}}));
+    f.Chunk("POLS", Polygons("FACE", {{0, 1, 2}}));
+    f.Chunk("VMAD", UVMap("Texture", {{1, 0, 0.5f, 0}}, true));
+    f.Chunk("POLS", Polygons("FACE", {{0, 2, 3}, {1, 4, 2}}));
+    f.Chunk("PTAG", Data().Id("SMGP").U2(2).U2(0));
+    return f;
+}
+
+std::vector<std::string> Ids(const Bytes &file) {
+    std::vector<std::string> ids;
+    for (const ChunkView &c : Chunks(file)) ids.push_back(c.id);
+    return ids;
+}
+
+} // namespace
+
+// A map chunk names only points (and polygons) defined before it in its layer: a value for a
+// point of a later PNTS moves the rewritten chunk, with its parameters, to where every point is
+// defined; a change the chunk can hold leaves it where it stood.
+TEST(Lwo2Write, AMapChunkNamesOnlyWhatItsPlaceDefines) {
+    const std::vector<std::string> unchanged = {"LAYR", "PNTS", "VMPA", "VMAP", "PNTS", "POLS", "VMAD", "POLS", "PTAG"};
+    struct Case {
+        const char *what;
+        void (*edit)(hostsim::UVMap &);
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"a changed value", [](hostsim::UVMap &m) { m.points.Set(1, UV{0.25f, 0}); }, unchanged},
+        {"a value for a point defined before the map",
+         [](hostsim::UVMap &m) { m.points.Set(2, UV{1, 1}); }, unchanged},
+        {"a value for a point of the later PNTS",
+         [](hostsim::UVMap &m) { m.points.Set(3, UV{0, 1}); },
+         {"LAYR", "PNTS", "PNTS", "VMPA", "VMAP", "POLS", "VMAD", "POLS", "PTAG"}},
+        {"a corner of a polygon of the later POLS",
+         [](hostsim::UVMap &m) { m.corners[{2, 4}] = UV{0.75f, 0.5f}; },
+         {"LAYR", "PNTS", "VMPA", "VMAP", "PNTS", "POLS", "POLS", "PTAG", "VMAD"}},
+    };
+    const Bytes in = SplitLayer().Form();
+    ASSERT_EQ(LayerIndexBreach(in), "");
+    for (const Case &c : cases) {
+        Read r = ReadBytes(in);
+        ASSERT_TRUE(r.ok) << r.problem.Text();
+        c.edit(r.mesh.maps[0]);
+        const Bytes out = WriteOver(r);
+        EXPECT_EQ(Ids(out), c.ids) << c.what;
+        EXPECT_EQ(LayerIndexBreach(out), "") << c.what;
+        Read again = ReadBytes(out);
+        ASSERT_TRUE(again.ok) << c.what << ": " << again.problem.Text();
+        EXPECT_EQ(again.mesh.maps[0].points, r.mesh.maps[0].points) << c.what;
+        EXPECT_EQ(again.mesh.maps[0].corners, r.mesh.maps[0].corners) << c.what;
+        EXPECT_EQ(WriteOver(again), out) << c.what << ": written again, the file stays as it is";
+    }
+}
+
+// VX indices count within a layer, so the bound on a layer's points is the layer's own: two
+// layers that together hold more points than one VX can name read and write; one layer of
+// that many is refused, at the first point past the bound. The bound is lowered here so that
+// small files reach it.
+TEST(Lwo2Read, TheVXBoundIsPerLayer) {
+    const meshio::LwoLimits limits{9}; // indices 0 to 9: ten points a layer
+    std::vector<std::array<float, 3>> eight(8, {0, 0, 0}), eleven(11, {0, 0, 0});
+    File two;
+    two.Chunk("LAYR", Layer(0, "")).Chunk("PNTS", Points(eight)).Chunk("POLS", Polygons("FACE", {{0, 6, 7}}));
+    two.Chunk("LAYR", Layer(1, "")).Chunk("PNTS", Points(eight)).Chunk("POLS", Polygons("FACE", {{5, 6, 7}}));
+    two.Chunk("VMAP", UVMap("Texture", {{7, 0, 0.5f, 0.5f}}, false));
+    Read r;
+    r.ok = meshio::ReadLwo2("t.lwo", two.Form(), r.mesh, r.source, r.problem, limits);
+    ASSERT_TRUE(r.ok) << r.problem.Text();
+    EXPECT_EQ(r.mesh.points.size(), 16u);
+    EXPECT_EQ(r.mesh.polygons[1], (std::vector<uint32_t>{13, 14, 15}));
+    EXPECT_EQ(r.mesh.maps[0].points.Get(15), (UV{0.5f, 0.5f}));
+    Bytes out;
+    meshio::Problem problem;
+    EXPECT_TRUE(meshio::WriteLwo2Fresh(r.mesh, out, problem, limits)) << problem.Text();
+
+    File one;
+    one.Chunk("LAYR", Layer(0, "")).Chunk("PNTS", Points(eleven));
+    Read refused;
+    EXPECT_FALSE(meshio::ReadLwo2("t.lwo", one.Form(), refused.mesh, refused.source, refused.problem, limits));
+    const size_t tenth = 12 + 8 + 18 + 8 + 10 * 12; // FORM, LAYR, PNTS header, ten points
+    EXPECT_EQ(refused.problem.Text(),
+              "t.lwo: byte " + std::to_string(tenth) +
+                  ": point 10 of the layer is past the 10 points a VX index can name in one layer");
+    hostsim::Mesh big;
+    big.points.assign(11, {0, 0, 0});
+    EXPECT_FALSE(meshio::WriteLwo2Fresh(big, out, problem, limits));
+    EXPECT_EQ(problem.message, "layer 1 has 11 points and 0 polygons; a VX index can name 10 of each");
+}

@@ -98,7 +98,7 @@ TEST(ObjRead, MajorityValueSharedOthersPerPolygon) {
     ASSERT_EQ(m.maps.size(), 1u);
     EXPECT_EQ(m.currentMap, "Texture");
     const hostsim::UVMap &map = m.maps[0];
-    EXPECT_EQ(map.points, (std::vector<std::optional<UV>>{UV{0, 0}, UV{1, 0}, UV{1, 1}, UV{0, 1}, UV{0.5f, 0.5f}}));
+    EXPECT_EQ(map.points, (hostsim::PointValues{UV{0, 0}, UV{1, 0}, UV{1, 1}, UV{0, 1}, UV{0.5f, 0.5f}}));
     EXPECT_EQ(map.corners, (std::map<std::pair<uint32_t, uint32_t>, UV>{{{2, 2}, UV{0, 0}}}));
 }
 
@@ -107,7 +107,7 @@ TEST(ObjRead, TiesGoToTheFirstValueAndCornersWithoutCoordinatesStayBare) {
                       "f 1/2 2/1 3\nf 1/1 3 2/1\n");
     ASSERT_TRUE(r.ok) << r.problem.Text();
     const hostsim::UVMap &map = r.mesh.maps[0];
-    EXPECT_EQ(map.points, (std::vector<std::optional<UV>>{UV{0.75f, 0}, UV{0.25f, 0}, std::nullopt}));
+    EXPECT_EQ(map.points, (hostsim::PointValues{UV{0.75f, 0}, UV{0.25f, 0}, std::nullopt}));
     EXPECT_EQ(map.corners, (std::map<std::pair<uint32_t, uint32_t>, UV>{{{1, 0}, UV{0.25f, 0}}}));
     EXPECT_EQ(WriteOver(r), "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.25 0\nvt 0.75 0\nf 1/2 2/1 3\nf 1/1 3 2/1\n");
 }
@@ -143,7 +143,7 @@ TEST(ObjWrite, LineEndsOfEveryKindAreKept) {
 TEST(ObjWrite, AValueOnlyItsOwnCornersUseRewritesTheVtLine) {
     Read r = ReadText(kFaces);
     ASSERT_TRUE(r.ok);
-    r.mesh.maps[0].points[4] = UV{0.25f, 0.875f};
+    r.mesh.maps[0].points.Set(4, UV{0.25f, 0.875f});
     std::vector<std::string> before = Lines(kFaces), after = Lines(WriteOver(r));
     ASSERT_EQ(before.size(), after.size());
     for (size_t i = 0; i < before.size(); ++i)
@@ -153,7 +153,7 @@ TEST(ObjWrite, AValueOnlyItsOwnCornersUseRewritesTheVtLine) {
 TEST(ObjWrite, ASplitVtGetsANewLineAndBackwardIndicesFollow) {
     Read r = ReadText(kFaces);
     ASSERT_TRUE(r.ok);
-    r.mesh.maps[0].points[0] = UV{0.125f, 0.125f}; // vt 1 still holds the last face's corner
+    r.mesh.maps[0].points.Set(0, UV{0.125f, 0.125f}); // vt 1 still holds the last face's corner
     const std::string out = WriteOver(r);
     std::vector<std::string> before = Lines(kFaces), after = Lines(out);
     ASSERT_EQ(after.size(), before.size() + 1);
@@ -178,7 +178,7 @@ TEST(ObjWrite, PerPolygonEditsAndRemovals) {
     hostsim::UVMap &map = r.mesh.maps[0];
     map.corners.erase({2, 2});           // the last face's point 3 back to the shared value
     map.corners[{1, 4}] = UV{0, 1};      // a corner gets the value another vt holds
-    map.points[3].reset();               // point 4 loses its value
+    map.points.Erase(3);                 // point 4 loses its value
     const std::string out = WriteOver(r);
     std::vector<std::string> after = Lines(out);
     EXPECT_EQ(after[16], "f 1/1/1 2/2/1 3/3/1 4//1");
@@ -354,7 +354,7 @@ TEST(ObjWrite, RandomEditsReadBackAsWritten) {
             const uint32_t f = random() % mesh.polygons.size();
             const uint32_t p = mesh.polygons[f][random() % mesh.polygons[f].size()];
             switch (random() % 3) {
-            case 0: map.points[p] = pool[random() % 6]; break;
+            case 0: map.points.Set(p, pool[random() % 6]); break;
             case 1: map.corners[{f, p}] = pool[random() % 6]; break;
             default: map.corners.erase({f, p}); break;
             }

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "lwo2_fixture.h"
 #include "meshio/meshfile.h"
 #include "obj_readback.h"
 
@@ -60,6 +61,57 @@ TEST(RealFiles, EveryLwo2RoundTripsToIdenticalBytes) {
     }
 }
 
+// Every LWO2 file the suite holds (the real files, the fuzz seeds and regressions, any other
+// under tests/) written back over itself: unchanged, with every UV value changed, and with
+// every point given a value in every map. Each output keeps the layer index rule and reads back
+// to the values written.
+TEST(RealFiles, EveryLwo2WriteBackReadsBack) {
+    std::vector<std::string> files = RealFiles(".lwo");
+    std::error_code error;
+    for (const auto &entry : fs::recursive_directory_iterator(std::string(ORB_SOURCE_DIR) + "/tests", error))
+        if (entry.path().extension() == ".lwo") files.push_back(entry.path().string());
+    ASSERT_FALSE(files.empty());
+    struct Variant {
+        const char *what;
+        void (*edit)(hostsim::Mesh &);
+    } variants[] = {
+        {"unchanged", [](hostsim::Mesh &) {}},
+        {"every value changed",
+         [](hostsim::Mesh &mesh) {
+             for (hostsim::UVMap &map : mesh.maps) {
+                 map.points.Update([](uint32_t, UV &uv) { uv = UV{uv.u + 0.5f, 0.25f - uv.v}; });
+                 for (auto &[key, uv] : map.corners) uv = UV{uv.v, uv.u + 1};
+             }
+         }},
+        {"every point given a value",
+         [](hostsim::Mesh &mesh) {
+             for (hostsim::UVMap &map : mesh.maps)
+                 for (uint32_t p = 0; p < mesh.points.size(); ++p)
+                     if (!map.points.Find(p)) map.points.Set(p, UV{float(p % 7) / 8, 0.125f});
+         }},
+    };
+    for (const std::string &path : files)
+        for (const Variant &v : variants) {
+            meshio::MeshFile file;
+            meshio::Problem problem;
+            ASSERT_TRUE(meshio::ReadMeshFile(path, file, problem)) << problem.Text();
+            v.edit(file.mesh);
+            const Bytes out = Encode(file);
+            if (std::string(v.what) == "unchanged") {
+                EXPECT_EQ(out, FileBytes(path)) << path;
+            }
+            EXPECT_EQ(lwo2test::LayerIndexBreach(out), "") << path << ", " << v.what;
+            meshio::MeshFile again;
+            ASSERT_TRUE(meshio::ReadMeshBytes("again.lwo", meshio::Format::kLwo2, out, again, problem))
+                << path << ", " << v.what << ": " << problem.Text();
+            ASSERT_EQ(again.mesh.maps.size(), file.mesh.maps.size()) << path;
+            for (size_t m = 0; m < file.mesh.maps.size(); ++m) {
+                EXPECT_EQ(again.mesh.maps[m].points, file.mesh.maps[m].points) << path << ", " << v.what;
+                EXPECT_EQ(again.mesh.maps[m].corners, file.mesh.maps[m].corners) << path << ", " << v.what;
+            }
+        }
+}
+
 TEST(RealFiles, EveryObjRoundTripsToIdenticalBytes) {
     const std::vector<std::string> files = RealFiles(".obj");
     REQUIRE_REAL_FILES(files);
@@ -86,8 +138,7 @@ TEST(RealFiles, EveryObjWriteBackReadsBackAsWritten) {
         ASSERT_FALSE(file.mesh.maps.empty());
         hostsim::UVMap &map = file.mesh.maps[0];
         auto move = [](UV &value) { value = UV{value.u * 0.5f + 0.125f, 1.0f - value.v * 0.75f}; };
-        for (auto &value : map.points)
-            if (value) move(*value);
+        map.points.Update([&](uint32_t, UV &value) { move(value); });
         for (auto &[key, value] : map.corners) move(value);
         objtest::ExpectReadsBackAs(Encode(file), file.mesh);
     }
@@ -158,8 +209,7 @@ TEST(RealFiles, SnappingEveryEarthUVChangesOnlyItsTxuvChunks) {
     meshio::Problem problem;
     ASSERT_TRUE(meshio::ReadMeshFile(Real("earth_uv_cylindrical_y.lwo"), file, problem)) << problem.Text();
     hostsim::UVMap &map = file.mesh.maps[0];
-    for (auto &value : map.points)
-        if (value) *value = UV{Snap(value->u), Snap(value->v)};
+    map.points.Update([](uint32_t, UV &value) { value = UV{Snap(value.u), Snap(value.v)}; });
     for (auto &[key, value] : map.corners) value = UV{Snap(value.u), Snap(value.v)};
     const Bytes before = FileBytes(file.path), after = Encode(file);
     ChunkList a = Chunks(before), b = Chunks(after);
@@ -195,7 +245,7 @@ TEST(RealFiles, EditedObjKeepsEveryOtherLine) {
         if (mesh.polygonSurfaces[f] == surface)
             for (uint32_t p : mesh.polygons[f]) moved.insert(p);
     for (uint32_t p : moved)
-        if (map.points[p]) map.points[p]->u += 0.5f;
+        if (const UV *value = map.points.Find(p)) map.points.Set(p, UV{value->u + 0.5f, value->v});
     const Bytes after = Encode(file);
 
     std::vector<std::string> a = Lines(FileBytes(file.path)), b = Lines(after);
@@ -218,7 +268,7 @@ TEST(RealFiles, EditedObjKeepsEveryOtherLine) {
         for (uint32_t p : mesh.polygons[f]) {
             auto value = [&](const hostsim::UVMap &m) -> std::optional<UV> {
                 auto it = m.corners.find({f, p});
-                return it != m.corners.end() ? it->second : m.points[p];
+                return it != m.corners.end() ? it->second : m.points.Get(p);
             };
             ASSERT_EQ(value(again.mesh.maps[0]), value(map)) << f << " " << p;
         }
@@ -258,7 +308,7 @@ TEST(RealFiles, ObjGeometryAndUVsAgreeWithTinyobjloader) {
                     std::optional<UV> ours;
                     if (!mesh.maps.empty()) {
                         auto it = mesh.maps[0].corners.find({uint32_t(f), point});
-                        ours = it != mesh.maps[0].corners.end() ? it->second : mesh.maps[0].points[point];
+                        ours = it != mesh.maps[0].corners.end() ? it->second : mesh.maps[0].points.Get(point);
                     }
                     ASSERT_EQ(index.texcoord_index >= 0, ours.has_value()) << path << " face " << f;
                     if (ours) {

@@ -21,7 +21,7 @@ inline std::vector<std::vector<std::optional<hostsim::UV>>> CornerValues(const h
             std::optional<hostsim::UV> value;
             if (map) {
                 auto it = map->corners.find({f, p});
-                value = it != map->corners.end() ? it->second : map->points[p];
+                value = it != map->corners.end() ? it->second : map->points.Get(p);
             }
             values.back().push_back(value);
         }

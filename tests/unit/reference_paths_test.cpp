@@ -54,10 +54,7 @@ hostsim::Mesh RandomMesh(std::mt19937 &rng) {
     map.name = "Texture";
     for (uint32_t p = 0; p < points; ++p) {
         m.points.push_back({double(p), 0.0, 0.0});
-        if (rng() % 5 == 0)
-            map.points.push_back(std::nullopt);
-        else
-            map.points.push_back(hostsim::UV{Pick(rng), Pick(rng)});
+        if (rng() % 5 != 0) map.points.Set(p, hostsim::UV{Pick(rng), Pick(rng)});
     }
     const uint32_t polygons = 1 + rng() % 25;
     for (uint32_t k = 0; k < polygons; ++k) {
@@ -251,7 +248,7 @@ hostsim::Mesh RandomMirrorMesh(std::mt19937 &rng) {
     hostsim::UVMap map;
     map.name = "Texture";
     m.points.push_back({0, 0, 0});
-    map.points.push_back(hostsim::UV{0.5f, 0.5f});
+    map.points.Set(0, hostsim::UV{0.5f, 0.5f});
     m.selectedPoints = {0};
     const uint32_t polygons = 2 + rng() % 6;
     for (uint32_t k = 0; k < polygons; ++k) {
@@ -261,10 +258,7 @@ hostsim::Mesh RandomMirrorMesh(std::mt19937 &rng) {
         for (uint32_t j = 0; j < n; ++j) {
             list.push_back(uint32_t(m.points.size()));
             m.points.push_back({coordinate(), coordinate(), rng() % 2 ? 0.0 : -0.0});
-            if (rng() % 6 == 0)
-                map.points.push_back(std::nullopt);
-            else
-                map.points.push_back(hostsim::UV{Pick(rng), Pick(rng)});
+            if (rng() % 6 != 0) map.points.Set(list.back(), hostsim::UV{Pick(rng), Pick(rng)});
             if (rng() % 4 == 0) map.corners[{k, list.back()}] = hostsim::UV{Pick(rng), Pick(rng)};
         }
         m.polygons.push_back(list);

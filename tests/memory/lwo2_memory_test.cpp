@@ -1,0 +1,135 @@
+// Peak heap bytes of reading, writing and running a command on LWO2 files whose shapes make a
+// cost multiply where a structure holds maps times points or layers times maps: many empty
+// texture maps beside many points, many maps beside many bare layers. At every size the peak
+// must stay within a fixed multiple of the file's size.
+#include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+#include "alloc_count.h"
+#include "meshio/lwo2.h"
+#include "runner/batch.h"
+#include "../unit/lwo2_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lwo2test;
+
+// The peak may be this many times the file's size, plus a little for what every run holds.
+constexpr size_t kBytesPerFileByte = 40;
+constexpr size_t kFixedBytes = size_t(4) << 20;
+
+// One layer of `points` points; "Texture" gives every point a value, then `emptyMaps` maps
+// with no value at all.
+Bytes EmptyMapsFile(uint32_t emptyMaps, uint32_t points) {
+    std::vector<std::array<float, 3>> positions;
+    std::vector<UVEntry> values;
+    for (uint32_t p = 0; p < points; ++p) {
+        positions.push_back({float(p), 0, 0});
+        values.push_back({p, 0, float(p % 100) / 100.0f, 0.5f});
+    }
+    File f;
+    f.Chunk("LAYR", Layer(0, "")).Chunk("PNTS", Points(positions)).Chunk("VMAP", UVMap("Texture", values, false));
+    for (uint32_t m = 0; m < emptyMaps; ++m) f.Chunk("VMAP", UVMap("E" + std::to_string(m), {}, false));
+    return f.Form();
+}
+
+// A first layer where each of `maps` maps gives one of its points a value, then `bareLayers`
+// layers with nothing but their LAYR.
+Bytes BareLayersFile(uint32_t bareLayers, uint32_t maps) {
+    std::vector<std::array<float, 3>> positions;
+    for (uint32_t p = 0; p < maps; ++p) positions.push_back({float(p), 1, 0});
+    File f;
+    f.Chunk("LAYR", Layer(0, "")).Chunk("PNTS", Points(positions));
+    for (uint32_t m = 0; m < maps; ++m)
+        f.Chunk("VMAP", UVMap(m == 0 ? "Texture" : "M" + std::to_string(m), {{m, 0, 0.25f, 0.75f}}, false));
+    for (uint32_t l = 1; l <= bareLayers; ++l) f.Chunk("LAYR", Layer(uint16_t(l), ""));
+    return f.Form();
+}
+
+struct Shape {
+    const char *name;
+    Bytes (*make)(uint32_t, uint32_t);
+    uint32_t a, b; // at the smallest size; both double at each step
+};
+
+const Shape kShapes[] = {
+    {"empty maps", EmptyMapsFile, 250, 8000},
+    {"bare layers and maps", BareLayersFile, 2000, 200},
+    {"bare layers", BareLayersFile, 20000, 1},
+};
+
+size_t Bound(size_t fileBytes) { return kBytesPerFileByte * fileBytes + kFixedBytes; }
+
+class Lwo2Memory : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("orb-memory-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::string Path(const std::string &name) const { return (folder_ / name).string(); }
+
+    fs::path folder_;
+};
+
+TEST_F(Lwo2Memory, ReadingAndWritingStayWithinAMultipleOfTheFile) {
+    for (const Shape &shape : kShapes)
+        for (uint32_t scale = 1; scale <= 4; scale *= 2) {
+            const Bytes file = shape.make(shape.a * scale, shape.b * scale);
+            const std::string what = std::string(shape.name) + " x" + std::to_string(scale) + ", " +
+                                     std::to_string(file.size()) + " bytes";
+            hostsim::Mesh mesh;
+            meshio::LwoSource source;
+            meshio::Problem problem;
+            allocs::Window read;
+            ASSERT_TRUE(meshio::ReadLwo2("in.lwo", file, mesh, source, problem)) << problem.Text();
+            EXPECT_LE(read.Peak(), Bound(file.size())) << "reading " << what;
+
+            for (hostsim::UVMap &map : mesh.maps)
+                map.points.Update([](uint32_t, hostsim::UV &uv) { uv.u += 1; });
+            Bytes out;
+            allocs::Window over;
+            ASSERT_TRUE(meshio::WriteLwo2OverSource(source, mesh, out, problem)) << problem.Text();
+            EXPECT_LE(over.Peak(), Bound(file.size())) << "writing back " << what;
+            out.clear();
+            out.shrink_to_fit();
+            allocs::Window fresh;
+            ASSERT_TRUE(meshio::WriteLwo2Fresh(mesh, out, problem)) << problem.Text();
+            EXPECT_LE(fresh.Peak(), Bound(file.size())) << "writing anew " << what;
+        }
+}
+
+TEST_F(Lwo2Memory, ACommandRunOnTheFileStaysWithinAMultipleOfIt) {
+    for (const Shape &shape : kShapes)
+        for (uint32_t scale = 1; scale <= 4; scale *= 2) {
+            const Bytes file = shape.make(shape.a * scale, shape.b * scale);
+            std::ofstream(Path("in.lwo"), std::ios::binary)
+                .write(reinterpret_cast<const char *>(file.data()), long(file.size()));
+            CLI::App app;
+            app.require_subcommand(1);
+            orbhost::BatchCommands commands;
+            orbhost::AddBatchCommands(app, commands, ORB_MODULE_PATH);
+            const std::string in = Path("in.lwo"), out = Path("out.lwo");
+            std::vector<const char *> argv = {"orbhost", "run", "RoundUVValue", "--mesh", in.c_str(),
+                                              "--points", "all", "--resolution", "64", "-o", out.c_str()};
+            app.parse(int(argv.size()), argv.data());
+            ::testing::internal::CaptureStderr();
+            allocs::Window run;
+            const int status = *orbhost::RunBatchCommand(commands);
+            const size_t peak = run.Peak();
+            const std::string err = ::testing::internal::GetCapturedStderr();
+            ASSERT_EQ(status, orbhost::kBatchKept) << err;
+            EXPECT_LE(peak, Bound(file.size()))
+                << "RoundUVValue on " << shape.name << " x" << scale << ", " << file.size() << " bytes";
+            fs::remove(out);
+        }
+}
+
+} // namespace
