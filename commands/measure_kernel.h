@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "../frame/exact_math.h"
 #include "../frame/format.h"
 #include "../host/lwmeshedit.h"
 #include "uv_collector.h"
@@ -82,7 +83,7 @@ inline double MeasuredAngle(const UVPair *uvs, int32_t count) {
         NormalizeVector3(b, b);
         q = a[0] * b[0] + a[1] * b[1];
     }
-    return acos(q) * kDegreesPerRadian;
+    return ModuleAcos(q) * kDegreesPerRadian;
 }
 
 // "%.8g" of the value; any value that is not a number reads "nan", whatever its sign bit and

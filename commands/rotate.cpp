@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include "../frame/exact_math.h"
 #include "../frame/format.h"
 #include "../frame/frame.h"
 #include "../frame/memory.h"
@@ -26,10 +27,10 @@ bool RotationAngle(int axis, double dU, double dV, double *theta) {
     double len = sqrt(dU * dU + dV * dV);
     double t;
     if (axis == 0) {
-        t = acos(dU / len);
+        t = ModuleAcos(dU / len);
         if (dV > 0) t = -t;
     } else {
-        t = acos(dV / len);
+        t = ModuleAcos(dV / len);
         if (dU < 0) t = -t;
     }
     if (!Finite(t)) return false;
@@ -92,8 +93,8 @@ int RotateToAxis(GlobalFunc *global, MeshEditBegin *editBegin, int axis) {
                    RotationAngle(axis, static_cast<double>(entries[1].u) - entries[0].u,
                                  static_cast<double>(entries[1].v) - entries[0].v, &theta);
     if (defined) {
-        double k = cos(theta);
-        double s = sin(theta);
+        double k, s;
+        ModuleSinCos(theta, &s, &k);
         double u0 = entries[0].u;
         double v0 = entries[0].v;
         for (int32_t i = 1; i < count; ++i) {

@@ -6,6 +6,7 @@
 #include <math.h>
 #include <stdint.h>
 
+#include "../frame/exact_math.h"
 #include "../frame/panels.h"
 
 constexpr int32_t kRoundResolutionCount = 10;
@@ -57,8 +58,8 @@ inline double RoundScale(const RoundOptions &o) { return 1.0 / o.gridStep; }
 // value lies in; a value on a grid line belongs to the texel above it.
 inline float SnapComponent(float x, const RoundOptions &o, double scale) {
     double texels = static_cast<double>(x) * scale;
-    if (o.alignment == RoundBorder) return static_cast<float>(round(texels) * o.gridStep);
-    return static_cast<float>(floor(texels) * o.gridStep + o.centreOffset);
+    if (o.alignment == RoundBorder) return static_cast<float>(ModuleRound(texels) * o.gridStep);
+    return static_cast<float>(ModuleFloor(texels) * o.gridStep + o.centreOffset);
 }
 
 // Snaps the component(s) the axis names, U before V; the other one stays as it is.

@@ -9,7 +9,7 @@ case "${1:-all}" in
   native) ;;
   doc) want+=(gnuplot-nox) ;;
   # The suite also renders a picture in headless Chromium and plays everything under Wine.
-  *) want+=(mingw-w64 wine64 wine binutils-mingw-w64-x86-64 chromium) ;;
+  *) want+=(mingw-w64 wine64 wine binutils-mingw-w64-x86-64 ninja-build chromium) ;;
 esac
 missing=()
 for p in "${want[@]}"; do

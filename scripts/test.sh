@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole suite: builds the native module, shim and runner, cross-builds orbtools.dll and
-# orbhost.exe, then runs every unit, scenario and artefact test, natively and under Wine, and
+# orbhost.exe and the artists' zip (dist/, the release workflow), then runs every unit, scenario
+# and artefact test, natively and under Wine (the zip's DLL checked and played too), and
 # once more natively under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; last
 # a short run of every fuzz target.
 set -euo pipefail
@@ -9,9 +10,10 @@ bash scripts/install-deps.sh all
 jobs=$(nproc)
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
+cmake --workflow --preset release
 cmake --preset native-wine >/dev/null
 cmake --build --preset native-wine -j "$jobs"
-ctest --preset native-wine -j "$jobs"
+ORB_RELEASE_DIR="$PWD/dist" ctest --preset native-wine -j "$jobs"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"

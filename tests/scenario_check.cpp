@@ -7,7 +7,9 @@
 // Expected files hold the document keys to check (an object's keys left out are not checked;
 // arrays must match in length and every element) plus harness keys: "exitCode" (default 0),
 // "stderr" (text that must appear in stderr), "stdout" (the exact text, for non-JSON output),
-// "tolerance" {"floatUlps": N, "abs": A} with "why", and "args"/"module" (read by CMake).
+// "tolerance" {"floatUlps": N, "abs": A} with "why", "platformTolerance" (the same form, for
+// the two platforms' documents against each other; "tolerance" when absent), and
+// "args"/"module" (read by CMake).
 // Given the native output too (a run on another platform), panel positions are not compared
 // when the two platforms' desktops differ: they follow from the desktop, which the platform
 // decides, and the native run has checked them.
@@ -27,7 +29,8 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const char *const kHarnessKeys[] = {"exitCode", "stderr", "stdout", "tolerance", "why", "args", "module"};
+const char *const kHarnessKeys[] = {"exitCode", "stderr", "stdout", "tolerance",
+                                    "platformTolerance", "why", "args", "module"};
 
 struct Tolerance {
     int64_t ulps = 0;
@@ -99,10 +102,10 @@ std::optional<std::string> Difference(const Json &want, const Json &got, const s
     return std::nullopt;
 }
 
-Tolerance ToleranceOf(const Json &expected) {
+Tolerance ToleranceOf(const Json &expected, const char *key = "tolerance") {
     Tolerance t;
-    if (expected.contains("tolerance")) {
-        const Json &j = expected["tolerance"];
+    if (expected.contains(key)) {
+        const Json &j = expected[key];
         if (j.contains("floatUlps")) t.ulps = j["floatUlps"].get<int64_t>();
         if (j.contains("abs")) t.abs = j["abs"].get<double>();
     }
@@ -189,7 +192,8 @@ int Same(const Json &expected, const std::string &nativeText, const std::string 
         doc->erase("desktop");
         if (!sameDesktop) DropPanelPositions(*doc);
     }
-    if (auto d = Difference(*native, *other, "", ToleranceOf(expected), false))
+    const char *key = expected.contains("platformTolerance") ? "platformTolerance" : "tolerance";
+    if (auto d = Difference(*native, *other, "", ToleranceOf(expected, key), false))
         return Fail("native and other platform differ at " + *d);
     return 0;
 }
