@@ -70,11 +70,15 @@ hostsim::UVMap ReadMap(const Node &node, const std::string &name, const Mesh &me
     return map;
 }
 
+// A map of the mesh by its name; a name that is not UTF-8 (from a mesh file) also by its printed
+// form, as the result document shows it, since a scenario's own text is always UTF-8.
 std::optional<std::string> ReadMapName(const Node &node, const Mesh &mesh) {
     if (node.value().is_null()) return std::nullopt;
     std::string name = node.String();
-    if (mesh.FindMap(name) == nullptr) node.Fail("expected the name of a map of the mesh (\"" + name + "\" is none)");
-    return name;
+    if (mesh.FindMap(name) != nullptr) return name;
+    for (const hostsim::UVMap &map : mesh.maps)
+        if (hostsim::PrintableText(map.name) == name) return map.name;
+    node.Fail("expected the name of a map of the mesh (\"" + name + "\" is none)");
 }
 
 Mesh ReadMesh(const Node &node, const std::string &folder) {
