@@ -1,5 +1,6 @@
 // Limits of the scenario reader: nesting beyond the limit is refused at its place before any
-// recursive walk (echoing a step, printing, destroying) could overflow the stack.
+// recursive walk (echoing a step, printing, destroying) could overflow the stack; text that is
+// not UTF-8 is refused at its place.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,6 +41,11 @@ TEST(RunnerInput, NestingBeyondTheLimitIsRefusedWhereItPassesIt) {
          "steps[0].select.points[0]: expected a point index, but there is none"},
     };
     for (const Case &c : cases) EXPECT_EQ(Refusal(c.text), c.refusal) << c.text.substr(0, 60);
+}
+
+TEST(RunnerInput, TextThatIsNotUtf8IsRefusedAtItsPlace) {
+    for (const std::string text : {"{\"steps\": [],\n \"comm\xE9nt\": 1}", "{\"steps\": [],\n \"comment\": \"\xE9\"}"})
+        EXPECT_EQ(Refusal(text).rfind("line 2, column ", 0), 0u) << Refusal(text);
 }
 
 } // namespace
