@@ -132,8 +132,9 @@ EDError Edit::Write(const char *call, const void *point, const void *polygon, bo
         written_ = host_.mesh().FindMap(name);
     const UVMap *map = name == nullptr ? nullptr : written_;
     if (map == nullptr) {
-        host_.Violate("missingMap", c + " to map " + (name ? Json(name).dump() : std::string("null")) +
-                                        ", which the mesh does not have");
+        // The name as the module gave it: the document prints it in its printable form.
+        std::string given = name ? std::string(1, '"').append(name).append(1, '"') : std::string("null");
+        host_.Violate("missingMap", c + " to map " + given + ", which the mesh does not have");
         return kRefused;
     }
     if (value == nullptr) {

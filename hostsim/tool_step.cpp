@@ -177,8 +177,10 @@ Json ToolPlayer::XSet(const ToolAction &a) {
     const XPanels::Value *v = ValueOf(*p, vid);
     alignas(8) unsigned char buffer[16] = {};
     if (v != nullptr && v->type == "integer") {
-        if (!a.valueIsInteger) {
-            host_.FailScenario(a.path + ".value", "expected an integer for the integer value " + std::to_string(vid));
+        // The set callback reads a 32-bit integer: a value beyond it has no conversion.
+        if (!a.valueIsInteger || !(a.value >= -2147483648.0 && a.value <= 2147483647.0)) {
+            host_.FailScenario(a.path + ".value", "expected an integer -2147483648..2147483647 for the integer value " +
+                                                      std::to_string(vid));
             return nullptr;
         }
         int32_t i = static_cast<int32_t>(a.value);

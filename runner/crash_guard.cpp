@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
 
 #ifdef _WIN32
@@ -50,12 +51,47 @@ void Handler(int signal) {
 }
 #endif
 
+[[noreturn]] void End() {
+#ifdef _WIN32
+    ExitProcess(1);
+#else
+    _exit(1);
+#endif
+}
+
+#ifdef _WIN32
+// The C runtime's abort (also one reached from the module) raises SIGABRT before it ends the
+// process with status 3, the status that means "no change".
+void AbortHandler(int) {
+    Report("SIGABRT");
+    End();
+}
+#endif
+
+// An exception nothing caught: the same line and status on every platform (the Windows runtime
+// would otherwise abort with status 3 and say nothing of the step).
+[[noreturn]] void Terminate() {
+    char what[200] = "uncaught exception";
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception &e) {
+            std::snprintf(what, sizeof what, "uncaught exception: %s", e.what());
+        } catch (...) {
+        }
+    }
+    Report(what);
+    End();
+}
+
 } // namespace
 
 void InstallCrashGuard() {
+    std::set_terminate(Terminate);
 #ifdef _WIN32
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(Filter);
+    std::signal(SIGABRT, AbortHandler);
 #else
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(s, Handler);
 #endif

@@ -1,5 +1,6 @@
-// A module that crashes ends orbhost with exit status 1 and a line saying in which step,
-// instead of a bare signal or a system error box.
+// A module that crashes, or an exception that nothing in orbhost caught, ends orbhost with exit
+// status 1 and a line saying in which step ("orbhost: crash (SIGSEGV) during steps[2] (UV_RotX)"),
+// instead of a bare signal, a system error box or the Windows runtime's abort status 3.
 #pragma once
 
 namespace orbhost {

@@ -29,14 +29,21 @@ public:
         return string(marked);
     }
     bool start_object(std::size_t n) {
+        if (!Deeper()) return false;
         keys_.emplace_back();
         return json_sax_dom_parser::start_object(n);
+    }
+    bool start_array(std::size_t n) { return Deeper() && json_sax_dom_parser::start_array(n); }
+    bool end_array() {
+        --depth_;
+        return json_sax_dom_parser::end_array();
     }
     bool key(std::string &k) {
         if (!keys_.back().insert(k).second) duplicate_ = k;
         return duplicate_.empty() && json_sax_dom_parser::key(k);
     }
     bool end_object() {
+        --depth_;
         keys_.pop_back();
         return json_sax_dom_parser::end_object();
     }
@@ -48,9 +55,18 @@ public:
         return json_sax_dom_parser::parse_error(position, token, e);
     }
     const std::string &duplicate() const { return duplicate_; }
+    bool tooDeep() const { return tooDeep_; }
     size_t errorByte() const { return errorByte_; }
 
 private:
+    // Stops the parse at the first array or object beyond the limit.
+    bool Deeper() {
+        tooDeep_ = ++depth_ > kMaxNesting;
+        return !tooDeep_;
+    }
+
+    size_t depth_ = 0;
+    bool tooDeep_ = false;
     std::vector<std::set<std::string>> keys_;
     std::string duplicate_;
     size_t errorByte_ = 0;
@@ -69,6 +85,28 @@ std::string Place(const std::string &text, size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// Where the nesting first goes beyond the limit: the byte of that '[' or '{'. Only asked once
+// the parser stopped there, so the text before it is valid JSON and its strings are where this
+// scan finds them.
+size_t TooDeepAt(const std::string &text) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting) return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return text.size();
+}
+
 } // namespace
 
 Json ParseInput(const std::string &text) {
@@ -76,6 +114,9 @@ Json ParseInput(const std::string &text) {
     Reader reader(root);
     try {
         bool ok = Json::sax_parse(text, &reader);
+        if (reader.tooDeep())
+            throw InputError(Place(text, TooDeepAt(text) + 1) + ": expected at most " + std::to_string(kMaxNesting) +
+                             " levels of nested arrays and objects");
         if (!reader.duplicate().empty()) throw InputError("duplicate key \"" + reader.duplicate() + "\"");
         if (!ok) throw InputError("invalid JSON");
     } catch (const nlohmann::json::parse_error &e) {

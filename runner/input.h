@@ -18,7 +18,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Parses the text; throws InputError with line and column for bad syntax or a duplicate key.
+// How deep a scenario may nest arrays and objects; the top-level object is level 1. Far more
+// than any scenario needs (they nest about 6 deep), and so little that whatever walks the
+// document recursively (reading, echoing, printing, destroying) stays well within the stack,
+// also within the smaller main-thread stack of Windows.
+constexpr size_t kMaxNesting = 256;
+
+// Parses the text; throws InputError with line and column for bad syntax, a duplicate key or
+// nesting deeper than kMaxNesting (refused before anything deeper is built).
 Json ParseInput(const std::string &text);
 
 bool IsNumber(const Json &value);

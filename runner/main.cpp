@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -36,7 +37,7 @@ std::unique_ptr<Module> LoadModule(const std::string &path) {
     return module;
 }
 
-int RunScenario(const std::string &file, const std::string &modulePath, bool summary) {
+int RunScenario(const std::string &file, const std::string &modulePath, bool summary, bool throwUncaught) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::cerr << file << ": cannot read the file\n";
@@ -45,13 +46,16 @@ int RunScenario(const std::string &file, const std::string &modulePath, bool sum
     std::stringstream text;
     text << in.rdbuf();
     Scenario scenario;
+    SetCrashContext("reading the scenario");
     try {
         scenario = ReadScenario(ParseInput(text.str()), std::filesystem::path(file).parent_path().string());
     } catch (const InputError &e) {
         std::cerr << file << ": " << e.what() << "\n";
         return kBadScenario;
     }
+    SetCrashContext("loading the module");
     std::unique_ptr<Module> module = LoadModule(modulePath);
+    SetCrashContext(nullptr);
     if (module == nullptr) return kModuleFault;
     try {
         CheckServers(scenario, *module);
@@ -64,6 +68,7 @@ int RunScenario(const std::string &file, const std::string &modulePath, bool sum
         std::cerr << file << ": " << *result.scenarioError << "\n";
         return kBadScenario;
     }
+    if (throwUncaught) throw std::runtime_error("thrown on request");
     if (summary)
         std::cout << Summary(scenario, result);
     else
@@ -96,12 +101,14 @@ int main(int argc, char **argv) {
     app.allow_windows_style_options(false);
     app.require_subcommand(1);
     std::string file, modulePath = DefaultModulePath();
-    bool summary = false;
+    bool summary = false, throwUncaught = false;
 
     CLI::App *scenario = app.add_subcommand("scenario", "Play a scenario file and print the result document");
     scenario->add_option("FILE", file, "Scenario file (JSON)")->required();
     scenario->add_option("--module", modulePath, "Module to load (default: the one beside orbhost)");
     scenario->add_flag("--summary", summary, "Print a short readable summary per step instead of JSON");
+    // Hidden, for the test suite: an exception that nothing catches, after the scenario played.
+    scenario->add_flag("--throw-uncaught", throwUncaught)->group("");
 
     CLI::App *list = app.add_subcommand("list", "Print the module's server table: class, name, tags");
     list->add_option("--module", modulePath, "Module to load (default: the one beside orbhost)");
@@ -118,7 +125,7 @@ int main(int argc, char **argv) {
         int code = app.exit(e);
         return code == 0 ? kPlayed : kBadScenario;
     }
-    if (*scenario) return RunScenario(file, modulePath, summary);
+    if (*scenario) return RunScenario(file, modulePath, summary, throwUncaught);
     if (std::optional<int> status = RunBatchCommand(batch)) return *status;
     if (*example) return RunExample(exampleFolder, modulePath);
     return ListServers(modulePath);

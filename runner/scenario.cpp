@@ -18,12 +18,15 @@ namespace {
 const char *const kGlobals[] = {"LWM: State Query 3", "Info Messages 2", "Product Info",
                                 "LWPanelServices",    "LWXPanel",        "Host Display Info"};
 
-std::vector<uint32_t> Indices(const Node &list, size_t count, const char *what) {
+// A list of indices 0..count-1; `once`: each index at most once (a selection), else a polygon's
+// points, where a point may come twice as in a polygon read from a mesh file.
+std::vector<uint32_t> Indices(const Node &list, size_t count, const char *what, bool once = true) {
     std::vector<uint32_t> out;
     std::set<uint32_t> seen;
     for (size_t i = 0; i < list.Array(); ++i) {
         uint32_t index = list[i].Index(count, what);
-        if (!seen.insert(index).second) list[i].Fail(std::string(what) + " " + std::to_string(index) + " is listed twice");
+        if (once && !seen.insert(index).second)
+            list[i].Fail(std::string(what) + " " + std::to_string(index) + " is listed twice");
         out.push_back(index);
     }
     return out;
@@ -62,6 +65,7 @@ hostsim::UVMap ReadMap(const Node &node, const std::string &name, const Mesh &me
             if (std::find(pts.begin(), pts.end(), point) == pts.end())
                 c[size_t(1)].Fail("point " + std::to_string(point) + " is not in polygon " + std::to_string(polygon));
             hostsim::UV uv{c[size_t(2)].Float(), c[size_t(3)].Float()};
+            // One value per point of a polygon, also for a point the polygon lists twice.
             if (!map.corners.emplace(std::make_pair(polygon, point), uv).second)
                 c.Fail("a second value for point " + std::to_string(point) + " in polygon " + std::to_string(polygon));
         }
@@ -69,11 +73,15 @@ hostsim::UVMap ReadMap(const Node &node, const std::string &name, const Mesh &me
     return map;
 }
 
+// A map of the mesh by its name; a name that is not UTF-8 (from a mesh file) also by its printed
+// form, as the result document shows it, since a scenario's own text is always UTF-8.
 std::optional<std::string> ReadMapName(const Node &node, const Mesh &mesh) {
     if (node.value().is_null()) return std::nullopt;
     std::string name = node.String();
-    if (mesh.FindMap(name) == nullptr) node.Fail("expected the name of a map of the mesh (\"" + name + "\" is none)");
-    return name;
+    if (mesh.FindMap(name) != nullptr) return name;
+    for (const hostsim::UVMap &map : mesh.maps)
+        if (hostsim::PrintableText(map.name) == name) return map.name;
+    node.Fail("expected the name of a map of the mesh (\"" + name + "\" is none)");
 }
 
 Mesh ReadMesh(const Node &node, const std::string &folder) {
@@ -97,7 +105,7 @@ Mesh ReadMesh(const Node &node, const std::string &folder) {
         for (size_t i = 0; i < polygons.Array(); ++i) {
             Node poly = polygons[i];
             if (poly.Array() == 0) poly.Fail("expected a list of point indices");
-            std::vector<uint32_t> pts = Indices(poly, mesh.points.size(), "point");
+            std::vector<uint32_t> pts = Indices(poly, mesh.points.size(), "point", false);
             mesh.polygons.push_back(pts);
         }
     }

@@ -4,8 +4,8 @@ namespace orbhost {
 
 namespace {
 
-// Texts in quotes (JSON escapes included), everything else as JSON.
-std::string Text(const Json &v) { return v.dump(); }
+// Texts in quotes (JSON escapes included, in their printable form), everything else as JSON.
+std::string Text(const Json &v) { return hostsim::Dump(v); }
 
 void Messages(std::string &out, const Json &step) {
     for (const Json &m : step["messages"]) {
@@ -17,7 +17,7 @@ void Messages(std::string &out, const Json &step) {
 
 void Edits(std::string &out, const Json &step) {
     for (const Json &e : step["edits"]) {
-        out += "  edit mode " + e["mode"].dump() + ", done " + e["done"].dump();
+        out += "  edit mode " + Text(e["mode"]) + ", done " + Text(e["done"]);
         if (e.contains("discarded")) out += ", discarded by the host";
         out += "\n";
     }
@@ -27,13 +27,13 @@ void Panels(std::string &out, const Json &step) {
     if (!step.contains("panels")) return;
     for (const Json &p : step["panels"]) {
         out += "  panel " + Text(p["title"]) + ": " + (p["result"] == 1 ? "confirmed" : "cancelled");
-        for (const Json &k : p["keys"]) out += ", key " + k["code"].dump() + " -> " + k["handled"].dump();
-        if (!p["unplayed"].empty()) out += ", unplayed " + p["unplayed"].dump();
+        for (const Json &k : p["keys"]) out += ", key " + Text(k["code"]) + " -> " + Text(k["handled"]);
+        if (!p["unplayed"].empty()) out += ", unplayed " + Text(p["unplayed"]);
         out += "\n";
         for (const Json &c : p["controls"])
             if (!c["value"].is_null())
-                out += "    " + c["type"].get<std::string>() + " " + Text(c["label"]) + ": " + c["initial"].dump() +
-                       " -> " + c["value"].dump() + "\n";
+                out += "    " + c["type"].get<std::string>() + " " + Text(c["label"]) + ": " + Text(c["initial"]) +
+                       " -> " + Text(c["value"]) + "\n";
     }
 }
 
@@ -47,28 +47,30 @@ std::string Summary(const Scenario &scenario, const PlayResult &result) {
         const Step &given = scenario.steps[i];
         out += given.path + " ";
         if (given.kind == Step::Kind::Select) {
-            out += "select " + step["select"].dump() + "\n";
+            out += "select " + Text(step["select"]) + "\n";
             continue;
         }
         if (given.kind == Step::Kind::CurrentMap) {
-            out += "currentMap " + step["currentMap"].dump() + "\n";
+            out += "currentMap " + Text(step["currentMap"]) + "\n";
             continue;
         }
-        out += (given.kind == Step::Kind::Run ? "run " : "tool ") + given.name + ": status " + step["status"].dump() + "\n";
+        out += (given.kind == Step::Kind::Run ? "run " : "tool ") + given.name + ": status " + Text(step["status"]) + "\n";
         if (step.contains("actions"))
-            for (const Json &a : step["actions"]) out += "  " + a["action"].get<std::string>() + " -> " + a["result"].dump() + "\n";
+            for (const Json &a : step["actions"]) out += "  " + a["action"].get<std::string>() + " -> " + Text(a["result"]) + "\n";
         Messages(out, step);
         Edits(out, step);
         Panels(out, step);
         for (const auto &[map, n] : result.changes[i])
-            if (n > 0) out += "  map \"" + map + "\": " + std::to_string(n) + (n == 1 ? " value" : " values") + " changed\n";
-        if (step.contains("clipboard") && !step["clipboard"].is_null()) out += "  clipboard: " + step["clipboard"].dump() + "\n";
+            if (n > 0)
+                out += "  map \"" + hostsim::PrintableText(map) + "\": " + std::to_string(n) +
+                       (n == 1 ? " value" : " values") + " changed\n";
+        if (step.contains("clipboard") && !step["clipboard"].is_null()) out += "  clipboard: " + Text(step["clipboard"]) + "\n";
     }
     const Json &violations = result.document["violations"];
     if (violations.empty()) out += "no violations\n";
     for (const Json &v : violations)
-        out += "violation (" + v["kind"].get<std::string>() + ", step " + v["step"].dump() + "): " +
-               v["text"].get<std::string>() + "\n";
+        out += "violation (" + v["kind"].get<std::string>() + ", step " + Text(v["step"]) + "): " +
+               hostsim::PrintableText(v["text"].get<std::string>()) + "\n";
     return out;
 }
 

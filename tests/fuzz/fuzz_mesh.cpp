@@ -1,11 +1,12 @@
 // Fuzz target, structure-aware: the bytes build a host (build, missing globals, refusals,
 // clipboard, refused writes, counts that disagree with the scans), a mesh (values that are not
-// numbers, infinities, -0, duplicate positions, empty polygons, every point selected) and a
+// numbers, infinities, -0, duplicate positions, empty polygons, every point selected, a map
+// name that is not UTF-8) and a
 // sequence of command runs, scripted panels, selection changes and tool actions, some with an
 // allocation made to fail. An input that starts with '{' is a scenario instead and is played as
 // orbhost plays it, so the project's scenarios seed this target and mutate into new ones. The
-// module is linked in; after every step the host must have seen no violation and every block
-// the module allocated must have been released.
+// module is linked in; after every step the host must have seen no violation, every block the
+// module allocated must have been released, and the step's record must print.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -63,7 +64,8 @@ private:
 
 const char *const kGlobals[] = {"LWM: State Query 3", "Info Messages 2", "Product Info",
                                 "LWPanelServices",    "LWXPanel",        "Host Display Info"};
-const char *const kMapNames[] = {"Texture", "Other"};
+// The second is Latin-1 "Texturä", a name that is not UTF-8 as an LWO2 file may hold one.
+const char *const kMapNames[] = {"Texture", "Textur\xE4"};
 
 std::vector<uint32_t> Indices(Bytes &in, uint32_t count) {
     std::vector<uint32_t> list;
@@ -224,8 +226,10 @@ const ServerRecord *ServerNamed(const std::string &className, const std::string 
     return nullptr;
 }
 
-// After each step: nothing the host objects to, nothing the module still holds.
-bool StepWasClean(const hostsim::Host &host, long live) {
+// After each step: nothing the host objects to, nothing the module still holds, and the step's
+// record and the maps print (an exception there is a finding too).
+bool StepWasClean(const hostsim::Host &host, long live, const hostsim::Json &record) {
+    if (hostsim::Pretty(record).empty() || hostsim::Pretty(host.Maps()).empty()) Finding(host, "nothing printed");
     if (!host.Violations().empty()) Finding(host, "the host saw a violation");
     if (ModuleAllocLive() != live) Finding(host, "a step left module blocks allocated");
     return !host.ScenarioError(); // else a step the host cannot play (a control the panel lacks)
@@ -243,24 +247,25 @@ void PlayScenario(const std::string &text) {
     for (size_t i = 0; i < scenario.steps.size(); ++i) {
         const orbhost::Step &step = scenario.steps[i];
         const int index = static_cast<int>(i);
+        hostsim::Json record = step.given;
         switch (step.kind) {
         case orbhost::Step::Kind::Run: {
             const ServerRecord *row = ServerNamed("CommandSequence", step.name);
             if (row == nullptr) return; // a server of the test module
-            host.RunCommand(index, step.name, row->activate, nullptr,
-                            step.hasPanel ? &step.panel : nullptr);
+            record = host.RunCommand(index, step.name, row->activate, nullptr,
+                                     step.hasPanel ? &step.panel : nullptr);
             break;
         }
         case orbhost::Step::Kind::Tool: {
             const ServerRecord *row = ServerNamed("MeshEditTool", step.name);
             if (row == nullptr) return;
-            host.RunTool(index, step.name, row->activate, nullptr, step.tool);
+            record = host.RunTool(index, step.name, row->activate, nullptr, step.tool);
             break;
         }
         case orbhost::Step::Kind::Select: host.Select(step.points, step.polygons); break;
         case orbhost::Step::Kind::CurrentMap: host.SetCurrentMap(step.map); break;
         }
-        if (!StepWasClean(host, live)) return;
+        if (!StepWasClean(host, live, record)) return;
     }
 }
 
@@ -283,6 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const long live = ModuleAllocLive();
     for (int step = 0, steps = 1 + static_cast<int>(in.Below(6)); step < steps; ++step) {
         ModuleAllocFailAt(in.Chance(3) ? 1 + in.Below(4) : 0);
+        hostsim::Json record;
         switch (in.Below(8)) {
         case 0: {
             auto points = Indices(in, static_cast<uint32_t>(mesh.points.size()));
@@ -299,20 +305,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         case 2:
         case 3: {
             const ServerRecord &tool = Server(in, true);
-            host.RunTool(step, tool.name, tool.activate, nullptr, MakeToolActions(in));
+            record = host.RunTool(step, tool.name, tool.activate, nullptr, MakeToolActions(in));
             break;
         }
         default: {
             const ServerRecord &command = Server(in, false);
             bool scripted = in.Chance(2);
             std::vector<hostsim::PanelAction> actions = MakePanelActions(in);
-            host.RunCommand(step, command.name, command.activate, nullptr,
-                            scripted ? &actions : nullptr);
+            record = host.RunCommand(step, command.name, command.activate, nullptr,
+                                     scripted ? &actions : nullptr);
             break;
         }
         }
         ModuleAllocFailAt(0);
-        if (!StepWasClean(host, live)) break;
+        if (!StepWasClean(host, live, record)) break;
     }
     return 0;
 }

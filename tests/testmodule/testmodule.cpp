@@ -3,6 +3,7 @@
 // end. It is never shipped.
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "host/lwmeshedit.h"
 #include "host/lwpanel.h"
@@ -140,6 +141,9 @@ int Crash(int, GlobalFunc *, void *, void *) {
     return 0;
 }
 
+// What a module's failed assertion or a C++ runtime's uncaught exception comes to.
+int Abort(int, GlobalFunc *, void *, void *) { abort(); }
+
 } // namespace
 
 // Panel and clipboard commands, in testmodule_panel.inc.
@@ -166,6 +170,7 @@ const ServerRecord kServers[] = {
     {kCommand, "Bad_LeakBlock", LeakBlock, kTags},
     {kCommand, "Bad_PanelLeft", PanelLeft, kTags},
     {kCommand, "Bad_Crash", Crash, kTags},
+    {kCommand, "Bad_Abort", Abort, kTags},
     {kCommand, "Test_Panel", TestPanel, kTags},
     {kCommand, "Test_Clipboard", TestClipboard, kTags},
     {nullptr, nullptr, nullptr, nullptr},
