@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/lwtool.h"
+#include "frame/host_api.h"
 #include "hostsim/edit.h"
 #include "hostsim/host.h"
 

@@ -40,18 +40,18 @@ int ReadPointUV(MeshEditOp *edit, LWPntID point, float uv[2]) {
     return 1;
 }
 
-// Both first-point readers stop the scan (4) at the first selected point.
+// Both first-point readers stop the scan at the first selected point.
 EDError ReadFirstSelectedUV(void *data, const EDPointInfo *info) {
     if (!(info->flags & EDDF_SELECT)) return 0;
     auto *state = static_cast<AlignState *>(data);
     state->firstHasUV = ReadPointUV(state->edit, info->pnt, state->uv);
-    return 4;
+    return EDSCAN_STOP;
 }
 
 EDError ReadFirstUV(void *data, LWPntID point) {
     auto *state = static_cast<AlignState *>(data);
     state->firstHasUV = ReadPointUV(state->edit, point, state->uv);
-    return 4;
+    return EDSCAN_STOP;
 }
 
 void MarkValueChanged(LWControl *control, void *userData) {
@@ -98,12 +98,12 @@ int ShowAlignPanel(GlobalFunc *global, AlignState *state) {
     DesktopPanelPosition(&context);
 
     LWPanControlDesc desc;
-    desc.choice = {DESC_CHOICE, kModeItems, 0};
+    DescribeChoice(&desc, kModeItems, 0);
     controls[0] = panels->addControl(panel, "ChoiceControl", &desc, "");
-    desc.range = {DESC_RANGE, kPercentWidth, -10, 10};
+    DescribeRange(&desc, kPercentWidth, -10, 10);
     controls[1] = panels->addControl(panel, "PercentControl", &desc, "U");
     controls[2] = panels->addControl(panel, "PercentControl", &desc, "V");
-    desc.area = {DESC_AREA, 46, 0};
+    DescribeArea(&desc, 46, 0);
     controls[3] = panels->addControl(panel, "ButtonControl", &desc, "ClipBrd");
     for (LWControl *control : controls) {
         if (control == nullptr) { // a host that cannot make a control gives no panel
@@ -243,12 +243,12 @@ int SetAlign(GlobalFunc *global, MeshEditBegin *editBegin) {
 
     state.firstHasUV = 0;
     if (ctx.hostBuild > kLastClassicScanBuild)
-        edit->idPointScan(edit->state, ReadFirstUV, &state, OPLYR_FG, 1);
+        edit->idPointScan(edit->state, ReadFirstUV, &state, OPLYR_FG, EDSCAN_SELECTED);
     else
         edit->pointScan(edit->state, ReadFirstSelectedUV, &state, OPLYR_FG);
 
     auto discard = [edit] {
-        edit->done(edit->state, EDERR_USERABORT, 0);
+        edit->done(edit->state, EDERR_USERABORT, EDSELM_DONE);
         return AFUNC_OK;
     };
     if (ShowAlignPanel(global, &state) == 0) return discard();
@@ -272,7 +272,7 @@ int SetAlign(GlobalFunc *global, MeshEditBegin *editBegin) {
 
     EDError code = RunAlignMode(state, collector.count);
     FreePointList(state.points);
-    edit->done(edit->state, code, 0);
+    edit->done(edit->state, code, EDSELM_DONE);
     return AFUNC_OK;
 }
 

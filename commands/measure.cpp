@@ -18,7 +18,7 @@ void ShowMeasuredValue(GlobalFunc *global, const LWMessageFuncs *message, double
     message->info(text, failed == 0 ? "Copied" : "ClipBoardErr");
 }
 
-void Discard(MeshEditOp *edit) { edit->done(edit->state, EDERR_USERABORT, 0); }
+void Discard(MeshEditOp *edit) { edit->done(edit->state, EDERR_USERABORT, EDSELM_DONE); }
 
 // The common start: host context, map, edit, count. Null when the activation is over, with
 // *status its result; else the open edit and n >= 2.

@@ -9,7 +9,7 @@
 
 #include "../frame/exact_math.h"
 #include "../frame/format.h"
-#include "../host/lwmeshedit.h"
+#include "../frame/host_api.h"
 #include "uv_collector.h"
 
 // 180 / pi, the double nearest to it (0x404CA5DC1A63C1F8).

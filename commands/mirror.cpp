@@ -20,7 +20,7 @@ const char *const kCentreLabels[2] = {"center U", "center V"};
 
 // Ends the edit and gives the status of a run that stopped or finished.
 int EndEdit(MeshEditOp *edit, EDError code) {
-    edit->done(edit->state, code, 0);
+    edit->done(edit->state, code, EDSELM_DONE);
     return AFUNC_OK;
 }
 
@@ -68,8 +68,8 @@ bool AskMirrorCentre(GlobalFunc *global, int axis, float *centre) {
     DesktopPanelPosition(&context);
     context.kind = ValuePanel;
 
-    LWPanControlDesc desc = {};
-    desc.type = DESC_FLOAT;
+    LWPanControlDesc desc;
+    DescribeFloat(&desc);
     controls[0] = panels->addControl(panel, "FloatControl", &desc, kCentreLabels[axis]);
     if (controls[0] == nullptr) { // nothing to read a centre from
         panels->destroy(panel);

@@ -3,7 +3,7 @@
 // value; the second receives the reflected value.
 #pragma once
 
-#include "../host/lwmeshedit.h"
+#include "../frame/host_api.h"
 
 // The last centre of each command (entry 0 UV_XSymmetrize, entry 1 UV_YSymmetrize), 0.5 when
 // the module is loaded; offered by the next even-count run of the same command.

@@ -73,14 +73,14 @@ int RotateToAxis(GlobalFunc *global, MeshEditBegin *editBegin, int axis) {
 
     int32_t n = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
     if (n <= 1) {
-        edit->done(edit->state, EDERR_USERABORT, 0);
+        edit->done(edit->state, EDERR_USERABORT, EDSELM_DONE);
         return AFUNC_OK;
     }
     auto *entries = static_cast<UVPointEntry *>(
         ModuleAllocAligned16(static_cast<size_t>(n), sizeof(UVPointEntry)));
     if (entries == nullptr) {
         ctx.message->error("err", nullptr);
-        edit->done(edit->state, EDERR_USERABORT, 0);
+        edit->done(edit->state, EDERR_USERABORT, EDSELM_DONE);
         return AFUNC_OK;
     }
     edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, mapName);
@@ -104,7 +104,7 @@ int RotateToAxis(GlobalFunc *global, MeshEditBegin *editBegin, int axis) {
         }
     }
     ModuleFreeAligned(entries);
-    edit->done(edit->state, defined ? EDERR_NONE : EDERR_USERABORT, 0);
+    edit->done(edit->state, defined ? EDERR_NONE : EDERR_USERABORT, EDSELM_DONE);
 
     if (defined) {
         char text[128];

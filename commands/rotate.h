@@ -2,7 +2,7 @@
 // direction lies along +U (axis 0) or +V (axis 1).
 #pragma once
 
-#include "../host/lwmeshedit.h"
+#include "../frame/host_api.h"
 #include "uv_collector.h"
 
 // The angle (radians) that turns the direction (dU, dV) onto +U (axis 0) or +V (axis 1):

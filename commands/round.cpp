@@ -65,14 +65,14 @@ int ShowRoundPanel(GlobalFunc *global, RoundOptions *options) {
     DesktopPanelPosition(&context);
 
     LWPanControlDesc desc;
-    desc.choice = {DESC_CHOICE, kAlignmentItems, kChoiceHorizontal};
+    DescribeChoice(&desc, kAlignmentItems, kChoiceHorizontal);
     controls[0] = panels->addControl(panel, "ChoiceControl", &desc, "");
-    desc.choice = {DESC_CHOICE, kAxisItems, kChoiceHorizontal};
+    DescribeChoice(&desc, kAxisItems, kChoiceHorizontal);
     controls[1] = panels->addControl(panel, "ChoiceControl", &desc, "");
-    desc.choice = {DESC_CHOICE, kResolutionItems, kPopupWidth};
+    DescribeChoice(&desc, kResolutionItems, kPopupWidth);
     controls[2] = panels->addControl(panel, "PopupControl", &desc, "");
     LWControl *texts[3];
-    desc.text = {DESC_TEXT, kNoLines};
+    DescribeText(&desc, kNoLines);
     texts[0] = panels->addControl(panel, "TextControl", &desc, "Align :");
     texts[1] = panels->addControl(panel, "TextControl", &desc, "Axis  :");
     texts[2] = panels->addControl(panel, "TextControl", &desc, "Reso. :");
@@ -125,12 +125,12 @@ int RoundSelectedUVs(GlobalFunc *global, MeshEditBegin *editBegin) {
     RoundOptions options;
     if (ShowRoundPanel(global, &options) == 0) return AFUNC_OK;
 
-    MeshEditOp *edit = editBegin(0, 0, 1);
+    MeshEditOp *edit = editBegin(0, 0, EDSELM_USER);
     if (edit == nullptr) return AFUNC_BADGLOBAL;
     int32_t n = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
     SelectedPointList points = NewPointList(ctx.message, n);
     if (points == nullptr) {
-        edit->done(edit->state, EDERR_USERABORT, 0);
+        edit->done(edit->state, EDERR_USERABORT, EDSELM_DONE);
         return AFUNC_OK;
     }
     PointCollector collector = {points, 0, n};
@@ -145,7 +145,7 @@ int RoundSelectedUVs(GlobalFunc *global, MeshEditBegin *editBegin) {
         WriteFiniteUV(edit, points[i], mapName, uv);
     }
     FreePointList(points);
-    edit->done(edit->state, EDERR_NONE, 0);
+    edit->done(edit->state, EDERR_NONE, EDSELM_DONE);
     return AFUNC_OK;
 }
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr EDError kStopScan = 4;
-
 enum class Variant { Classic, Id };
 
 PolygonSymmetryJob *JobOf(void *data) { return static_cast<PolygonSymmetryJob *>(data); }
@@ -106,7 +104,7 @@ void PairStep(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, i
 // Abandons the edit after a warning (or silently when text is null).
 int Abandon(const HostContext &ctx, MeshEditOp *edit, const char *warning) {
     if (warning != nullptr) ctx.message->warning(warning, nullptr);
-    edit->done(edit->state, EDERR_USERABORT, 0);
+    edit->done(edit->state, EDERR_USERABORT, EDSELM_DONE);
     return AFUNC_OK;
 }
 
@@ -132,14 +130,14 @@ int RunSymPol(GlobalFunc *global, MeshEditBegin *editBegin) {
     if (classic)
         edit->pointScan(edit->state, ReadCentreSelectedUV, &job, OPLYR_FG);
     else
-        edit->idPointScan(edit->state, ReadCentreUV, &job, OPLYR_FG, 1);
+        edit->idPointScan(edit->state, ReadCentreUV, &job, OPLYR_FG, EDSCAN_SELECTED);
     if (job.phase == 0) return Abandon(ctx, edit, "not assigned UV, centerPnt");
 
     job.maxPoints = 0;
     if (classic)
         edit->polyScan(edit->state, MaxSelectedPolygonSize, &job, OPLYR_FG);
     else
-        edit->idPolyScan(edit->state, MaxPolygonSize, &job, OPLYR_FG, 1);
+        edit->idPolyScan(edit->state, MaxPolygonSize, &job, OPLYR_FG, EDSCAN_SELECTED);
 
     if (!ShowSymPolPanel(global, &job.mirrorAxis, &job.uvAxis)) return Abandon(ctx, edit, nullptr);
 
@@ -159,11 +157,11 @@ int RunSymPol(GlobalFunc *global, MeshEditBegin *editBegin) {
     if (classic)
         edit->polyScan(edit->state, PairSelectedPolygon, &job, OPLYR_FG);
     else
-        edit->idPolyScan(edit->state, PairPolygon, &job, OPLYR_FG, 1);
+        edit->idPolyScan(edit->state, PairPolygon, &job, OPLYR_FG, EDSCAN_SELECTED);
 
     ModuleFree(job.index.slots);
     ModuleFree(job.table);
-    edit->done(edit->state, EDERR_NONE, 0);
+    edit->done(edit->state, EDERR_NONE, EDSELM_DONE);
     return AFUNC_OK;
 }
 
@@ -173,13 +171,13 @@ EDError ReadCentreSelectedUV(void *data, const EDPointInfo *info) {
     if (!(info->flags & EDDF_SELECT)) return 0;
     PolygonSymmetryJob *job = JobOf(data);
     job->phase = job->edit->pointVGet(job->edit->state, info->pnt, job->centreUV);
-    return kStopScan;
+    return EDSCAN_STOP;
 }
 
 EDError ReadCentreUV(void *data, LWPntID point) {
     PolygonSymmetryJob *job = JobOf(data);
     job->phase = job->edit->pointVGet(job->edit->state, point, job->centreUV);
-    return kStopScan;
+    return EDSCAN_STOP;
 }
 
 EDError MaxSelectedPolygonSize(void *data, const EDPolygonInfo *info) {

@@ -2,7 +2,7 @@
 // UVs of their model-space twins, about the UV value of the first selected point.
 #pragma once
 
-#include "../host/lwmeshedit.h"
+#include "../frame/host_api.h"
 #include "sym_pol_kernel.h"
 
 // The one record of a run, handed to every scan callback.

@@ -13,10 +13,8 @@ const char *const kComponentItems[] = {"< U >", "< V >", nullptr};
 
 LWControl *AddChoice(LWPanelFuncs *panels, LWPanelID panel, const char *const *items,
                      const char *label) {
-    LWPanControlDesc desc = {};
-    desc.choice.type = DESC_CHOICE;
-    desc.choice.items = const_cast<const char **>(items);
-    desc.choice.third = 0; // horizontal
+    LWPanControlDesc desc;
+    DescribeChoice(&desc, const_cast<const char **>(items), 0); // horizontal
     return panels->addControl(panel, "ChoiceControl", &desc, label);
 }
 

@@ -1,7 +1,7 @@
 // The records the measuring and rotation commands hand to the classic point scan.
 #pragma once
 
-#include "../host/lwmeshedit.h"
+#include "../frame/host_api.h"
 
 struct UVPair {
     float u;

@@ -5,7 +5,7 @@
 
 #include <math.h>
 
-#include "../host/lwmeshedit.h"
+#include "../frame/host_api.h"
 
 inline bool IsFiniteUV(const float uv[2]) { return isfinite(uv[0]) && isfinite(uv[1]); }
 

@@ -2,8 +2,7 @@
 // steps and the getters of the host's globals.
 #pragma once
 
-#include "../host/lwmeshedit.h"
-#include "../host/lwpanel.h"
+#include "host_api.h"
 
 // The host services and build one activation works with; filled by GetHostContext.
 struct HostContext {
@@ -24,6 +23,11 @@ struct PointCollector {
 
 // Builds above this use the ID scans of MeshEditOp instead of the classic scans.
 constexpr uint32_t kLastClassicScanBuild = 997;
+// Builds above this call the two LWToolFuncs entries after panel (extra14, extra15).
+constexpr uint32_t kLastBuildWithoutToolExtras = 1165;
+// Builds above this also call the four after those (extra16 to extra19) and the
+// LWMeshEditTool entry after end (extraEnd, with extraField beside it).
+constexpr uint32_t kLastBuildWithoutLateToolExtras = 2518;
 
 // Fills ctx from the globals; 0 when the state query and the message services are both
 // present, 2 otherwise (nothing shown). The build is stored in every case.

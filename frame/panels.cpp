@@ -186,6 +186,39 @@ void SetPanelPointer(LWPanelFuncs *panels, LWPanelID panel, int attribute, void 
     panels->set(panel, attribute, value);
 }
 
+void DescribeChoice(LWPanControlDesc *desc, const char **items, int32_t third) {
+    *desc = LWPanControlDesc{};
+    desc->choice.type = DESC_CHOICE;
+    desc->choice.items = items;
+    desc->choice.third = third;
+}
+
+void DescribeRange(LWPanControlDesc *desc, int32_t width, int32_t minimum, int32_t maximum) {
+    *desc = LWPanControlDesc{};
+    desc->range.type = DESC_RANGE;
+    desc->range.width = width;
+    desc->range.min = minimum;
+    desc->range.max = maximum;
+}
+
+void DescribeArea(LWPanControlDesc *desc, int32_t width, int32_t height) {
+    *desc = LWPanControlDesc{};
+    desc->area.type = DESC_AREA;
+    desc->area.width = width;
+    desc->area.height = height;
+}
+
+void DescribeText(LWPanControlDesc *desc, const char **lines) {
+    *desc = LWPanControlDesc{};
+    desc->text.type = DESC_TEXT;
+    desc->text.text = lines;
+}
+
+void DescribeFloat(LWPanControlDesc *desc) {
+    *desc = LWPanControlDesc{};
+    desc->type = DESC_FLOAT;
+}
+
 void AttachPanelContext(LWPanelFuncs *panels, GlobalFunc *global, PanelContext *context) {
     panels->globalFun = global;
     panels->user_data = context;

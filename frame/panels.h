@@ -3,7 +3,7 @@
 // the alignment panel's value fields, the clipboard helper and the remembered choices.
 #pragma once
 
-#include "../host/lwpanel.h"
+#include "host_api.h"
 
 enum PanelKind : int32_t {
     AlignPanel = 0,     // mode choice, "U", "V", "ClipBrd"
@@ -47,6 +47,14 @@ void SetControlPointer(LWControl *control, int attribute, void *value);
 void SetPanelInt(LWPanelFuncs *panels, LWPanelID panel, int attribute, int32_t value);
 
 void SetPanelPointer(LWPanelFuncs *panels, LWPanelID panel, int attribute, void *value);
+
+// Control descriptions for addControl, each field set by its name (the host lays them out):
+// the whole description is cleared first, then the type and the fields of that kind.
+void DescribeChoice(LWPanControlDesc *desc, const char **items, int32_t third);
+void DescribeRange(LWPanControlDesc *desc, int32_t width, int32_t minimum, int32_t maximum);
+void DescribeArea(LWPanControlDesc *desc, int32_t width, int32_t height);
+void DescribeText(LWPanControlDesc *desc, const char **lines);
+void DescribeFloat(LWPanControlDesc *desc);
 
 // Hands the PanelContext to the panel callbacks: globalFun and user_data of the services
 // record (right after create).

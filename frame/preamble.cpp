@@ -52,7 +52,7 @@ EDError AppendPoint(void *data, LWPntID point) {
 
 void CollectSelectedPoints(MeshEditOp *edit, const HostContext *ctx, PointCollector *collector) {
     if (ctx->hostBuild > kLastClassicScanBuild)
-        edit->idPointScan(edit->state, AppendPoint, collector, OPLYR_FG, 1);
+        edit->idPointScan(edit->state, AppendPoint, collector, OPLYR_FG, EDSCAN_SELECTED);
     else
         edit->pointScan(edit->state, AppendSelectedPoint, collector, OPLYR_FG);
     // A host that delivered fewer points than it counted leaves the tail null, never garbage.
@@ -81,7 +81,7 @@ MeshEditOp *BeginCommandEdit(GlobalFunc *global, MeshEditBegin *editBegin, HostC
         *status = AFUNC_OK;
         return nullptr;
     }
-    MeshEditOp *edit = editBegin(0, 0, 2);
+    MeshEditOp *edit = editBegin(0, 0, EDSELM_COMMAND);
     if (edit != nullptr) *status = AFUNC_OK;
     return edit;
 }

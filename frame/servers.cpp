@@ -1,6 +1,8 @@
 // What the host reads before any command runs: the descriptor, the server table and the tags.
 #include "servers.h"
 
+#include "host_rows.h"
+
 #if defined(_WIN32)
 #define ORB_EXPORT extern "C" __declspec(dllexport)
 #else
@@ -25,11 +27,12 @@ const char kToolClass[] = "MeshEditTool";
 const char kGroup[] = "Orbtools";
 
 // Enabled when points are selected ("spnt") or present ("pnt"); all filed under one group.
-const ServerTagInfo kTagsSelectedPoints[] = {
-    {"spnt", SRVTAG_ENABLE, 0}, {kGroup, SRVTAG_CMDGROUP, 0}, {nullptr, 0, 0}};
-const ServerTagInfo kTagsPoints[] = {
-    {"pnt", SRVTAG_ENABLE, 0}, {kGroup, SRVTAG_CMDGROUP, 0}, {nullptr, 0, 0}};
-const ServerTagInfo kTagsGroupOnly[] = {{kGroup, SRVTAG_CMDGROUP, 0}, {nullptr, 0, 0}};
+constinit const ServerTagInfo kTagsSelectedPoints[] = {
+    MakeServerTag("spnt", SRVTAG_ENABLE), MakeServerTag(kGroup, SRVTAG_CMDGROUP), EndServerTags()};
+constinit const ServerTagInfo kTagsPoints[] = {
+    MakeServerTag("pnt", SRVTAG_ENABLE), MakeServerTag(kGroup, SRVTAG_CMDGROUP), EndServerTags()};
+constinit const ServerTagInfo kTagsGroupOnly[] = {MakeServerTag(kGroup, SRVTAG_CMDGROUP),
+                                                  EndServerTags()};
 
 void *Startup(void) { return reinterpret_cast<void *>(static_cast<uintptr_t>(4)); }
 void Shutdown(void *) {}
@@ -37,20 +40,19 @@ void Shutdown(void *) {}
 } // namespace
 
 // In table order; a server gets its row when its command exists.
-const ServerRecord ServerTable[] = {
-    {kCommandClass, kNameSetAlign, ActivateSetAlign, kTagsSelectedPoints},
-    {kCommandClass, kNameXSymmetrize, ActivateXSymmetrize, kTagsSelectedPoints},
-    {kCommandClass, kNameYSymmetrize, ActivateYSymmetrize, kTagsSelectedPoints},
-    {kCommandClass, kNameRoundUVValue, ActivateRoundUVValue, kTagsPoints},
-    {kToolClass, kNameSymTool, ActivateSymTool, kTagsPoints},
-    {kCommandClass, kNameSymPol, ActivateSymPol, kTagsGroupOnly},
-    {kCommandClass, kNameGetAngle, ActivateGetAngle, kTagsSelectedPoints},
-    {kCommandClass, kNameGetLength, ActivateGetLength, kTagsSelectedPoints},
-    {kCommandClass, kNameRotX, ActivateRotX, kTagsSelectedPoints},
-    {kCommandClass, kNameRotY, ActivateRotY, kTagsSelectedPoints},
-    {nullptr, nullptr, nullptr, nullptr},
+constinit const ServerRecord ServerTable[] = {
+    MakeServerRecord(kCommandClass, kNameSetAlign, ActivateSetAlign, kTagsSelectedPoints),
+    MakeServerRecord(kCommandClass, kNameXSymmetrize, ActivateXSymmetrize, kTagsSelectedPoints),
+    MakeServerRecord(kCommandClass, kNameYSymmetrize, ActivateYSymmetrize, kTagsSelectedPoints),
+    MakeServerRecord(kCommandClass, kNameRoundUVValue, ActivateRoundUVValue, kTagsPoints),
+    MakeServerRecord(kToolClass, kNameSymTool, ActivateSymTool, kTagsPoints),
+    MakeServerRecord(kCommandClass, kNameSymPol, ActivateSymPol, kTagsGroupOnly),
+    MakeServerRecord(kCommandClass, kNameGetAngle, ActivateGetAngle, kTagsSelectedPoints),
+    MakeServerRecord(kCommandClass, kNameGetLength, ActivateGetLength, kTagsSelectedPoints),
+    MakeServerRecord(kCommandClass, kNameRotX, ActivateRotX, kTagsSelectedPoints),
+    MakeServerRecord(kCommandClass, kNameRotY, ActivateRotY, kTagsSelectedPoints),
+    EndServerRecords(),
 };
 
-ORB_EXPORT const ModuleDescriptor _mod_descrip = {
-    MOD_SYSSYNC, MOD_SYSVER, MOD_MACHINE, 0, Startup, Shutdown, ServerTable,
-};
+ORB_EXPORT constinit const ModuleDescriptor _mod_descrip =
+    MakeModuleDescriptor(Startup, Shutdown, ServerTable);

@@ -2,7 +2,7 @@
 // title from here, so the two never differ.
 #pragma once
 
-#include "../host/lwtypes.h"
+#include "host_api.h"
 
 extern const char kNameSetAlign[];
 extern const char kNameXSymmetrize[];

@@ -20,8 +20,19 @@ typedef int EDError;
 #define EDERR_NONE 0
 #define EDERR_USERABORT 4 // the code a command passes to done() to discard its edit
 
-typedef int EDSelectionMode; // editBegin: 1 or 2; done: 0
+// Selection modes: editBegin takes one of the last two (which elements each lets the edit see
+// as selected is the host's business); done takes the first.
+typedef int EDSelectionMode;
+#define EDSELM_DONE 0
+#define EDSELM_USER 1
+#define EDSELM_COMMAND 2
 #define EDCOUNT_SELECT 1
+
+// A scan callback's result: 0 goes on; any other value ends the scan, which returns it.
+#define EDSCAN_STOP 4
+// The last argument of the ID scans: every element, or only the selected ones.
+#define EDSCAN_ALL 0
+#define EDSCAN_SELECTED 1
 
 #define EDDF_SELECT 1 // bit 0 of flags: selected
 #define EDDF_DELETE 2 // bit 1 of flags: deleted
@@ -113,10 +124,29 @@ typedef struct st_LWMessageFuncs {
 static_assert(offsetof(EDPointInfo, flags) == 20 && offsetof(EDPointInfo, position) == 24 &&
                   offsetof(EDPointInfo, vmapVec) == 48 && sizeof(EDPointInfo) == 56,
               "EDPointInfo layout");
-static_assert(offsetof(EDPolygonInfo, numPnts) == 24 && offsetof(EDPolygonInfo, points) == 32,
+static_assert(offsetof(EDPolygonInfo, pol) == 0 && offsetof(EDPolygonInfo, flags) == 20 &&
+                  offsetof(EDPolygonInfo, numPnts) == 24 && offsetof(EDPolygonInfo, points) == 32 &&
+                  sizeof(EDPolygonInfo) == 56,
               "EDPolygonInfo layout");
-static_assert(sizeof(MeshEditOp) == 8 * 20, "MeshEditOp layout");
+static_assert(offsetof(MeshEditOp, state) == 0 && offsetof(MeshEditOp, done) == 16 &&
+                  offsetof(MeshEditOp, pointCount) == 24 && offsetof(MeshEditOp, polyCount) == 32 &&
+                  offsetof(MeshEditOp, pointScan) == 40 && offsetof(MeshEditOp, polyScan) == 48 &&
+                  offsetof(MeshEditOp, pointInfo) == 56 && offsetof(MeshEditOp, polyInfo) == 64 &&
+                  offsetof(MeshEditOp, pointVSet) == 72 && offsetof(MeshEditOp, pointVGet) == 80 &&
+                  offsetof(MeshEditOp, pointVPGet) == 88 && offsetof(MeshEditOp, pntVMap) == 96 &&
+                  offsetof(MeshEditOp, pntVPMap) == 104 &&
+                  offsetof(MeshEditOp, idPointScan) == 112 &&
+                  offsetof(MeshEditOp, idPolyScan) == 120 &&
+                  offsetof(MeshEditOp, pointPos) == 128 &&
+                  offsetof(MeshEditOp, polyPoints) == 136 &&
+                  offsetof(MeshEditOp, pointFlags) == 144 &&
+                  offsetof(MeshEditOp, polyFlags) == 152 && sizeof(MeshEditOp) == 8 * 20,
+              "MeshEditOp layout");
 static_assert(sizeof(LWModCommand) == 24 && offsetof(LWModCommand, editBegin) == 16,
               "LWModCommand layout");
-static_assert(sizeof(LWMessageFuncs) == 24, "LWMessageFuncs layout");
+static_assert(offsetof(LWStateQueryFuncs, vmap) == 16 && sizeof(LWStateQueryFuncs) == 24,
+              "LWStateQueryFuncs layout");
+static_assert(offsetof(LWMessageFuncs, info) == 0 && offsetof(LWMessageFuncs, error) == 8 &&
+                  offsetof(LWMessageFuncs, warning) == 16 && sizeof(LWMessageFuncs) == 24,
+              "LWMessageFuncs layout");
 #endif

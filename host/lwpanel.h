@@ -131,4 +131,18 @@ static_assert(sizeof(LWValue) == 16 && offsetof(LWValue, intv) == 4 && offsetof(
 static_assert(offsetof(LWChoiceDesc, items) == 8 && offsetof(LWChoiceDesc, third) == 16,
               "LWChoiceDesc layout");
 static_assert(sizeof(LWRangeDesc) == 16 && sizeof(LWAreaDesc) == 12, "range/area layout");
+static_assert(offsetof(LWTextDesc, text) == 8 && sizeof(LWTextDesc) == 16, "LWTextDesc layout");
+static_assert(sizeof(LWPanControlDesc) == 24, "LWPanControlDesc layout");
+static_assert(offsetof(LWControl, draw) == 0 && offsetof(LWControl, get) == 8 &&
+                  offsetof(LWControl, set) == 16 && sizeof(LWControl) == 32,
+              "LWControl layout");
+static_assert(offsetof(LWPanelFuncs, create) == 0 && offsetof(LWPanelFuncs, destroy) == 8 &&
+                  offsetof(LWPanelFuncs, open) == 16 && offsetof(LWPanelFuncs, close) == 24 &&
+                  offsetof(LWPanelFuncs, set) == 32 && offsetof(LWPanelFuncs, get) == 40 &&
+                  offsetof(LWPanelFuncs, addControl) == 48 &&
+                  offsetof(LWPanelFuncs, user_data) == 56 &&
+                  offsetof(LWPanelFuncs, globalFun) == 64 && sizeof(LWPanelFuncs) == 72,
+              "LWPanelFuncs layout");
+static_assert(offsetof(HostDisplayInfo, window) == 8 && sizeof(HostDisplayInfo) == 24,
+              "HostDisplayInfo layout");
 #endif

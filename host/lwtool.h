@@ -79,8 +79,30 @@ typedef struct st_LWMeshEditTool {
 #ifdef __cplusplus
 } // extern "C"
 
-static_assert(sizeof(LWToolFuncs) == 8 * 19, "LWToolFuncs layout");
-static_assert(offsetof(LWMeshEditTool, extraEnd) == 40 && offsetof(LWMeshEditTool, extraField) == 48,
+static_assert(offsetof(LWToolEvent, posSnap) == 0 && offsetof(LWToolEvent, posRaw) == 24 &&
+                  offsetof(LWToolEvent, portAxis) == 48 && offsetof(LWToolEvent, flags) == 52 &&
+                  sizeof(LWToolEvent) == 56,
+              "LWToolEvent layout");
+static_assert(offsetof(LWWireDrawAccess, data) == 0 && offsetof(LWWireDrawAccess, moveTo) == 8 &&
+                  offsetof(LWWireDrawAccess, lineTo) == 16 &&
+                  offsetof(LWWireDrawAccess, circle) == 24 &&
+                  offsetof(LWWireDrawAccess, axis) == 32 &&
+                  sizeof(LWWireDrawAccess) == 40,
+              "LWWireDrawAccess layout");
+static_assert(offsetof(LWToolFuncs, done) == 0 && offsetof(LWToolFuncs, draw) == 8 &&
+                  offsetof(LWToolFuncs, help) == 16 && offsetof(LWToolFuncs, dirty) == 24 &&
+                  offsetof(LWToolFuncs, count) == 32 && offsetof(LWToolFuncs, handle) == 40 &&
+                  offsetof(LWToolFuncs, start) == 48 && offsetof(LWToolFuncs, adjust) == 56 &&
+                  offsetof(LWToolFuncs, down) == 64 && offsetof(LWToolFuncs, move) == 72 &&
+                  offsetof(LWToolFuncs, up) == 80 && offsetof(LWToolFuncs, event) == 88 &&
+                  offsetof(LWToolFuncs, panel) == 96 && offsetof(LWToolFuncs, extra14) == 104 &&
+                  offsetof(LWToolFuncs, extra15) == 112 && offsetof(LWToolFuncs, extra16) == 120 &&
+                  offsetof(LWToolFuncs, extra17) == 128 && offsetof(LWToolFuncs, extra18) == 136 &&
+                  offsetof(LWToolFuncs, extra19) == 144 && sizeof(LWToolFuncs) == 8 * 19,
+              "LWToolFuncs layout");
+static_assert(offsetof(LWMeshEditTool, instance) == 0 && offsetof(LWMeshEditTool, tool) == 8 &&
+                  offsetof(LWMeshEditTool, test) == 16 && offsetof(LWMeshEditTool, build) == 24 &&
+                  offsetof(LWMeshEditTool, end) == 32 && offsetof(LWMeshEditTool, extraEnd) == 40 &&
+                  offsetof(LWMeshEditTool, extraField) == 48 && sizeof(LWMeshEditTool) == 56,
               "LWMeshEditTool layout");
-static_assert(offsetof(LWWireDrawAccess, axis) == 32, "LWWireDrawAccess layout");
 #endif

@@ -48,6 +48,14 @@ typedef struct st_LWXPanelFuncs {
 #ifdef __cplusplus
 } // extern "C"
 
-static_assert(sizeof(LWXPanelControl) == 24 && sizeof(LWXPanelDataDesc) == 24,
+static_assert(offsetof(LWXPanelControl, label) == 8 && offsetof(LWXPanelControl, ctrlclass) == 16 &&
+                  sizeof(LWXPanelControl) == 24 && offsetof(LWXPanelDataDesc, name) == 8 &&
+                  offsetof(LWXPanelDataDesc, datatype) == 16 && sizeof(LWXPanelDataDesc) == 24,
               "XPanel table layouts");
+static_assert(offsetof(LWXPanelFuncs, create) == 8 && offsetof(LWXPanelFuncs, destroy) == 16 &&
+                  offsetof(LWXPanelFuncs, describe) == 24 && offsetof(LWXPanelFuncs, hint) == 32 &&
+                  offsetof(LWXPanelFuncs, viewInst) == 40 &&
+                  offsetof(LWXPanelFuncs, setData) == 48 &&
+                  offsetof(LWXPanelFuncs, getData) == 56 && sizeof(LWXPanelFuncs) == 64,
+              "LWXPanelFuncs layout");
 #endif

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../host/lwmeshedit.h"
+#include "../frame/host_api.h"
 #include "ids.h"
 #include "json.h"
 #include "map_view.h"

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../host/lwmeshedit.h"
-#include "../host/lwpanel.h"
+#include "../frame/host_api.h"
 #include "config.h"
 #include "ids.h"
 #include "json.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "../host/lwtypes.h"
+#include "../frame/host_api.h"
 
 namespace hostsim {
 

@@ -161,6 +161,18 @@ Json TextList(const char *const *items) {
     return list;
 }
 
+// The description's type, read through the member of the kind the type name asks for: each
+// kind's record names its own type field, wherever the declarations put it.
+int32_t DescriptionType(const LWPanControlDesc &desc, int kind) {
+    switch (kind) {
+    case DESC_CHOICE: return desc.choice.type;
+    case DESC_RANGE: return desc.range.type;
+    case DESC_AREA: return desc.area.type;
+    case DESC_TEXT: return desc.text.type;
+    default: return desc.type;
+    }
+}
+
 } // namespace
 
 LWControl *ClassicPanels::AddControl(LWPanelID id, const char *type, LWPanControlDesc *desc,
@@ -183,7 +195,7 @@ LWControl *ClassicPanels::AddControl(LWPanelID id, const char *type, LWPanContro
         host.Violate("badControl", "addControl of unknown type \"" + t + "\"");
         return nullptr;
     }
-    if (desc == nullptr || desc->type != expected) {
+    if (desc == nullptr || DescriptionType(*desc, expected) != expected) {
         host.Violate("badControl", "addControl of a " + t + " whose description is not of type " +
                                        std::to_string(expected));
         return nullptr;

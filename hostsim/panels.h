@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../host/lwpanel.h"
+#include "../frame/host_api.h"
 #include "json.h"
 
 namespace hostsim {

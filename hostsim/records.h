@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "../host/lwmeshedit.h"
+#include "../frame/host_api.h"
 #include "mesh.h"
 
 namespace hostsim {

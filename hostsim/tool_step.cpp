@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "../host/lwtool.h"
+#include "../frame/host_api.h"
 #include "edit.h"
 #include "host.h"
 #include "xpanels.h"
@@ -14,21 +14,42 @@ namespace {
 
 using Kind = ToolAction::Kind;
 
-// Entries of the two records, by name, in slot order.
+// Whether the tool filled one entry, read through the entry's member: the host lays the two
+// records out as it likes, and a later host's callback table is longer, so neither is walked.
+struct FilledEntry {
+    const char *name;
+    bool (*filled)(const LWMeshEditTool &record, const LWToolFuncs &funcs);
+};
+
+#define ORB_RECORD_ENTRY(member)                                                              \
+    FilledEntry{#member, [](const LWMeshEditTool &r, const LWToolFuncs &) {                   \
+                    return r.member != nullptr;                                               \
+                }}
+#define ORB_FUNCS_ENTRY(member)                                                               \
+    FilledEntry{#member, [](const LWMeshEditTool &, const LWToolFuncs &f) {                   \
+                    return f.member != nullptr;                                               \
+                }}
+
+// The tool record's entries, then the callback table's, each in the order the output lists them.
+constexpr FilledEntry kFilledEntries[] = {
+    ORB_RECORD_ENTRY(test),    ORB_RECORD_ENTRY(build),   ORB_RECORD_ENTRY(end),
+    ORB_RECORD_ENTRY(extraEnd),
+    ORB_FUNCS_ENTRY(done),     ORB_FUNCS_ENTRY(draw),     ORB_FUNCS_ENTRY(help),
+    ORB_FUNCS_ENTRY(dirty),    ORB_FUNCS_ENTRY(count),    ORB_FUNCS_ENTRY(handle),
+    ORB_FUNCS_ENTRY(start),    ORB_FUNCS_ENTRY(adjust),   ORB_FUNCS_ENTRY(down),
+    ORB_FUNCS_ENTRY(move),     ORB_FUNCS_ENTRY(up),       ORB_FUNCS_ENTRY(event),
+    ORB_FUNCS_ENTRY(panel),    ORB_FUNCS_ENTRY(extra14),  ORB_FUNCS_ENTRY(extra15),
+    ORB_FUNCS_ENTRY(extra16),  ORB_FUNCS_ENTRY(extra17),  ORB_FUNCS_ENTRY(extra18),
+    ORB_FUNCS_ENTRY(extra19),
+};
+
+#undef ORB_RECORD_ENTRY
+#undef ORB_FUNCS_ENTRY
+
 Json FilledEntries(const LWMeshEditTool &record, const LWToolFuncs &funcs) {
     Json filled = Json::array();
-    auto add = [&](const char *name, const void *entry) {
-        if (entry != nullptr) filled.push_back(name);
-    };
-    add("test", reinterpret_cast<const void *>(record.test));
-    add("build", reinterpret_cast<const void *>(record.build));
-    add("end", reinterpret_cast<const void *>(record.end));
-    add("extraEnd", reinterpret_cast<const void *>(record.extraEnd));
-    const char *names[] = {"done",   "draw", "help", "dirty", "count",   "handle",  "start",
-                           "adjust", "down", "move", "up",    "event",   "panel",   "extra14",
-                           "extra15", "extra16", "extra17", "extra18", "extra19"};
-    void *const *slots = reinterpret_cast<void *const *>(&funcs);
-    for (size_t i = 0; i < sizeof funcs / sizeof(void *); ++i) add(names[i], slots[i]);
+    for (const FilledEntry &entry : kFilledEntries)
+        if (entry.filled(record, funcs)) filled.push_back(entry.name);
     return filled;
 }
 

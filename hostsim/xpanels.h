@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../host/lwxpanel.h"
+#include "../frame/host_api.h"
 #include "json.h"
 
 namespace hostsim {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "../host/lwtypes.h"
+#include "../frame/host_api.h"
 
 namespace orbhost {
 

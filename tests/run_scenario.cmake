@@ -3,6 +3,9 @@
 # native one (equal but for what the platform decides).
 #   -DORBHOST= -DCHECK= -DSCENARIO= -DEXPECTED= -DOUT= [-DMODULE=] [-DARGS=a;b]
 #   [-DWINE=wine -DWINEPREFIX= -DNATIVE_ORBHOST= -DNATIVE_MODULE=]
+#   [-DREFERENCE_ORBHOST= [-DREFERENCE_MODULE=]]: the same scenario also played by another
+#   build (one against other host declarations); its document and exit status must be the
+#   same, byte for byte.
 get_filename_component(out_dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${out_dir})
 
@@ -22,6 +25,20 @@ if(NOT WINE)
                   RESULT_VARIABLE check_rc)
   if(NOT check_rc EQUAL 0)
     message(FATAL_ERROR "${SCENARIO}: output does not match ${EXPECTED} (output in ${OUT}.stdout)")
+  endif()
+  if(REFERENCE_ORBHOST)
+    if(NOT EXISTS ${REFERENCE_ORBHOST})
+      message(FATAL_ERROR "no reference runner ${REFERENCE_ORBHOST}: build the native preset first")
+    endif()
+    set(own_rc ${rc})
+    play("${REFERENCE_ORBHOST}" "${REFERENCE_MODULE}" ${OUT}.reference)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}.stdout ${OUT}.reference.stdout
+                    RESULT_VARIABLE same_rc)
+    if(NOT same_rc EQUAL 0 OR NOT own_rc STREQUAL rc)
+      message(FATAL_ERROR "${SCENARIO}: the document (exit status ${own_rc}, ${OUT}.stdout) "
+                          "differs from the reference build's (exit status ${rc}, "
+                          "${OUT}.reference.stdout)")
+    endif()
   endif()
   return()
 endif()

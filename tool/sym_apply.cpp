@@ -125,7 +125,7 @@ LWError WriteBackSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
                                      &handle.u);
         }
     }
-    edit->done(edit->state, code, 0);
+    edit->done(edit->state, code, EDSELM_DONE);
 
     tool->clickMode = kClickNone;
     tool->needsRedraw = 1;

@@ -223,8 +223,8 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     int64_t pointTotal = 0;
     int64_t polygonTotal = 0;
     if (ids) {
-        edit->idPointScan(edit->state, CountElement<LWPntID>, &pointTotal, OPLYR_FG, 0);
-        edit->idPolyScan(edit->state, CountElement<LWPolID>, &polygonTotal, OPLYR_FG, 0);
+        edit->idPointScan(edit->state, CountElement<LWPntID>, &pointTotal, OPLYR_FG, EDSCAN_ALL);
+        edit->idPolyScan(edit->state, CountElement<LWPolID>, &polygonTotal, OPLYR_FG, EDSCAN_ALL);
     } else {
         edit->pointScan(edit->state, CountElement<const EDPointInfo *>, &pointTotal, OPLYR_FG);
         edit->polyScan(edit->state, CountElement<const EDPolygonInfo *>, &polygonTotal, OPLYR_FG);
@@ -252,7 +252,7 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     SymCollectContext ctx = {edit, blocks.polygons, polygonTotal, blocks.cornerCounts,
                              nullptr, 0, &blocks.cornerTable, 0, 0, 0};
     if (ids)
-        edit->idPolyScan(edit->state, CollectPolygonId, &ctx, OPLYR_FG, 0);
+        edit->idPolyScan(edit->state, CollectPolygonId, &ctx, OPLYR_FG, EDSCAN_ALL);
     else
         edit->polyScan(edit->state, CollectPolygonInfo, &ctx, OPLYR_FG);
     const int64_t kept = ctx.stored;
@@ -286,7 +286,7 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
                                   blocks.cornerLinks, &blocks.cornerTable))
         return "err";
     if (ids)
-        edit->idPointScan(edit->state, AppendPointId, &ctx, OPLYR_FG, 0);
+        edit->idPointScan(edit->state, AppendPointId, &ctx, OPLYR_FG, EDSCAN_ALL);
     else
         edit->pointScan(edit->state, AppendPointInfo, &ctx, OPLYR_FG);
     const int32_t sampleCount = static_cast<int32_t>(ctx.stored);

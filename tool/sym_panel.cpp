@@ -8,20 +8,37 @@ constexpr uint32_t kAxisId = 0x8002;
 constexpr uint32_t kCenterUId = 0x8003;
 constexpr uint32_t kCenterVId = 0x8004;
 
+// A table row by its fields' names: the host decides their order and what else a row holds.
+constexpr LWXPanelControl Control(uint32_t cid, const char *label, const char *ctrlclass) {
+    LWXPanelControl row{};
+    row.cid = cid;
+    row.label = label;
+    row.ctrlclass = ctrlclass;
+    return row;
+}
+
+constexpr LWXPanelDataDesc Value(uint32_t vid, const char *name, const char *datatype) {
+    LWXPanelDataDesc row{};
+    row.vid = vid;
+    row.name = name;
+    row.datatype = datatype;
+    return row;
+}
+
 // The host may keep these tables for as long as the panel lives.
-LWXPanelControl panelControls[] = {
-    {kAcceptId, "Accept", "vButton"},
-    {kAxisId, "Sym U/V", "iChoice"},
-    {kCenterUId, "centerU", "float"},
-    {kCenterVId, "centerV", "float"},
-    {0, nullptr, nullptr},
+constinit LWXPanelControl panelControls[] = {
+    Control(kAcceptId, "Accept", "vButton"),
+    Control(kAxisId, "Sym U/V", "iChoice"),
+    Control(kCenterUId, "centerU", "float"),
+    Control(kCenterVId, "centerV", "float"),
+    Control(0, nullptr, nullptr),
 };
 
-LWXPanelDataDesc panelValues[] = {
-    {kAxisId, "", "integer"},
-    {kCenterUId, "", "float"},
-    {kCenterVId, "", "float"},
-    {0, nullptr, nullptr},
+constinit LWXPanelDataDesc panelValues[] = {
+    Value(kAxisId, "", "integer"),
+    Value(kCenterUId, "", "float"),
+    Value(kCenterVId, "", "float"),
+    Value(0, nullptr, nullptr),
 };
 
 const char *axisChoices[] = {"U", "V", nullptr};

@@ -177,6 +177,7 @@ extern "C" int ActivateSymTool(int, GlobalFunc *global, void *local, void *) {
     record->test = SymToolTest;
     record->build = SymToolBuild;
     record->end = SymToolEnd;
+    // Every entry by its name: the host decides where each lives and how long the table is.
     LWToolFuncs *funcs = record->tool;
     funcs->done = SymToolDone;
     funcs->draw = SymToolDraw;
@@ -191,11 +192,11 @@ extern "C" int ActivateSymTool(int, GlobalFunc *global, void *local, void *) {
     funcs->up = UpNothing;
     funcs->event = SymToolEvent;
     funcs->panel = SymToolPanel;
-    if (tool->hostBuild > 1165) {
+    if (tool->hostBuild > static_cast<int32_t>(kLastBuildWithoutToolExtras)) {
         funcs->extra14 = IgnoreWithZero;
         funcs->extra15 = IgnoreWithZero;
     }
-    if (tool->hostBuild > 2518) {
+    if (tool->hostBuild > static_cast<int32_t>(kLastBuildWithoutLateToolExtras)) {
         funcs->extra16 = Ignore;
         funcs->extra17 = IgnoreWithZero;
         funcs->extra18 = IgnoreWithZero;

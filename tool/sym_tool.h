@@ -5,7 +5,7 @@
 // sym_draw.cpp (drawing) and sym_panel.cpp (the XPanel).
 #pragma once
 
-#include "../host/lwtool.h"
+#include "../frame/host_api.h"
 
 // The settings the next activation starts from; written only by the tool's done callback.
 struct SymToolDefaults {

@@ -5,8 +5,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "host/lwmeshedit.h"
-#include "host/lwpanel.h"
+#include "frame/host_api.h"
+#include "frame/host_rows.h"
 #include "platform/win32.h"
 
 #if defined(_WIN32)
@@ -151,33 +151,32 @@ int Abort(int, GlobalFunc *, void *, void *) { abort(); }
 
 namespace {
 
-const ServerTagInfo kTags[] = {{"Tests", SRVTAG_CMDGROUP, 0}, {nullptr, 0, 0}};
+constinit const ServerTagInfo kTags[] = {MakeServerTag("Tests", SRVTAG_CMDGROUP), EndServerTags()};
 const char kCommand[] = "CommandSequence";
 
 void *Startup(void) { return reinterpret_cast<void *>(static_cast<uintptr_t>(1)); }
 void Shutdown(void *) {}
 
-const ServerRecord kServers[] = {
-    {kCommand, "Bad_DoubleDone", DoubleDone, kTags},
-    {kCommand, "Bad_OpenEdit", OpenEdit, kTags},
-    {kCommand, "Bad_UnknownHandle", UnknownHandle, kTags},
-    {kCommand, "Bad_NonFinite", NonFinite, kTags},
-    {kCommand, "Bad_MissingMap", MissingMap, kTags},
-    {kCommand, "Bad_TypeAndDimension", TypeAndDimension, kTags},
-    {kCommand, "Bad_AfterDone", AfterDone, kTags},
-    {kCommand, "Bad_ReadBeforeVSet", ReadBeforeVSet, kTags},
-    {kCommand, "Bad_UnknownPanel", UnknownPanel, kTags},
-    {kCommand, "Bad_LeakBlock", LeakBlock, kTags},
-    {kCommand, "Bad_PanelLeft", PanelLeft, kTags},
-    {kCommand, "Bad_Crash", Crash, kTags},
-    {kCommand, "Bad_Abort", Abort, kTags},
-    {kCommand, "Test_Panel", TestPanel, kTags},
-    {kCommand, "Test_Clipboard", TestClipboard, kTags},
-    {nullptr, nullptr, nullptr, nullptr},
+constinit const ServerRecord kServers[] = {
+    MakeServerRecord(kCommand, "Bad_DoubleDone", DoubleDone, kTags),
+    MakeServerRecord(kCommand, "Bad_OpenEdit", OpenEdit, kTags),
+    MakeServerRecord(kCommand, "Bad_UnknownHandle", UnknownHandle, kTags),
+    MakeServerRecord(kCommand, "Bad_NonFinite", NonFinite, kTags),
+    MakeServerRecord(kCommand, "Bad_MissingMap", MissingMap, kTags),
+    MakeServerRecord(kCommand, "Bad_TypeAndDimension", TypeAndDimension, kTags),
+    MakeServerRecord(kCommand, "Bad_AfterDone", AfterDone, kTags),
+    MakeServerRecord(kCommand, "Bad_ReadBeforeVSet", ReadBeforeVSet, kTags),
+    MakeServerRecord(kCommand, "Bad_UnknownPanel", UnknownPanel, kTags),
+    MakeServerRecord(kCommand, "Bad_LeakBlock", LeakBlock, kTags),
+    MakeServerRecord(kCommand, "Bad_PanelLeft", PanelLeft, kTags),
+    MakeServerRecord(kCommand, "Bad_Crash", Crash, kTags),
+    MakeServerRecord(kCommand, "Bad_Abort", Abort, kTags),
+    MakeServerRecord(kCommand, "Test_Panel", TestPanel, kTags),
+    MakeServerRecord(kCommand, "Test_Clipboard", TestClipboard, kTags),
+    EndServerRecords(),
 };
 
 } // namespace
 
-TEST_EXPORT const ModuleDescriptor _mod_descrip = {
-    MOD_SYSSYNC, MOD_SYSVER, MOD_MACHINE, 0, Startup, Shutdown, kServers,
-};
+TEST_EXPORT constinit const ModuleDescriptor _mod_descrip =
+    MakeModuleDescriptor(Startup, Shutdown, kServers);

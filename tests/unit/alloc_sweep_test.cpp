@@ -18,8 +18,7 @@
 
 #include "frame/memory.h"
 #include "frame/servers.h"
-#include "host/lwtool.h"
-#include "host/lwxpanel.h"
+#include "frame/host_api.h"
 #include "hostsim/edit.h"
 #include "hostsim/host.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fake_panel.h"
-#include "host/lwmeshedit.h"
-#include "host/lwpanel.h"
+#include "frame/host_api.h"
+#include "host_records.h"
 
 namespace cmdhost {
 
@@ -53,8 +53,8 @@ class Host {
     static inline Host *current = nullptr;
     MeshEditOp edit = {};
     LWModCommand command = {};
-    LWStateQueryFuncs query = {nullptr, nullptr, Vmap};
-    LWMessageFuncs message = {Info, Error, Warning};
+    LWStateQueryFuncs query = StateQueryWith(Vmap);
+    LWMessageFuncs message = MessagesWith(Info, Error, Warning);
     HostDisplayInfo display = {};
     bool mapSet = false;
     std::vector<std::array<float, 2>> scanValues; // what vmapVec points at during a scan

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/lwpanel.h"
+#include "frame/host_api.h"
 
 namespace fakepanel {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/lwmeshedit.h"
+#include "frame/host_api.h"
 
 namespace fake {
 

@@ -8,6 +8,7 @@
 
 #include "frame/frame.h"
 #include "frame/memory.h"
+#include "host_records.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ void Warning(const char *first, const char *) { host.messages.push_back(std::str
 void Error(const char *first, const char *) { host.messages.push_back(std::string("error:") + first); }
 void Info(const char *first, const char *) { host.messages.push_back(std::string("info:") + first); }
 
-LWStateQueryFuncs query = {nullptr, nullptr, Vmap};
-LWMessageFuncs message = {Info, Error, Warning};
+LWStateQueryFuncs query = StateQueryWith(Vmap);
+LWMessageFuncs message = MessagesWith(Info, Error, Warning);
 
 void *Global(const char *name, int useMode) {
     EXPECT_EQ(useMode, 0);

@@ -21,14 +21,19 @@ Record Filled() {
 }
 
 TEST(HostsimPanel, ValueRecordOffsets) {
+#ifdef ORB_HOST_USER_HEADERS
+    GTEST_SKIP() << "the offsets are our own declaration's; other headers lay the record out";
+#endif
     hostsim::Host host({}, hostsim::Mesh{});
     LWPanelFuncs *panels = host.panels().Services();
     LWPanelID panel = panels->create("Layout", nullptr);
-    LWPanControlDesc desc;
+    LWPanControlDesc desc = {};
     desc.type = DESC_FLOAT;
     LWControl *f = panels->addControl(panel, "FloatControl", &desc, "f");
     static const char *items[] = {"a", "b", nullptr};
-    desc.choice = {DESC_CHOICE, items, 0};
+    desc = {};
+    desc.choice.type = DESC_CHOICE;
+    desc.choice.items = items;
     LWControl *c = panels->addControl(panel, "ChoiceControl", &desc, "c");
 
     Record in = Filled();
@@ -75,8 +80,11 @@ TEST(HostsimPanel, PercentControlHoldsAFloatingValue) {
     hostsim::Host host({}, hostsim::Mesh{});
     LWPanelFuncs *panels = host.panels().Services();
     LWPanelID panel = panels->create("Percent", nullptr);
-    LWPanControlDesc desc;
-    desc.range = {DESC_RANGE, 80, -10, 10};
+    LWPanControlDesc desc = {};
+    desc.range.type = DESC_RANGE;
+    desc.range.width = 80;
+    desc.range.min = -10;
+    desc.range.max = 10;
     LWControl *p = panels->addControl(panel, "PercentControl", &desc, "U");
     LWValue value = {};
     value.type = LWT_FLOAT;

@@ -13,6 +13,7 @@
 #include "commands/mirror.h"
 #include "fake_panel.h"
 #include "frame/memory.h"
+#include "host_records.h"
 #include "frame/panels.h"
 #include "frame/servers.h"
 #include "platform/shim_control.h"
@@ -96,8 +97,8 @@ void Warning(const char *first, const char *) { mesh.messages.push_back(std::str
 void Error(const char *first, const char *) { mesh.messages.push_back(std::string("error:") + first); }
 void Info(const char *first, const char *) { mesh.messages.push_back(std::string("info:") + first); }
 const char *Vmap(int, LWID *) { return "Texture"; }
-LWStateQueryFuncs query = {nullptr, nullptr, Vmap};
-LWMessageFuncs message = {Info, Error, Warning};
+LWStateQueryFuncs query = StateQueryWith(Vmap);
+LWMessageFuncs message = MessagesWith(Info, Error, Warning);
 
 void *Global(const char *name, int) {
     if (!std::strcmp(name, LWSTATEQUERYFUNCS_GLOBAL)) return &query;

@@ -217,8 +217,9 @@ TEST(PanelHelpers, ValueRecordsCarryTheirType) {
 
 class ClipboardTest : public ::testing::Test {
   protected:
-    HostDisplayInfo display = {nullptr, reinterpret_cast<void *>(0x1234), nullptr};
+    HostDisplayInfo display = {};
     void SetUp() override {
+        display.window = reinterpret_cast<void *>(0x1234);
         ShimSetClipboardMode(SHIM_CLIPBOARD_FREE);
         ShimClearClipboard();
     }

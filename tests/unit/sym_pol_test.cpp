@@ -12,6 +12,7 @@
 #include "commands/sym_pol.h"
 #include "fake_panel.h"
 #include "frame/memory.h"
+#include "host_records.h"
 #include "frame/panels.h"
 #include "frame/servers.h"
 
@@ -241,8 +242,8 @@ struct ActivationHost {
     static void Warning(const char *first, const char *) { current->messages.push_back(std::string("warning:") + first); }
     static void Info(const char *first, const char *) { current->messages.push_back(std::string("info:") + first); }
     static void *Global(const char *name, int) {
-        static LWStateQueryFuncs query = {nullptr, nullptr, Vmap};
-        static LWMessageFuncs message = {Info, Error, Warning};
+        static LWStateQueryFuncs query = StateQueryWith(Vmap);
+        static LWMessageFuncs message = MessagesWith(Info, Error, Warning);
         if (!std::strcmp(name, LWSTATEQUERYFUNCS_GLOBAL)) return &query;
         if (!std::strcmp(name, LWMESSAGEFUNCS_GLOBAL)) return &message;
         if (!std::strcmp(name, LWPRODUCTINFO_GLOBAL)) return reinterpret_cast<void *>(current->build << 4);
@@ -250,7 +251,8 @@ struct ActivationHost {
         return nullptr;
     }
     int Activate() {
-        LWModCommand command = {nullptr, nullptr, Begin};
+        LWModCommand command{};
+        command.editBegin = Begin;
         return ActivateSymPol(0, Global, &command, nullptr);
     }
 };

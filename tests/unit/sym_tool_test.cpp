@@ -7,6 +7,7 @@
 
 #include "fake_tool_host.h"
 #include "frame/memory.h"
+#include "host_records.h"
 #include "tool/sym_tool.h"
 
 namespace {
@@ -31,30 +32,34 @@ struct FakeHost {
 } host;
 
 const char *CurrentMap(int, LWID *) { return host.currentMap; }
-LWStateQueryFuncs queryFuncs = {nullptr, nullptr, CurrentMap};
+LWStateQueryFuncs queryFuncs = StateQueryWith(CurrentMap);
 
 FakePanel *PanelOf(LWXPanelID id) { return reinterpret_cast<FakePanel *>(id); }
-LWXPanelFuncs xpanelFuncs = {
-    1,
-    [](int, LWXPanelControl *controls) -> LWXPanelID {
+LWXPanelFuncs MakeXPanelFuncs() {
+    LWXPanelFuncs funcs{};
+    funcs.version = 1;
+    funcs.create = [](int, LWXPanelControl *controls) -> LWXPanelID {
         if (!host.panelCreate) return nullptr;
         host.panel = FakePanel{};
         host.panel.controls = controls;
         return reinterpret_cast<LWXPanelID>(&host.panel);
-    },
-    [](LWXPanelID) {},
-    [](LWXPanelID p, LWXPanelDataDesc *values, LWXPanelGetFunc *get, LWXPanelSetFunc *set) {
+    };
+    funcs.destroy = [](LWXPanelID) {};
+    funcs.describe = [](LWXPanelID p, LWXPanelDataDesc *values, LWXPanelGetFunc *get,
+                        LWXPanelSetFunc *set) {
         PanelOf(p)->values = values;
         PanelOf(p)->get = get;
         PanelOf(p)->set = set;
-    },
-    [](LWXPanelID p, uint32_t, void **hints) {
+    };
+    funcs.hint = [](LWXPanelID p, uint32_t, void **hints) {
         for (; *hints != nullptr; ++hints) PanelOf(p)->hints.push_back(*hints);
-    },
-    [](LWXPanelID p, void *instance) { PanelOf(p)->instance = instance; },
-    [](LWXPanelID p, uint32_t cid, void *data) { PanelOf(p)->data[cid] = data; },
-    [](LWXPanelID p, uint32_t cid) -> void * { return PanelOf(p)->data[cid]; },
-};
+    };
+    funcs.viewInst = [](LWXPanelID p, void *instance) { PanelOf(p)->instance = instance; };
+    funcs.setData = [](LWXPanelID p, uint32_t cid, void *data) { PanelOf(p)->data[cid] = data; };
+    funcs.getData = [](LWXPanelID p, uint32_t cid) -> void * { return PanelOf(p)->data[cid]; };
+    return funcs;
+}
+LWXPanelFuncs xpanelFuncs = MakeXPanelFuncs();
 
 void *Global(const char *name, int) {
     std::string n = name;
@@ -496,7 +501,12 @@ struct DrawLog {
 
 std::vector<std::string> Draw(Tool &t, int axis) {
     DrawLog log;
-    LWWireDrawAccess access = {&log, DrawLog::Move, DrawLog::Line, DrawLog::Circle, axis, 0};
+    LWWireDrawAccess access{};
+    access.data = &log;
+    access.moveTo = DrawLog::Move;
+    access.lineTo = DrawLog::Line;
+    access.circle = DrawLog::Circle;
+    access.axis = axis;
     t.funcs.draw(t.I(), &access);
     return log.calls;
 }
