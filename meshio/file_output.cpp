@@ -42,7 +42,9 @@ std::string TemporaryPrefix(const std::string &name) {
     while (kept > 0 && kept < name.size() && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) --kept;
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(name)));
-    return "." + name.substr(0, kept) + "." + hash + ".";
+    std::string prefix(1, '.');
+    prefix.append(name, 0, kept).append(1, '.').append(hash).append(1, '.');
+    return prefix;
 }
 
 // The process id of a temporary name of this prefix: "<pid>.<counter>.tmp" after it.
