@@ -176,6 +176,7 @@ bool Prepare(const std::string &path, const OutputGuard &guard, Target &target, 
     target.folder = target.file.has_parent_path() ? target.file.parent_path() : fs::path(".");
     if (int error = StateOfPath(target.file.string(), target.state)) return refuse("cannot be looked at: " + SystemError(error));
     const FileState &s = target.state;
+    if (OnReadOnlyFileSystem(target.folder.string())) return refuse("is on a read-only file system");
     if (s.kind != FileKind::kMissing) {
         if (s.kind != FileKind::kRegular)
             return refuse(std::string("is ") + KindName(s.kind) + "; an output only ever replaces a regular file");
@@ -190,7 +191,6 @@ bool Prepare(const std::string &path, const OutputGuard &guard, Target &target, 
         if (!UserMayWrite(target.file.string(), s))
             return refuse("is not writable (mode " + Octal(s.mode) + "); it is not replaced");
     }
-    if (OnReadOnlyFileSystem(target.folder.string())) return refuse("is on a read-only file system");
     return true;
 }
 
