@@ -1,25 +1,11 @@
 #include "meshio/meshfile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#include <process.h>
-#define ORB_GETPID _getpid
-#else
-#include <unistd.h>
-#define ORB_GETPID getpid
-#endif
+#include "meshio/file_read.h"
 
 namespace meshio {
 namespace fs = std::filesystem;
@@ -56,17 +42,12 @@ bool ReadMeshFile(const std::string &path, MeshFile &file, Problem &problem) {
         problem = {path, "", "expected a mesh file named .lwo or .obj"};
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        problem = {path, "", std::string("cannot be opened: ") + std::strerror(errno)};
-        return false;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        problem = {path, "", "cannot be read"};
-        return false;
-    }
-    return ReadMeshBytes(path, *format, std::move(bytes), file, problem);
+    std::vector<uint8_t> bytes;
+    FileStamp stamp;
+    if (!ReadRegularFile(path, bytes, stamp, problem)) return false;
+    if (!ReadMeshBytes(path, *format, std::move(bytes), file, problem)) return false;
+    file.stamp = stamp;
+    return true;
 }
 
 bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem) {
@@ -82,78 +63,42 @@ bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &o
 }
 
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes, Problem &problem) {
-    static std::atomic<unsigned> counter{0};
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".tmp-";
-    name += std::to_string(ORB_GETPID());
-    name += '-';
-    name += std::to_string(counter++);
-    const fs::path temporary = folder / name;
-#ifdef _WIN32
-    int fd = _open(temporary.string().c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, 0666);
-#else
-    int fd = open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
-#endif
-    if (fd < 0) {
-        problem = {path, "", "cannot create a temporary file in its folder: " + std::string(std::strerror(errno))};
-        return false;
-    }
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        size_t chunk = std::min<size_t>(bytes.size() - done, 1u << 20);
-#ifdef _WIN32
-        int n = _write(fd, bytes.data() + done, unsigned(chunk));
-#else
-        ssize_t n = write(fd, bytes.data() + done, chunk);
-#endif
-        if (n <= 0) ok = false;
-        else done += size_t(n);
-    }
-    int saved = errno;
-#ifdef _WIN32
-    ok = ok && _commit(fd) == 0;
-    ok = _close(fd) == 0 && ok;
-#else
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-#endif
-    if (!ok) {
-        if (saved == 0) saved = errno;
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        problem = {path, "", "cannot be written: " + std::string(std::strerror(saved))};
-        return false;
-    }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        problem = {path, "", "cannot be put in place: " + error.message()};
-        return false;
-    }
-    return true;
+    return WriteOutput(path, bytes, OutputGuard{}, problem);
+}
+
+OutputGuard InputGuard(const MeshFile &file, bool replaceable) {
+    OutputGuard guard;
+    if (file.path.empty()) return guard;
+    // Bytes read elsewhere: the file by that name as it is now.
+    FileState now;
+    if (!file.stamp && (StateOfPath(file.path, now) != 0 || now.kind != FileKind::kRegular)) return guard;
+    guard.inputs.push_back({file.path, file.stamp ? *file.stamp : now.stamp, replaceable});
+    return guard;
+}
+
+namespace {
+
+std::optional<Format> OutputFormat(const std::string &path, Problem &problem) {
+    if (path == kStandardOutput) return Format::kObj; // text, as a terminal or a pipe expects
+    std::optional<Format> format = FormatOfPath(path);
+    if (!format) problem = {path, "", "expected an output file named .lwo or .obj"};
+    return format;
+}
+
+} // namespace
+
+bool CheckMeshOutput(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem) {
+    return OutputFormat(path, problem) && CheckOutput(path, InputGuard(file, overwriteInput), problem);
 }
 
 bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem) {
-    std::optional<Format> format = FormatOfPath(path);
-    if (!format) {
-        problem = {path, "", "expected an output file named .lwo or .obj"};
-        return false;
-    }
-    std::error_code error;
-    if (!overwriteInput && !file.path.empty() && fs::exists(path, error) &&
-        fs::equivalent(path, file.path, error)) {
-        problem = {path, "", "is the input file; it is only overwritten in place when asked"};
-        return false;
-    }
+    std::optional<Format> format = OutputFormat(path, problem);
+    if (!format) return false;
+    const OutputGuard guard = InputGuard(file, overwriteInput);
+    if (!CheckOutput(path, guard, problem)) return false;
     std::vector<uint8_t> bytes;
     if (!EncodeMeshFile(file, *format, bytes, problem)) return false;
-    return WriteFileAtomically(path, bytes, problem);
+    return WriteOutput(path, bytes, guard, problem);
 }
 
 bool ChooseForegroundLayers(hostsim::Mesh &mesh, const std::vector<uint16_t> &numbers, std::string &problem) {

@@ -1,9 +1,13 @@
 // Mesh files by name: the format from the extension (.lwo, .obj), reading with the source kept,
 // writing over the source when the format stays (everything not edited kept) or anew when it
-// changes, always through a temporary file in the target folder renamed into place.
+// changes, always through a temporary file in the target folder renamed into place, with the
+// checks of file_output.h (never over the input unless in place, never over what is not a
+// regular file, modes, owners and links kept).
 #pragma once
 
 #include "hostsim/mesh.h"
+#include "meshio/file_output.h"
+#include "meshio/file_state.h"
 #include "meshio/lwo2.h"
 #include "meshio/obj.h"
 #include "meshio/problem.h"
@@ -26,8 +30,10 @@ struct MeshFile {
     hostsim::Mesh mesh; // edit this; the sources keep what was read
     std::shared_ptr<const LwoSource> lwo;
     std::shared_ptr<const ObjSource> obj;
+    std::optional<FileStamp> stamp; // the file as it was read; none for bytes from elsewhere
 };
 
+// Reads a regular file only (file_read.h): a directory, device, FIFO or socket is refused.
 bool ReadMeshFile(const std::string &path, MeshFile &file, Problem &problem);
 // The same from bytes already in memory; `path` names the file in problems and its format.
 bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> bytes,
@@ -36,12 +42,20 @@ bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> 
 // The bytes the file would get in that format.
 bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem);
 
-// Writes the mesh to `path` in the format of its extension. Refuses to replace the file it was
-// read from unless `overwriteInput`; never leaves a partial file behind.
+// What an output must not destroy of this file: the file it was read from, which it may replace
+// when `replaceable`, and which must be unchanged until the output is put in place.
+OutputGuard InputGuard(const MeshFile &file, bool replaceable);
+
+// The refusals WriteMeshFile would make before writing anything.
+bool CheckMeshOutput(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem);
+
+// Writes the mesh to `path` in the format of its extension ("-": OBJ on standard output).
+// Refuses to replace the file it was read from unless `overwriteInput`; never leaves a partial
+// file behind.
 bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput,
                    Problem &problem);
 
-// Writes bytes to `path` through a temporary file beside it, renamed over it when complete.
+// Writes bytes to `path` as WriteOutput does, with no input to guard.
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes, Problem &problem);
 
 // Makes the layers with these numbers the foreground: the points and polygons of every other

@@ -183,9 +183,13 @@ void PrintMessages(const Json &record) {
 }
 
 // A result on stdout, one line.
-void PrintResult(const std::string &text) {
-    std::cout << text << (text.empty() || text.back() != '\n' ? "\n" : "");
-    std::cout.flush();
+// A result the run shows: on standard output, unless an output file goes there, which then
+// holds that file alone.
+void PrintResult(const BatchCommands &c, const std::string &text) {
+    const bool fileOnStdout = c.svg == meshio::kStandardOutput || c.out == meshio::kStandardOutput;
+    std::ostream &shown = fileOnStdout ? std::cerr : std::cout;
+    shown << text << (text.empty() || text.back() != '\n' ? "\n" : "");
+    shown.flush();
 }
 
 // What the tool drew, for the picture.
@@ -219,19 +223,27 @@ bool Kept(const Json &record) {
     return result;
 }
 
+// The SVG and the mesh, each checked before either is written: neither goes over the input
+// (the mesh only when in place), nor onto the other.
 std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile &file, const hostsim::Mesh &before,
                                         const PlayResult &result, bool write, const std::vector<DrawCall> &tool) {
     meshio::Problem problem;
+    const std::string target = c.inPlace ? file.path : c.out.value_or("");
+    if (!c.svg.empty() && !target.empty() && meshio::SameOutput(c.svg, target))
+        return c.svg + ": is also the mesh output; --svg needs a file of its own";
+    meshio::OutputGuard guard = meshio::InputGuard(file, false);
+    guard.inputRefusal = "an SVG is never written over it";
+    if (!c.svg.empty() && !meshio::CheckOutput(c.svg, guard, problem)) return problem.Text();
+    if (write && !meshio::CheckMeshOutput(file, target, c.inPlace, problem)) return problem.Text();
     if (!c.svg.empty()) {
         hostsim::Mesh after = file.mesh;
         after.maps = result.mesh.maps;
         const std::string svg = DrawUVSvg({&after, &before, "", tool, file.path + " (" + c.server + ")"});
-        if (!meshio::WriteFileAtomically(c.svg, std::vector<uint8_t>(svg.begin(), svg.end()), problem))
+        if (!meshio::WriteOutput(c.svg, std::vector<uint8_t>(svg.begin(), svg.end()), guard, problem))
             return problem.Text();
     }
     if (!write) return std::nullopt;
     file.mesh.maps = result.mesh.maps;
-    const std::string target = c.inPlace ? file.path : *c.out;
     if (!meshio::WriteMeshFile(file, target, c.inPlace, problem)) return problem.Text();
     return std::nullopt;
 }
@@ -287,11 +299,11 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
         for (const Json &p : record["panels"])
             if (!p["unplayed"].empty()) Say("the panel closed before " + p["unplayed"].dump() + " was played");
     }
-    if (!record["clipboard"].is_null()) PrintResult(record["clipboard"].get<std::string>()); // a measured (or copied) value
+    if (!record["clipboard"].is_null()) PrintResult(c, record["clipboard"].get<std::string>()); // a measured (or copied) value
     // The rotation commands show the angle they turned by: a result as well.
     if (outcome.kept && (c.server == "UV_RotX" || c.server == "UV_RotY"))
         for (const Json &m : record["messages"])
-            if (m["kind"] == "info") PrintResult(Optional(m["first"]));
+            if (m["kind"] == "info") PrintResult(c, Optional(m["first"]));
     const bool write = outcome.kept && (c.out || c.inPlace);
     if (auto problem = WriteOutputs(c, file, scenario.mesh, result, write, drawn)) return Refuse(*problem);
     if (write) outcome.written = c.inPlace ? file.path : *c.out;
@@ -394,7 +406,9 @@ int RunDraw(BatchCommands &c) {
         return kBatchKept;
     }
     meshio::Problem problem;
-    if (!meshio::WriteFileAtomically(*c.out, std::vector<uint8_t>(svg.begin(), svg.end()), problem))
+    meshio::OutputGuard guard = meshio::InputGuard(file, false);
+    guard.inputRefusal = "an SVG is never written over it";
+    if (!meshio::WriteOutput(*c.out, std::vector<uint8_t>(svg.begin(), svg.end()), guard, problem))
         return Refuse(problem.Text());
     return kBatchKept;
 }
@@ -434,10 +448,10 @@ void AddNumber(CLI::App *app, BatchCommands &c, const std::string &names, std::o
 }
 
 void AddOutputOptions(CLI::App *app, BatchCommands &c) {
-    CLI::Option *out = app->add_option("-o,--output", c.out, "Write the result to this file (.lwo or .obj)");
+    CLI::Option *out = app->add_option("-o,--output", c.out, "Write the result to this file (.lwo or .obj; - for OBJ on stdout)");
     CLI::Option *inPlace = app->add_flag("--in-place", c.inPlace, "Write the result over the input file");
     out->excludes(inPlace);
-    app->add_option("--svg", c.svg, "Draw the UV layout before and after into this SVG file");
+    app->add_option("--svg", c.svg, "Draw the UV layout before and after into this SVG file (- for stdout)");
 }
 
 } // namespace
@@ -479,7 +493,7 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
 
     c.draw = app.add_subcommand("draw", "Draw a mesh file's UV layout as SVG");
     AddMeshOptions(c.draw, c, defaultModule);
-    c.draw->add_option("-o,--output", c.out, "The SVG file (default: standard output)");
+    c.draw->add_option("-o,--output", c.out, "The SVG file (default, or -: standard output)");
 }
 
 std::optional<int> RunBatchCommand(BatchCommands &c) {

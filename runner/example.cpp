@@ -36,6 +36,34 @@ struct ExampleStep {
     std::vector<std::string> args; // after "run"/"tool"; "IN", "OUT" and "SVG" are filled in
 };
 
+// Every file the example writes, in the order it writes them.
+std::vector<std::string> ExampleOutputs(const std::string &folder, const std::vector<std::string> &names) {
+    std::vector<std::string> files;
+    for (const char *name : {"strip.lwo", "strip.obj", "0-strip.svg"}) files.push_back((fs::path(folder) / name).string());
+    for (const std::string &name : names)
+        for (const char *extension : {".lwo", ".svg"}) files.push_back((fs::path(folder) / (name + extension)).string());
+    return files;
+}
+
+// None of the files may be another of them by a second name (a link), since each is read after
+// it is written; each must be a file the example may replace.
+bool CheckExampleOutputs(const std::vector<std::string> &files) {
+    meshio::Problem problem;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!meshio::CheckOutput(files[i], meshio::OutputGuard{}, problem)) {
+            std::cerr << "orbhost: " << problem.Text() << "\n";
+            return false;
+        }
+        for (size_t j = 0; j < i; ++j)
+            if (meshio::SameOutput(files[i], files[j])) {
+                std::cerr << "orbhost: " << files[i] << ": is the same file as " << files[j]
+                          << "; the example writes both\n";
+                return false;
+            }
+    }
+    return true;
+}
+
 } // namespace
 
 void AddExampleCommand(CLI::App &app, std::string &folder, std::string &modulePath, CLI::App *&command) {
@@ -47,19 +75,10 @@ void AddExampleCommand(CLI::App &app, std::string &folder, std::string &modulePa
 int RunExample(const std::string &folder, const std::string &modulePath) {
     std::error_code error;
     fs::create_directories(folder, error);
-    meshio::MeshFile model;
-    model.mesh = ExampleMesh();
-    meshio::Problem problem;
-    const std::string start = (fs::path(folder) / "strip.lwo").string();
-    if (!meshio::WriteMeshFile(model, start, true, problem) ||
-        !meshio::WriteMeshFile(model, (fs::path(folder) / "strip.obj").string(), true, problem)) {
-        std::cerr << "orbhost: " << problem.Text() << "\n";
+    if (error || !fs::is_directory(folder, error)) {
+        std::cerr << "orbhost: " << folder << ": cannot be made a folder" << (error ? ": " + error.message() : "") << "\n";
         return kBatchBadInput;
     }
-    const std::string before = DrawUVSvg({&model.mesh, nullptr, "", {}, "strip.lwo"});
-    meshio::WriteFileAtomically((fs::path(folder) / "0-strip.svg").string(),
-                                std::vector<uint8_t>(before.begin(), before.end()), problem);
-
     // The right column is lined up, one of its positions mirrored from the left with the tool;
     // then the right half takes the left half's UVs mirrored about point 2's U (polygons 1 and 2,
     // 0 and 3, 5 and 6, 4 and 7 are mirror twins across X = 0), and everything is snapped.
@@ -73,11 +92,30 @@ int RunExample(const std::string &folder, const std::string &modulePath) {
                                      "--axis", "uv"}},
         {"measure the bottom row", {"run", "UV_GetLength", "--points", "0,1,2,3,4"}},
     };
+    std::vector<std::string> names;
+    for (const ExampleStep &step : steps)
+        names.push_back(std::to_string(names.size() + 1) + "-" + (step.args[0] == "tool" ? "tool" : step.args[1]));
+    if (!CheckExampleOutputs(ExampleOutputs(folder, names))) return kBatchBadInput;
+
+    meshio::MeshFile model;
+    model.mesh = ExampleMesh();
+    meshio::Problem problem;
+    const std::string start = (fs::path(folder) / "strip.lwo").string();
+    const std::string before = DrawUVSvg({&model.mesh, nullptr, "", {}, "strip.lwo"});
+    if (!meshio::WriteMeshFile(model, start, false, problem) ||
+        !meshio::WriteMeshFile(model, (fs::path(folder) / "strip.obj").string(), false, problem) ||
+        !meshio::WriteFileAtomically((fs::path(folder) / "0-strip.svg").string(),
+                                     std::vector<uint8_t>(before.begin(), before.end()), problem)) {
+        std::cerr << "orbhost: " << problem.Text() << "\n";
+        return kBatchBadInput;
+    }
+
     std::string input = start;
     std::vector<std::string> rows;
     int number = 1;
+    int worst = kBatchKept;
     for (const ExampleStep &step : steps) {
-        const std::string name = std::to_string(number) + "-" + (step.args[0] == "tool" ? "tool" : step.args[1]);
+        const std::string &name = names[size_t(number - 1)];
         const std::string output = (fs::path(folder) / (name + ".lwo")).string();
         std::vector<std::string> args = step.args;
         args.insert(args.begin() + (args[0] == "tool" ? 1 : 2), {"--mesh", input, "-o", output, "--svg",
@@ -108,11 +146,15 @@ int RunExample(const std::string &folder, const std::string &modulePath) {
         rows.push_back(row);
         if (wrote) input = output;
         ++number;
+        if (status == kBatchBadInput) { // a refused output: the steps after it would work on the wrong file
+            worst = status;
+            break;
+        }
     }
     std::cout << "   step                               server         status   changed   result\n";
     for (const std::string &row : rows) std::cout << row << "\n";
     std::cout << "(status: 0 kept, 3 no change, 2 bad input, 1 host violation; meshes and SVGs in " << folder << ")\n";
-    return kBatchKept;
+    return worst;
 }
 
 } // namespace orbhost

@@ -4,9 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -14,6 +12,7 @@
 #include <io.h>
 #endif
 
+#include "../meshio/file_read.h"
 #include "batch.h"
 #include "crash_guard.h"
 #include "module.h"
@@ -38,17 +37,19 @@ std::unique_ptr<Module> LoadModule(const std::string &path) {
 }
 
 int RunScenario(const std::string &file, const std::string &modulePath, bool summary, bool throwUncaught) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::cerr << file << ": cannot read the file\n";
+    // A regular file only: a FIFO or a device would block or never end.
+    std::vector<uint8_t> bytes;
+    meshio::FileStamp stamp;
+    meshio::Problem problem;
+    if (!meshio::ReadRegularFile(file, bytes, stamp, problem)) {
+        std::cerr << problem.Text() << "\n";
         return kBadScenario;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     Scenario scenario;
     SetCrashContext("reading the scenario");
     try {
-        scenario = ReadScenario(ParseInput(text.str()), std::filesystem::path(file).parent_path().string());
+        scenario = ReadScenario(ParseInput(std::string(bytes.begin(), bytes.end())),
+                                std::filesystem::path(file).parent_path().string());
     } catch (const InputError &e) {
         std::cerr << file << ": " << e.what() << "\n";
         return kBadScenario;

@@ -9,6 +9,11 @@
 #include <iterator>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "lwo2_fixture.h"
 #include "meshio/meshfile.h"
 #include "runner/batch.h"
@@ -16,6 +21,9 @@
 #include "runner/input.h"
 #include "runner/scenario.h"
 
+#ifndef ORB_HOST_PATH
+#define ORB_HOST_PATH "orbhost"
+#endif
 #ifndef ORB_REAL_TESTDATA
 #define ORB_REAL_TESTDATA "."
 #endif
@@ -53,6 +61,12 @@ class BatchTest : public ::testing::Test {
     void Put(const std::string &name, const Bytes &bytes) const {
         std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
     }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     meshio::MeshFile Read(const std::string &name) const {
         meshio::MeshFile file;
         meshio::Problem problem;
@@ -82,6 +96,31 @@ class BatchTest : public ::testing::Test {
         }
         outcome.out = ::testing::internal::GetCapturedStdout();
         outcome.err = ::testing::internal::GetCapturedStderr();
+        return outcome;
+    }
+
+    // The orbhost program itself, for what only its main() does; stopped if it hangs.
+    Outcome Spawn(const std::vector<std::string> &args) const {
+        const std::string errFile = Path("spawn.err");
+        const pid_t child = fork();
+        if (child == 0) {
+            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int none = open("/dev/null", O_WRONLY);
+            if (err < 0 || none < 0 || dup2(err, 2) < 0 || dup2(none, 1) < 0) _exit(100);
+            std::vector<char *> argv = {const_cast<char *>(ORB_HOST_PATH)};
+            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            alarm(20);
+            execv(ORB_HOST_PATH, argv.data());
+            _exit(101);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        Outcome outcome;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::ifstream in(errFile);
+        outcome.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        fs::remove(errFile);
         return outcome;
     }
 
@@ -445,6 +484,7 @@ TEST_F(BatchTest, DrawWritesTheLayout) {
 }
 
 TEST_F(BatchTest, AScenarioMayNameAMeshFile) {
+    fs::create_directory(Path("folder.lwo"));
     const std::string text = R"({"mesh": {"file": "strip.lwo", "selected": {"points": [0, 1, 2]}},
                                  "steps": [{"run": "UV_GetLength"}]})";
     orbhost::Scenario scenario = orbhost::ReadScenario(orbhost::ParseInput(text), folder_.string());
@@ -453,6 +493,7 @@ TEST_F(BatchTest, AScenarioMayNameAMeshFile) {
     EXPECT_EQ(scenario.mesh.selectedPoints, (std::vector<uint32_t>{0, 1, 2}));
     const char *bad[][2] = {
         {R"({"mesh": {"file": "none.obj"}, "steps": []})", "mesh.file: "},
+        {R"({"mesh": {"file": "folder.lwo"}, "steps": []})", "mesh.file: "},
         {R"({"mesh": {"file": "strip.lwo", "points": []}, "steps": []})", "mesh.points: unknown key"},
         {R"({"mesh": {"file": "strip.lwo", "layer": 4}, "steps": []})", "mesh.layer: the mesh has no layer 4"},
     };
@@ -464,6 +505,126 @@ TEST_F(BatchTest, AScenarioMayNameAMeshFile) {
             EXPECT_EQ(std::string(e.what()).rfind(b[1], 0), 0u) << e.what();
         }
     }
+}
+
+// No output goes over an input mesh, by whatever name, nor onto another output of the run.
+TEST_F(BatchTest, NoOutputReplacesTheInput) {
+    fs::create_symlink("strip.lwo", Path("link.lwo"));
+    fs::create_hard_link(Path("strip.lwo"), Path("hard.lwo"));
+    fs::create_symlink("out.lwo", Path("ahead.svg"));
+    const std::string dotted = (folder_ / "." / "strip.lwo").string();
+    const struct {
+        std::vector<std::string> args;
+        const char *err;
+    } cases[] = {
+        {{"draw", "--mesh", "@strip.lwo", "-o", "@strip.lwo"}, "strip.lwo: is the input file; an SVG is never written over it"},
+        {{"draw", "--mesh", "@strip.lwo", "-o", dotted}, "strip.lwo by another name; an SVG is never written over it"},
+        {{"draw", "--mesh", "@link.lwo", "-o", "@hard.lwo"}, "hard.lwo: is the input file"},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "all", "--svg", "@link.lwo"},
+         "link.lwo: is the input file "},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "all", "--in-place", "--svg", "@hard.lwo"},
+         "hard.lwo: is also the mesh output"},
+        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5", "--apply", "0.93,0.5", "--svg", "@strip.lwo"},
+         "strip.lwo: is the input file"},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "all", "-o", "@out.lwo", "--svg", "@out.lwo"},
+         "out.lwo: is also the mesh output"},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "all", "-o", "@out.lwo", "--svg", "@ahead.svg"},
+         "ahead.svg: is also the mesh output"},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "all", "-o", "-", "--svg", "-"},
+         "-: is also the mesh output"},
+    };
+    const Bytes before = Get("strip.lwo");
+    for (const auto &c : cases) {
+        Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, 2) << c.args.back() << ": " << o.err;
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+        EXPECT_EQ(Get("strip.lwo"), before);
+        EXPECT_TRUE(fs::is_symlink(Path("link.lwo")));
+        EXPECT_FALSE(fs::exists(Path("out.lwo")));
+    }
+}
+
+// "-o -" puts the file on standard output, and standard output holds nothing else.
+TEST_F(BatchTest, StandardOutputHoldsTheOutputFileAlone) {
+    Outcome o = Run({"run", "UV_GetLength", "--mesh", "@strip.lwo", "--points", "0,1,2", "-o", "-"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    meshio::MeshFile obj;
+    meshio::Problem problem;
+    EXPECT_TRUE(meshio::ReadMeshBytes("stdout.obj", meshio::Format::kObj, Bytes(o.out.begin(), o.out.end()), obj, problem))
+        << problem.Text();
+    EXPECT_EQ(obj.mesh.points.size(), 15u);
+    EXPECT_NE(o.err.find("\n0.4\n"), std::string::npos) << o.err; // the measured value
+    const std::vector<std::string> pictures[] = {
+        {"draw", "--mesh", "@strip.obj", "-o", "-"},
+        {"run", "UV_GetLength", "--mesh", "@strip.lwo", "--points", "0,1,2", "--svg", "-"},
+        {"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5", "--svg", "-"},
+    };
+    for (const auto &args : pictures) {
+        o = Run(args);
+        EXPECT_EQ(o.out.rfind("<svg", 0), 0u) << args[0] << ": " << o.out.substr(0, 40);
+        EXPECT_EQ(o.out.size() - o.out.rfind("</svg>\n"), 7u) << args[0];
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"strip.lwo", "strip.obj"}));
+}
+
+TEST_F(BatchTest, InPlaceEditsTheFileALinkNames) {
+    fs::create_directory(Path("meshes"));
+    fs::rename(Path("strip.lwo"), Path("meshes/strip.lwo"));
+    ASSERT_EQ(chmod(Path("meshes/strip.lwo").c_str(), 0640), 0);
+    fs::create_symlink("meshes/strip.lwo", Path("strip.lwo"));
+    const Bytes before = Get("meshes/strip.lwo");
+    Outcome o = Run({"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "3", "--resolution", "64", "--in-place"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(fs::is_symlink(Path("strip.lwo")));
+    EXPECT_NE(Get("meshes/strip.lwo"), before);
+    struct stat s {};
+    ASSERT_EQ(stat(Path("meshes/strip.lwo").c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"meshes", "strip.lwo", "strip.obj"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("meshes")), fs::directory_iterator()), 1);
+
+    // Several names of one file: not parted silently.
+    fs::create_hard_link(Path("strip.obj"), Path("twin.obj"));
+    const Bytes obj = Get("strip.obj");
+    o = Run({"run", "RoundUVValue", "--mesh", "@strip.obj", "--points", "3", "--resolution", "64", "--in-place"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("strip.obj: has 2 hard links; "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("-o"), std::string::npos) << o.err;
+    EXPECT_EQ(Get("twin.obj"), obj);
+}
+
+// What only orbhost's main() reads: a scenario file that is not a regular file is refused at once.
+TEST_F(BatchTest, AScenarioMustBeARegularFile) {
+    ASSERT_EQ(mkfifo(Path("pipe.json").c_str(), 0644), 0);
+    fs::create_directory(Path("folder.json"));
+    const struct {
+        std::string path;
+        const char *err;
+    } cases[] = {
+        {Path("pipe.json"), "pipe.json: is a FIFO (named pipe), not a regular file"},
+        {Path("folder.json"), "folder.json: is a directory, not a regular file"},
+        {"/dev/zero", "/dev/zero: is a character device, not a regular file"},
+    };
+    for (const auto &c : cases) {
+        Outcome o = Spawn({"scenario", c.path, "--module", ORB_MODULE_PATH});
+        EXPECT_EQ(o.status, 2) << c.path << ": " << o.err;
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
+}
+
+// The example's own files: none may be another of them by a link, since each is read later.
+TEST_F(BatchTest, TheExampleRefusesAnOutputThatIsItsInput) {
+    const fs::path out = folder_ / "example";
+    fs::create_directory(out);
+    fs::create_symlink("strip.lwo", out / "1-UV_SetAlign.svg");
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = orbhost::RunExample(out.string(), ORB_MODULE_PATH);
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(err.find("1-UV_SetAlign.svg: is the same file as "), std::string::npos) << err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1); // nothing written
 }
 
 } // namespace

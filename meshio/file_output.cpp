@@ -1,0 +1,390 @@
+#include "meshio/file_output.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace meshio {
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- The temporary file's name -------------------------------------------------------------
+// ".<up to 100 bytes of the name>.<hash of the name>.<pid>.<counter>.tmp": at most 148 bytes,
+// within every file system's limit of 255, and one target's temporaries are told apart from
+// another's that starts alike.
+constexpr size_t kNameKept = 100;
+
+uint64_t Fnv1a(const std::string &text) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : text) hash = (hash ^ c) * 0x100000001b3ull;
+    return hash;
+}
+
+std::string TemporaryPrefix(const std::string &name) {
+    size_t kept = name.size() < kNameKept ? name.size() : kNameKept;
+    while (kept > 0 && kept < name.size() && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) --kept;
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(name)));
+    std::string prefix(1, '.');
+    prefix.append(name, 0, kept).append(1, '.').append(hash).append(1, '.');
+    return prefix;
+}
+
+// The process id of a temporary name of this prefix: "<pid>.<counter>.tmp" after it.
+bool TemporaryProcess(const std::string &entry, const std::string &prefix, unsigned long &pid) {
+    if (entry.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string rest = entry.substr(prefix.size());
+    const size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos || dot > 10) return false;
+    const std::string counter = rest.substr(dot + 1);
+    if (counter.size() <= 4 || counter.compare(counter.size() - 4, 4, ".tmp") != 0) return false;
+    auto digits = [](const std::string &s) { return s.find_first_not_of("0123456789") == std::string::npos; };
+    if (!digits(rest.substr(0, dot)) || !digits(counter.substr(0, counter.size() - 4))) return false;
+    uint64_t value = 0;
+    for (size_t i = 0; i < dot; ++i) value = value * 10 + uint64_t(rest[i] - '0');
+    if (value > 0xffffffffull) return false;
+    pid = static_cast<unsigned long>(value);
+    return true;
+}
+
+// --- The one temporary file in flight, for the signal handler --------------------------------
+char inFlight[4096];
+volatile std::sig_atomic_t armed = 0;
+
+void Arm(const std::string &path) {
+    if (path.size() >= sizeof inFlight) return;
+    armed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(inFlight, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    armed = 1;
+}
+
+void Disarm() { armed = 0; }
+
+#ifdef _WIN32
+// Runs on a thread of its own; the file was opened for sharing deletion, so it goes when the
+// process ends.
+BOOL WINAPI OnBreak(DWORD) {
+    if (armed) DeleteFileA(inFlight);
+    return FALSE; // on to the default handler, which ends the process
+}
+
+void InstallCleanup() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    SetConsoleCtrlHandler(OnBreak, TRUE);
+}
+#else
+void OnSignal(int signal) {
+    if (armed) unlink(inFlight);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    raise(signal); // delivered with the default action once this handler returns
+}
+
+// Only where the signal has its default action: an ignored SIGHUP (nohup) stays ignored.
+void InstallCleanup() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
+        struct sigaction on {};
+        on.sa_handler = OnSignal;
+        sigemptyset(&on.sa_mask);
+        sigaction(signal, &on, nullptr);
+    }
+}
+#endif
+
+std::string SystemError(int error) { return std::strerror(error); }
+
+#ifdef _WIN32
+std::string WindowsError(DWORD error) {
+    char text[256] = "";
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) text[--n] = 0;
+    return n ? std::string(text) : "Windows error " + std::to_string(error);
+}
+#endif
+
+// --- The target ------------------------------------------------------------------------------
+struct Target {
+    fs::path file;   // links followed
+    fs::path folder; // where the temporary file goes
+    std::string name;
+    FileState state;
+};
+
+// The file a path names once its symbolic links are followed, also when that file does not
+// exist yet (a dangling link names the file it would create).
+bool FollowLinks(const std::string &path, fs::path &file, std::string &why) {
+    file = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(file, error);
+        if (!fs::is_symlink(status)) return true;
+        const fs::path to = fs::read_symlink(file, error);
+        if (error) {
+            why = error.message();
+            return false;
+        }
+        file = to.is_absolute() ? to : file.parent_path() / to;
+    }
+    why = SystemError(ELOOP);
+    return false;
+}
+
+std::string Octal(uint32_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+    return text;
+}
+
+bool Prepare(const std::string &path, const OutputGuard &guard, Target &target, Problem &problem) {
+    auto refuse = [&](const std::string &message) {
+        problem = {path, "", message};
+        return false;
+    };
+    std::string why;
+    if (!FollowLinks(path, target.file, why)) return refuse("cannot follow its symbolic links: " + why);
+    target.name = target.file.filename().string();
+    if (target.name.empty() || target.name == "." || target.name == "..") return refuse("expected the name of a file");
+    target.folder = target.file.has_parent_path() ? target.file.parent_path() : fs::path(".");
+    if (int error = StateOfPath(target.file.string(), target.state)) return refuse("cannot be looked at: " + SystemError(error));
+    const FileState &s = target.state;
+    if (OnReadOnlyFileSystem(target.folder.string())) return refuse("is on a read-only file system");
+    if (s.kind != FileKind::kMissing) {
+        if (s.kind != FileKind::kRegular)
+            return refuse(std::string("is ") + KindName(s.kind) + "; an output only ever replaces a regular file");
+        for (const GuardedInput &input : guard.inputs)
+            if (!input.replaceable && s.stamp.SameFile(input.stamp))
+                return refuse("is the input file" + (input.path == path ? "" : " " + input.path + " by another name") +
+                              "; " + guard.inputRefusal);
+        if (s.links > 1)
+            return refuse("has " + std::to_string(s.links) +
+                          " hard links; replacing it would leave the other names with the old content: write the "
+                          "result to a new file with -o and copy it over, which keeps the links");
+        if (!UserMayWrite(target.file.string(), s))
+            return refuse("is not writable (mode " + Octal(s.mode) + "); it is not replaced");
+    }
+    return true;
+}
+
+// Temporaries of this target left by runs that were killed outright; nothing else.
+void RemoveStale(const Target &target) {
+    const std::string prefix = TemporaryPrefix(target.name);
+    const unsigned long self = CurrentProcess();
+    std::error_code error;
+    for (fs::directory_iterator it(target.folder, error), end; !error && it != end; it.increment(error)) {
+        unsigned long pid = 0;
+        const std::string entry = it->path().filename().string();
+        if (!TemporaryProcess(entry, prefix, pid) || pid == self) continue;
+        std::error_code ignored;
+        if (fs::symlink_status(it->path(), ignored).type() != fs::file_type::regular) continue;
+        if (ProcessGone(pid)) fs::remove(it->path(), ignored);
+    }
+}
+
+bool InputsUnchanged(const OutputGuard &guard, Problem &problem) {
+    for (const GuardedInput &input : guard.inputs) {
+        FileState now;
+        if (StateOfPath(input.path, now) != 0 || now.kind != FileKind::kRegular || !(now.stamp == input.stamp)) {
+            problem = {input.path, "",
+                       "changed while it was being read (another program is writing it?); nothing was written"};
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- The temporary file ----------------------------------------------------------------------
+// Created beside the target with its mode and owner; removed unless it was put in place.
+class Temporary {
+  public:
+    explicit Temporary(const std::string &shownAs) : shownAs_(shownAs) {}
+    ~Temporary() {
+        Close();
+        if (created_ && !committed_) {
+#ifdef _WIN32
+            DeleteFileA(path_.c_str());
+#else
+            unlink(path_.c_str());
+#endif
+        }
+        Disarm();
+    }
+    Temporary(const Temporary &) = delete;
+    Temporary &operator=(const Temporary &) = delete;
+
+    bool Create(const Target &target, Problem &problem) {
+        static std::atomic<unsigned> counter{0};
+        path_ = (target.folder / (TemporaryPrefix(target.name) + std::to_string(CurrentProcess()) + "." +
+                                  std::to_string(counter++) + ".tmp"))
+                    .string();
+        InstallCleanup();
+        Arm(path_);
+#ifdef _WIN32
+        handle_ = CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE) return Fail("cannot create a temporary file in its folder: ", problem);
+        created_ = true;
+#else
+        const bool replacing = target.state.kind == FileKind::kRegular;
+        fd_ = open(path_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, replacing ? 0600 : 0666);
+        if (fd_ < 0) return Fail("cannot create a temporary file in its folder: ", problem);
+        created_ = true;
+        if (replacing) {
+            // The owner first: a change of owner clears the set-id bits that fchmod then sets.
+            uint32_t mode = target.state.mode;
+            if (fchown(fd_, uid_t(target.state.owner), gid_t(target.state.group)) != 0) {
+                if (errno != EPERM) return Fail("cannot keep its owner: ", problem);
+                mode &= ~uint32_t(S_ISUID | S_ISGID); // never set-id for another owner
+            }
+            if (fchmod(fd_, mode_t(mode)) != 0) return Fail("cannot keep its permissions: ", problem);
+        }
+#endif
+        return true;
+    }
+
+    bool Write(const std::vector<uint8_t> &bytes, Problem &problem) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const size_t chunk = bytes.size() - done < (size_t(1) << 20) ? bytes.size() - done : size_t(1) << 20;
+#ifdef _WIN32
+            DWORD n = 0;
+            if (!WriteFile(handle_, bytes.data() + done, DWORD(chunk), &n, nullptr) || n == 0)
+                return Fail("cannot be written: ", problem);
+#else
+            const ssize_t n = write(fd_, bytes.data() + done, chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return Fail("cannot be written: ", problem);
+#endif
+            done += size_t(n);
+        }
+        return true;
+    }
+
+    // Everything on the disk and the file closed, so that the rename publishes a whole file.
+    bool Finish(Problem &problem) {
+#ifdef _WIN32
+        if (!FlushFileBuffers(handle_)) return Fail("cannot be written: ", problem);
+#else
+        if (fsync(fd_) != 0) return Fail("cannot be written: ", problem);
+#endif
+        return Close() || Fail("cannot be written: ", problem);
+    }
+
+    bool Commit(const fs::path &target, Problem &problem) {
+#ifdef _WIN32
+        if (!MoveFileExA(path_.c_str(), target.string().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return Fail("cannot be put in place: ", problem);
+#else
+        if (rename(path_.c_str(), target.c_str()) != 0) return Fail("cannot be put in place: ", problem);
+#endif
+        committed_ = true;
+        Disarm();
+        return true;
+    }
+
+  private:
+    bool Close() {
+#ifdef _WIN32
+        if (handle_ == INVALID_HANDLE_VALUE) return true;
+        const bool ok = CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+#else
+        if (fd_ < 0) return true;
+        const bool ok = close(fd_) == 0;
+        fd_ = -1;
+#endif
+        return ok;
+    }
+
+    bool Fail(const char *what, Problem &problem) {
+#ifdef _WIN32
+        problem = {shownAs_, "", what + WindowsError(GetLastError())};
+#else
+        problem = {shownAs_, "", what + SystemError(errno)};
+#endif
+        return false;
+    }
+
+    std::string shownAs_, path_;
+    bool created_ = false, committed_ = false;
+#ifdef _WIN32
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+    int fd_ = -1;
+#endif
+};
+
+bool WriteStandardOutput(const std::vector<uint8_t> &bytes, Problem &problem) {
+    std::cout.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    std::cout.flush();
+    if (std::cout) return true;
+    std::cout.clear();
+    problem = {"standard output", "", "cannot be written"};
+    return false;
+}
+
+} // namespace
+
+bool CheckOutput(const std::string &path, const OutputGuard &guard, Problem &problem) {
+    Target target;
+    return path == kStandardOutput || Prepare(path, guard, target, problem);
+}
+
+bool WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, const OutputGuard &guard,
+                 Problem &problem) {
+    if (path == kStandardOutput) return WriteStandardOutput(bytes, problem);
+    Target target;
+    if (!Prepare(path, guard, target, problem)) return false;
+    RemoveStale(target);
+    Temporary temporary(path);
+    if (!temporary.Create(target, problem) || !temporary.Write(bytes, problem) || !temporary.Finish(problem))
+        return false;
+    if (!InputsUnchanged(guard, problem)) return false;
+    if (guard.lastCheck && !guard.lastCheck(problem)) return false;
+    return temporary.Commit(target.file, problem);
+}
+
+bool SameOutput(const std::string &a, const std::string &b) {
+    if (a == kStandardOutput || b == kStandardOutput) return a == b;
+    fs::path fa, fb;
+    std::string why;
+    if (!FollowLinks(a, fa, why) || !FollowLinks(b, fb, why)) return false;
+    FileState sa, sb;
+    if (StateOfPath(fa.string(), sa) == 0 && StateOfPath(fb.string(), sb) == 0 && sa.kind != FileKind::kMissing &&
+        sb.kind != FileKind::kMissing)
+        return sa.stamp.SameFile(sb.stamp);
+    std::error_code error;
+    const fs::path ca = fs::weakly_canonical(fs::absolute(fa, error), error);
+    const fs::path cb = fs::weakly_canonical(fs::absolute(fb, error), error);
+    return ca.lexically_normal() == cb.lexically_normal();
+}
+
+} // namespace meshio

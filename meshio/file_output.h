@@ -1,0 +1,56 @@
+// Writing an output file so that nothing is destroyed that should not be. The bytes go to a
+// temporary file beside the target, which is renamed over it only when complete; before that:
+// - the target, by whatever name (a symbolic link, a hard link, "./"), is none of the run's
+//   input files, unless the output is meant to replace that input (in place);
+// - an existing target is a regular file with one name only, that its user may write, on a
+//   file system mounted for writing (devices, FIFOs, sockets and folders are never replaced);
+// - a symbolic link is followed: the file it names is replaced and the link stays;
+// - a replaced file keeps its permission bits, and its owner and group where the process may
+//   set them; a new file gets 0666 less the umask;
+// - each input is still the file that was read (identity, size, modification time).
+// The temporary file's name starts with a dot, a shortened prefix of the target's name and a
+// hash of the whole name, then the process id and a counter; a run stopped by SIGINT, SIGTERM
+// or SIGHUP (a console break on Windows) removes it, and a later run on the same target removes
+// the ones of processes that no longer exist. "-" names standard output.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "meshio/file_state.h"
+#include "meshio/problem.h"
+
+namespace meshio {
+
+struct GuardedInput {
+    std::string path;
+    FileStamp stamp;          // as it was read
+    bool replaceable = false; // the output may replace it (an edit in place)
+};
+
+struct OutputGuard {
+    std::vector<GuardedInput> inputs;
+    // Why an output onto a non-replaceable input is refused, after "is the input file".
+    std::string inputRefusal = "it is only overwritten in place when asked";
+    // Run when the temporary file is complete, just before the rename; false abandons the
+    // write (the temporary file removed) with `problem` filled.
+    std::function<bool(Problem &)> lastCheck;
+};
+
+inline constexpr const char *kStandardOutput = "-";
+
+// The refusals that can be known before anything is written: false with `problem` filled.
+bool CheckOutput(const std::string &path, const OutputGuard &guard, Problem &problem);
+
+// Checks as above, then writes `bytes` to `path` through a temporary file (or to standard
+// output for "-"). On failure nothing is left: the target as it was, no temporary file.
+bool WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, const OutputGuard &guard,
+                 Problem &problem);
+
+// Whether two output names would write the same file: the same existing file by identity,
+// else the same place once links are followed; "-" (standard output) only matches itself.
+bool SameOutput(const std::string &a, const std::string &b);
+
+} // namespace meshio

@@ -1,0 +1,51 @@
+// What a path names on disk: its kind, identity, size, modification time, links, permission
+// bits and owner, as the checks before reading a file or replacing one need them. POSIX and
+// Windows alike; the identity is the device and inode (the volume serial and file index).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace meshio {
+
+enum class FileKind { kMissing, kRegular, kDirectory, kFifo, kCharDevice, kBlockDevice, kSocket, kOther };
+
+// "a directory", "a FIFO", ... for messages.
+const char *KindName(FileKind kind);
+
+// Tells one file from another and a file from itself after a change.
+struct FileStamp {
+    uint64_t device = 0, inode = 0;
+    uint64_t size = 0;
+    int64_t modified = 0; // nanoseconds since the epoch (100 ns steps on Windows)
+
+    bool SameFile(const FileStamp &other) const { return device == other.device && inode == other.inode; }
+    bool operator==(const FileStamp &other) const = default;
+};
+
+struct FileState {
+    FileKind kind = FileKind::kMissing;
+    FileStamp stamp;
+    uint64_t links = 0;
+    uint32_t mode = 0; // permission bits, 07777 (Windows: 0444 or 0666 from the read-only attribute)
+    uint32_t owner = 0, group = 0;
+};
+
+// The state of what `path` names, symbolic links followed; a path that does not exist is
+// kMissing. Returns an errno value when the path cannot be looked at, 0 otherwise.
+int StateOfPath(const std::string &path, FileState &state);
+// The same for an open descriptor.
+int StateOfDescriptor(int fd, FileState &state);
+
+// Whether the permission bits let this process's user write the file. The superuser, whom the
+// system lets write anything, is held to the bits too: a file nobody may write stays unwritten.
+bool UserMayWrite(const std::string &path, const FileState &state);
+
+// Whether the file system that holds `folder` is mounted read-only.
+bool OnReadOnlyFileSystem(const std::string &folder);
+
+// Whether the process with this id has ended (it does not exist any more).
+bool ProcessGone(unsigned long pid);
+unsigned long CurrentProcess();
+
+} // namespace meshio

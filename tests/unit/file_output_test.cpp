@@ -1,0 +1,370 @@
+// Reading and replacing files without destroying what should not be: kinds of file, links,
+// modes and owners, inputs that change, temporary files and the signals that stop a run.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "meshio/file_output.h"
+#include "meshio/file_read.h"
+#include "meshio/meshfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const std::string kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n";
+
+Bytes Text(const std::string &text) { return Bytes(text.begin(), text.end()); }
+
+class FileOutputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("orb-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::string Path(const std::string &name) const { return (folder_ / name).string(); }
+    void Put(const std::string &name, const std::string &text) const { std::ofstream(Path(name), std::ios::binary) << text; }
+    std::string Get(const std::string &name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::string> Names(const fs::path &folder) const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> Names() const { return Names(folder_); }
+    struct stat Stat(const std::string &name) const {
+        struct stat s {};
+        EXPECT_EQ(lstat(Path(name).c_str(), &s), 0) << name;
+        return s;
+    }
+    // Nodes that are not regular files, made here; false when this system does not allow one.
+    bool Make(const std::string &kind, const std::string &name) const {
+        const std::string path = Path(name);
+        if (kind == "fifo") return mkfifo(path.c_str(), 0644) == 0;
+        if (kind == "directory") return mkdir(path.c_str(), 0755) == 0;
+        if (kind == "device") return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; // as /dev/null
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const bool made = bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        close(fd);
+        return made;
+    }
+    // Runs `write` in a child process and returns how it ended (its wait status).
+    int InChild(const std::function<void()> &write) const {
+        const pid_t child = fork();
+        if (child == 0) {
+            write();
+            _exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        return status;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(FileOutputTest, ReadingRefusesWhatIsNotARegularFile) {
+    const struct {
+        const char *kind, *name, *message;
+    } cases[] = {
+        {"fifo", "pipe.obj", "is a FIFO (named pipe), not a regular file"}, // would block forever
+        {"directory", "folder.lwo", "is a directory, not a regular file"},
+        {"socket", "socket.obj", "is a socket, not a regular file"},
+        {"device", "null.lwo", "is a character device, not a regular file"},
+    };
+    for (const auto &c : cases) {
+        if (!Make(c.kind, c.name)) {
+            EXPECT_STRNE(c.kind, "fifo") << "cannot make a " << c.kind;
+            continue;
+        }
+        meshio::MeshFile file;
+        meshio::Problem problem;
+        EXPECT_FALSE(meshio::ReadMeshFile(Path(c.name), file, problem)) << c.kind;
+        EXPECT_EQ(problem.Text(), Path(c.name) + ": " + c.message);
+    }
+    // A device that never ends, through a link with a mesh file's name: refused before a read.
+    fs::create_symlink("/dev/zero", Path("zero.obj"));
+    meshio::MeshFile file;
+    meshio::Problem problem;
+    EXPECT_FALSE(meshio::ReadMeshFile(Path("zero.obj"), file, problem));
+    EXPECT_EQ(problem.message, "is a character device, not a regular file");
+}
+
+// Another program appending all the while: no read may return a part of the file as if whole.
+TEST_F(FileOutputTest, ReadingRefusesAFileThatChangesMeanwhile) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "v 0 0 0\n";
+    Put("growing.obj", text);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        std::ofstream out(Path("growing.obj"), std::ios::binary | std::ios::app);
+        for (int i = 0; i < 300000 && !stop; ++i) out.write("v 1 1 1\n", 8).flush();
+    });
+    int refused = 0;
+    for (int attempt = 0; attempt < 1000 && refused == 0; ++attempt) {
+        Bytes bytes;
+        meshio::FileStamp stamp;
+        meshio::Problem problem;
+        if (meshio::ReadRegularFile(Path("growing.obj"), bytes, stamp, problem)) {
+            EXPECT_EQ(bytes.size(), stamp.size);
+            continue;
+        }
+        EXPECT_EQ(problem.message, meshio::kChangedWhileRead);
+        ++refused;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(refused, 0);
+}
+
+TEST_F(FileOutputTest, OutputsReplaceOnlyRegularFiles) {
+    for (const char *kind : {"fifo", "directory", "socket", "device"}) Make(kind, std::string(kind) + ".svg");
+    const std::vector<std::string> made = Names();
+    for (const std::string &name : made) {
+        const char *kind = name.c_str();
+        const auto before = Stat(name);
+        meshio::Problem problem;
+        EXPECT_FALSE(meshio::WriteFileAtomically(Path(name), Text("<svg/>"), problem)) << kind;
+        EXPECT_NE(problem.message.find("; an output only ever replaces a regular file"), std::string::npos)
+            << problem.Text();
+        const auto after = Stat(name);
+        EXPECT_EQ(after.st_ino, before.st_ino) << kind;
+        EXPECT_EQ(after.st_mode, before.st_mode) << kind;
+    }
+    EXPECT_EQ(Names(), made) << "no temporary file left";
+}
+
+TEST_F(FileOutputTest, AReplacedFileKeepsItsModeAndOwner) {
+    const struct {
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+    } cases[] = {{0600, 0, 0}, {0640, 1234, 5678}, {0755, 0, 5678}, {0604, 4321, 0}};
+    for (const auto &c : cases) {
+        Put("kept.svg", "old");
+        ASSERT_EQ(chmod(Path("kept.svg").c_str(), c.mode), 0);
+        const bool owned = chown(Path("kept.svg").c_str(), c.owner, c.group) == 0;
+        const auto before = Stat("kept.svg");
+        meshio::Problem problem;
+        ASSERT_TRUE(meshio::WriteFileAtomically(Path("kept.svg"), Text("new"), problem)) << problem.Text();
+        const auto after = Stat("kept.svg");
+        EXPECT_EQ(Get("kept.svg"), "new");
+        EXPECT_NE(after.st_ino, before.st_ino); // replaced, not rewritten where it was
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        if (owned && geteuid() == 0) {
+            EXPECT_EQ(after.st_uid, c.owner);
+            EXPECT_EQ(after.st_gid, c.group);
+        }
+    }
+    // A new file: the usual 0666 less the umask.
+    const mode_t umaskWas = umask(027);
+    meshio::Problem problem;
+    EXPECT_TRUE(meshio::WriteFileAtomically(Path("new.svg"), Text("new"), problem)) << problem.Text();
+    umask(umaskWas);
+    EXPECT_EQ(Stat("new.svg").st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"kept.svg", "new.svg"}));
+}
+
+TEST_F(FileOutputTest, ALinkIsFollowedAndKept) {
+    fs::create_directories(folder_ / "elsewhere");
+    Put("elsewhere/target.svg", "old");
+    chmod(Path("elsewhere/target.svg").c_str(), 0640);
+    fs::create_symlink("elsewhere/target.svg", Path("link.svg"));
+    fs::create_symlink("link.svg", Path("chain.svg"));
+    for (const char *name : {"link.svg", "chain.svg"}) {
+        meshio::Problem problem;
+        ASSERT_TRUE(meshio::WriteFileAtomically(Path(name), Text(name), problem)) << problem.Text();
+        EXPECT_TRUE(fs::is_symlink(Path(name)));
+        EXPECT_EQ(Get("elsewhere/target.svg"), name);
+        EXPECT_EQ(Stat("elsewhere/target.svg").st_mode & 07777, 0640u);
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"chain.svg", "elsewhere", "link.svg"}));
+    EXPECT_EQ(Names(folder_ / "elsewhere"), (std::vector<std::string>{"target.svg"}));
+    // A link to no file yet: the file it names is made, the link stays.
+    fs::create_symlink("elsewhere/later.svg", Path("ahead.svg"));
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::WriteFileAtomically(Path("ahead.svg"), Text("later"), problem)) << problem.Text();
+    EXPECT_TRUE(fs::is_symlink(Path("ahead.svg")));
+    EXPECT_EQ(Get("elsewhere/later.svg"), "later");
+}
+
+TEST_F(FileOutputTest, TargetsThatMayNotBeReplacedAreKept) {
+    Put("readonly.svg", "old");
+    chmod(Path("readonly.svg").c_str(), 0444);
+    Put("linked.svg", "old");
+    fs::create_hard_link(Path("linked.svg"), Path("other-name.svg"));
+    const struct {
+        const char *name, *message;
+    } cases[] = {
+        {"readonly.svg", "is not writable (mode 0444); it is not replaced"},
+        {"linked.svg", "has 2 hard links; replacing it would leave the other names with the old content"},
+    };
+    for (const auto &c : cases) {
+        meshio::Problem problem;
+        EXPECT_FALSE(meshio::WriteFileAtomically(Path(c.name), Text("new"), problem));
+        EXPECT_EQ(problem.message.rfind(c.message, 0), 0u) << problem.message;
+        EXPECT_EQ(Get(c.name), "old");
+    }
+    EXPECT_EQ(Stat("readonly.svg").st_mode & 07777, 0444u);
+    EXPECT_EQ(Stat("linked.svg").st_nlink, 2u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"linked.svg", "other-name.svg", "readonly.svg"}));
+}
+
+// The input by any name is no output, and must be the file that was read until the rename.
+TEST_F(FileOutputTest, TheInputIsGuardedByIdentity) {
+    Put("in.obj", kTriangle);
+    fs::create_symlink("in.obj", Path("link.obj"));
+    fs::create_hard_link(Path("in.obj"), Path("hard.obj"));
+    meshio::MeshFile file;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::ReadMeshFile(Path("in.obj"), file, problem)) << problem.Text();
+    for (const std::string &name : {Path("in.obj"), (folder_ / "." / "in.obj").string(), Path("link.obj"),
+                                    Path("hard.obj")}) {
+        EXPECT_FALSE(meshio::WriteMeshFile(file, name, false, problem)) << name;
+        EXPECT_NE(problem.message.find("is the input file"), std::string::npos) << problem.Text();
+    }
+    EXPECT_EQ(Get("in.obj"), kTriangle);
+
+    const struct {
+        const char *change;
+        std::function<void()> make;
+    } changes[] = {
+        {"same size, other bytes", [&] { Put("in.obj", std::string(kTriangle).replace(0, 1, "#")); }},
+        {"touched only", [&] {
+             const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123456789}};
+             utimensat(AT_FDCWD, Path("in.obj").c_str(), times, 0);
+         }},
+        {"another file by its name", [&] {
+             Put("new.obj", kTriangle);
+             fs::rename(Path("new.obj"), Path("in.obj"));
+         }},
+    };
+    for (const auto &c : changes) {
+        Put("in.obj", kTriangle);
+        ASSERT_TRUE(meshio::ReadMeshFile(Path("in.obj"), file, problem)) << problem.Text();
+        c.make();
+        EXPECT_FALSE(meshio::WriteMeshFile(file, Path("out.obj"), false, problem)) << c.change;
+        EXPECT_EQ(problem.Text(), Path("in.obj") + ": changed while it was being read (another program is writing "
+                                                   "it?); nothing was written");
+        EXPECT_FALSE(fs::exists(Path("out.obj"))) << c.change;
+    }
+}
+
+TEST_F(FileOutputTest, TemporaryNamesFitTheFileSystem) {
+    std::string accents;
+    for (int i = 0; i < 120; ++i) accents += "\xC3\xA9"; // é, two bytes each
+    for (const std::string &name : {std::string(240, 'x') + ".lwo", accents + ".obj"}) {
+        ASSERT_EQ(name.size(), 244u);
+        meshio::OutputGuard guard;
+        std::vector<std::string> seen;
+        guard.lastCheck = [&](meshio::Problem &) {
+            seen = Names();
+            return true;
+        };
+        meshio::Problem problem;
+        ASSERT_TRUE(meshio::WriteOutput(Path(name), Text("bytes"), guard, problem)) << problem.Text();
+        ASSERT_EQ(seen.size(), 1u);
+        const std::string &temporary = seen[0];
+        EXPECT_LE(temporary.size(), 255u);
+        EXPECT_EQ(temporary.rfind("." + name.substr(0, 100) + ".", 0), 0u) << temporary; // é cut whole
+        EXPECT_EQ(Names(), std::vector<std::string>{name});
+        fs::remove(Path(name));
+    }
+}
+
+TEST_F(FileOutputTest, AStoppedRunRemovesItsTemporaryFile) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        Put("target.svg", "old");
+        const int status = InChild([&] {
+            meshio::OutputGuard guard;
+            guard.lastCheck = [signal](meshio::Problem &) { return raise(signal) == 0 && false; };
+            meshio::Problem problem;
+            meshio::WriteOutput(Path("target.svg"), Text("new"), guard, problem);
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status; // the default action
+        EXPECT_EQ(Names(), std::vector<std::string>{"target.svg"}) << strsignal(signal);
+        EXPECT_EQ(Get("target.svg"), "old");
+    }
+}
+
+// A run killed outright leaves its temporary file; a later run on that target removes it, and
+// nothing that is not a temporary of that target from a process that is gone.
+TEST_F(FileOutputTest, TemporariesOfKilledRunsAreRemovedByTheNextRun) {
+    auto killedWriting = [&](const std::string &name) {
+        const int status = InChild([&] {
+            meshio::OutputGuard guard;
+            guard.lastCheck = [](meshio::Problem &) { return raise(SIGKILL) == 0; };
+            meshio::Problem problem;
+            meshio::WriteOutput(Path(name), Text("new"), guard, problem);
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    };
+    Put("target.svg", "old");
+    killedWriting("target.svg");
+    killedWriting("other.svg");
+    std::vector<std::string> left = Names();
+    ASSERT_EQ(left.size(), 3u);
+    const std::string stale = left[0].find("target") != std::string::npos ? left[0] : left[1];
+    const std::string otherStale = stale == left[0] ? left[1] : left[0];
+    // The same pattern with a process that runs (init), and a file of another pattern.
+    const size_t counter = stale.rfind('.', stale.size() - 5); // ".<pid>.<counter>.tmp" ends the name
+    const std::string running = stale.substr(0, stale.rfind('.', counter - 1) + 1) + "1" + stale.substr(counter);
+    Put(running, "");
+    Put(".target.svg.tmp-999999-0", "");
+
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::WriteFileAtomically(Path("target.svg"), Text("new"), problem)) << problem.Text();
+    std::vector<std::string> expected = {".target.svg.tmp-999999-0", otherStale, running, "target.svg"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
+}
+
+TEST_F(FileOutputTest, SameOutputByIdentityOrPlace) {
+    Put("a.svg", "a");
+    fs::create_symlink("a.svg", Path("link.svg"));
+    fs::create_hard_link(Path("a.svg"), Path("hard.svg"));
+    fs::create_symlink("later.svg", Path("ahead.svg"));
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {Path("a.svg"), Path("link.svg"), true},
+        {Path("a.svg"), Path("hard.svg"), true},
+        {Path("a.svg"), (folder_ / "." / "a.svg").string(), true},
+        {Path("new.svg"), (folder_ / "x" / ".." / "new.svg").string(), true},
+        {Path("later.svg"), Path("ahead.svg"), true},
+        {Path("a.svg"), Path("new.svg"), false},
+        {"-", "-", true},
+        {"-", Path("a.svg"), false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(meshio::SameOutput(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
+} // namespace
