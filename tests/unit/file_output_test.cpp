@@ -122,13 +122,16 @@ TEST_F(FileOutputTest, ReadingRefusesAFileThatChangesMeanwhile) {
     std::string text;
     for (int i = 0; i < 20000; ++i) text += "v 0 0 0\n";
     Put("growing.obj", text);
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, written{false};
     std::thread writer([&] {
         std::ofstream out(Path("growing.obj"), std::ios::binary | std::ios::app);
         for (int i = 0; i < 300000 && !stop; ++i) out.write("v 1 1 1\n", 8).flush();
+        written = true;
     });
+    // Reads for as long as the writer writes, so that a busy machine that runs the two in turn
+    // cannot make the test miss every overlap.
     int refused = 0;
-    for (int attempt = 0; attempt < 1000 && refused == 0; ++attempt) {
+    while (refused == 0 && !written) {
         Bytes bytes;
         meshio::FileStamp stamp;
         meshio::Problem problem;
