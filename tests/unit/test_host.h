@@ -34,6 +34,8 @@ public:
     static GlobalFunc *Func() { return Thunk; }
     // From now on `name` gives `record` (null: the host has no such global).
     void Replace(const std::string &name, void *record) { replaced_[name] = record; }
+    // From now on `name` gives the simulator's record again.
+    void Restore(const std::string &name) { replaced_.erase(name); }
 
     std::vector<std::string> asked; // every name, in order
     std::vector<int> useModes;      // the use mode of each
@@ -252,6 +254,20 @@ private:
         return code;
     }
 };
+
+// The step's messages as "kind:first", in order.
+inline std::vector<std::string> MessageFirsts(hostsim::Host &host) {
+    std::vector<std::string> texts;
+    for (const Json &m : host.log().messages)
+        texts.push_back(m["kind"].get<std::string>() + ":" +
+                        (m["first"].is_string() ? m["first"].get<std::string>() : "(null)"));
+    return texts;
+}
+
+// The simulator's own message services, for kernels that take them directly.
+inline const LWMessageFuncs *SimulatedMessages() {
+    return static_cast<const LWMessageFuncs *>(hostsim::Host::Global()(LWMESSAGEFUNCS_GLOBAL, 0));
+}
 
 // The violations the host saw, one a line, for a failure message.
 inline std::string ViolationText(const hostsim::Host &host) {
