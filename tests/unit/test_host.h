@@ -255,6 +255,36 @@ private:
     }
 };
 
+// A "CommandSequence" activation as the simulator's RunCommand plays it, but with the globals
+// of `globals`; the step's record. `actions` scripts the user of the panels (null: every panel
+// confirms at once).
+inline Json RunCommand(hostsim::Host &host, Globals &globals, ActivateFunc *activate,
+                       const std::vector<hostsim::PanelAction> *actions = nullptr) {
+    host.BeginStep(0, actions);
+    globals.ClearEvents();
+    LWModCommand command{};
+    command.editBegin = hostsim::Edit::BeginThunk;
+    Json step;
+    step["status"] = activate(1, globals.Func(), &command, nullptr);
+    step["events"] = globals.Events();
+    Json rest = host.EndStep("the command");
+    for (auto &[key, value] : rest.items()) step[key] = value;
+    return step;
+}
+
+// The user sets control `control` of the panel to `value`, then confirms.
+inline std::vector<hostsim::PanelAction> SetAndConfirm(uint32_t control, double value) {
+    hostsim::PanelAction set;
+    set.kind = hostsim::PanelAction::Kind::Set;
+    set.number = control;
+    set.value = value;
+    set.path = "panel[0]";
+    hostsim::PanelAction ok;
+    ok.kind = hostsim::PanelAction::Kind::Ok;
+    ok.path = "panel[1]";
+    return {set, ok};
+}
+
 // The step's messages as "kind:first", in order.
 inline std::vector<std::string> MessageFirsts(hostsim::Host &host) {
     std::vector<std::string> texts;
