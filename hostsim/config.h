@@ -29,6 +29,9 @@ struct HostConfig {
     // then deliver.
     int32_t scanExtra = 0;
     int32_t scanShort = 0;
+    // Tokens between the IDs of neighbouring elements (ids.h); no scenario key sets it, so
+    // scenario runs hand out IDs close together.
+    uint32_t idSpacing = 1;
 };
 
 // One action of the scripted user on a classic panel.

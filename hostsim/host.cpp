@@ -37,7 +37,8 @@ const char *CurrentMapThunk(int kind, LWID *type) noexcept {
 } // namespace
 
 Host::Host(HostConfig config, Mesh mesh) : config_(std::move(config)), mesh_(std::move(mesh)) {
-    ids_.Reset(static_cast<uint32_t>(mesh_.points.size()), static_cast<uint32_t>(mesh_.polygons.size()));
+    ids_.Reset(static_cast<uint32_t>(mesh_.points.size()), static_cast<uint32_t>(mesh_.polygons.size()),
+               config_.idSpacing);
     polygonStarts_.reserve(mesh_.polygons.size() + 1);
     polygonStarts_.push_back(0);
     for (const auto &polygon : mesh_.polygons) {

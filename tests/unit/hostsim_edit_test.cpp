@@ -150,13 +150,22 @@ TEST(HostsimEdit, PerPolygonReadsOnlyAValueOfItsOwnAndLeavesTheBufferOtherwise) 
 }
 
 TEST(HostsimIds, OnlyTheHostsOwnTokensAreIds) {
-    hostsim::ElementIds ids;
-    ids.Reset(3, 2);
-    EXPECT_EQ(ids.PointIndex(ids.Point(2)), 2u);
-    EXPECT_FALSE(ids.PointIndex(ids.Polygon(0)));
-    EXPECT_FALSE(ids.PointIndex(reinterpret_cast<const char *>(ids.Point(1)) + 1)); // inside a token
-    EXPECT_FALSE(ids.PointIndex(reinterpret_cast<const char *>(ids.Point(2)) + 8)); // one past the end
-    EXPECT_FALSE(ids.PolygonIndex(nullptr));
+    for (uint32_t spacing : {1u, 1021u}) {
+        hostsim::ElementIds ids;
+        ids.Reset(3, 2, spacing);
+        const char *point1 = reinterpret_cast<const char *>(ids.Point(1));
+        EXPECT_EQ(ids.PointIndex(ids.Point(2)), 2u);
+        EXPECT_EQ(ids.PolygonIndex(ids.Polygon(1)), 1u);
+        EXPECT_FALSE(ids.PointIndex(ids.Polygon(0)));
+        EXPECT_FALSE(ids.PointIndex(point1 + 1)); // inside a token
+        EXPECT_FALSE(ids.PointIndex(reinterpret_cast<const char *>(ids.Point(2)) + 8 * spacing))
+            << "one past the end";
+        EXPECT_FALSE(ids.PolygonIndex(nullptr));
+        EXPECT_EQ(size_t(point1 - reinterpret_cast<const char *>(ids.Point(0))), 8u * spacing);
+        if (spacing > 1) {
+            EXPECT_FALSE(ids.PointIndex(point1 + 8)) << "a filler token";
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The byte counts of the allocation hook, which the benchmarks read for a collection's peak.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "frame/memory.h"
 
 TEST(MemoryBytes, LiveAndPeakBytesFollowEveryKindOfBlock) {
@@ -24,4 +26,25 @@ TEST(MemoryBytes, LiveAndPeakBytesFollowEveryKindOfBlock) {
     ModuleFreeAligned(c);
     ModuleFree(nullptr);
     EXPECT_EQ(ModuleAllocLiveBytes(), base);
+}
+
+// A count and size whose product wraps around must be refused before the allocator sees the
+// wrapped (small) size; a product just short of wrapping is too large for any block.
+TEST(MemoryBytes, SizesThatOverflowAreRefusedByEveryAllocator) {
+    struct Case {
+        size_t count, size;
+    } cases[] = {
+        {SIZE_MAX / 8 + 2, 8},     // wraps to 8 bytes
+        {SIZE_MAX / 2 + 1, 2},     // wraps to 0
+        {SIZE_MAX / 24 + 1, 24},   // wraps to a few bytes
+        {2, SIZE_MAX / 2 + 1},     // the size, not the count, is the large one
+        {SIZE_MAX / 16, 16},       // no wrap, but no room for the block's header
+    };
+    const long live = ModuleAllocLive();
+    for (const Case &c : cases) {
+        EXPECT_EQ(ModuleAllocArray(c.count, c.size), nullptr) << c.count << " x " << c.size;
+        EXPECT_EQ(ModuleAllocZeroed(c.count, c.size), nullptr) << c.count << " x " << c.size;
+        EXPECT_EQ(ModuleAllocAligned16(c.count, c.size), nullptr) << c.count << " x " << c.size;
+    }
+    EXPECT_EQ(ModuleAllocLive(), live);
 }

@@ -1,90 +1,101 @@
-// Whole activations of the alignment, rounding and measuring commands against a small fake
-// host, for what the scenario runner cannot show: the order of the edit's end against the
-// message box, and allocations that fail.
+// Whole activations of the alignment, rounding and measuring commands against the host
+// simulator, for what a scenario document does not show: the order of the edit's end against
+// the message box, and allocations that fail.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "command_host.h"
 #include "commands/align_kernel.h"
 #include "frame/memory.h"
 #include "frame/panels.h"
 #include "frame/servers.h"
-#include "platform/shim_control.h"
+#include "test_host.h"
 
 namespace {
 
+using hostsim::Json;
 using Events = std::vector<std::string>;
 
+// Four points with values, the first three selected.
+hostsim::Mesh FourPoints() {
+    hostsim::Mesh mesh;
+    mesh.points = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    hostsim::UVMap map;
+    map.name = "Texture";
+    map.points = {hostsim::UV{0, 0}, hostsim::UV{1, 1}, hostsim::UV{1, 0}, hostsim::UV{0.5f, 0.5f}};
+    mesh.maps.push_back(map);
+    mesh.currentMap = "Texture";
+    mesh.selectedPoints = {0, 1, 2};
+    return mesh;
+}
+
+Events EventsOf(const Json &step) { return step["events"].get<Events>(); }
+
 struct PointCommandsTest : ::testing::Test {
-    cmdhost::Host host;
     void SetUp() override {
         RememberedChoices = kRememberedChoicesInitial;
-        ShimSetClipboardMode(SHIM_CLIPBOARD_FREE);
-        ShimClearClipboard();
         ModuleAllocFailAt(0);
-        host.points = {{{{0, 0}}}, {{{1, 1}}}, {{{1, 0}}}, {{{0.5f, 0.5f}}}};
-        host.selected = {0, 1, 2};
     }
     void TearDown() override {
         ModuleAllocFailAt(0);
         EXPECT_EQ(ModuleAllocLive(), 0);
     }
-    std::string Clipboard() {
-        const char *text = ShimClipboardText();
-        return text ? text : "(none)";
-    }
+    testhost::Globals globals;
 };
 
 TEST_F(PointCommandsTest, MeasuringEndsTheEditBeforeTheMessageAndCopiesTheFirstLine) {
-    EXPECT_EQ(host.Run(ActivateGetLength), 0);
-    EXPECT_EQ(host.events, (Events{"editBegin:2", "done:4", "info:2.4142136|Copied"}));
-    EXPECT_EQ(Clipboard(), "2.4142136");
+    hostsim::Host host({}, FourPoints());
+    Json step = testhost::RunCommand(host, globals, ActivateGetLength);
+    EXPECT_EQ(step["status"], 0);
+    EXPECT_EQ(EventsOf(step), (Events{"editBegin:2", "done:4", "info:2.4142136|Copied"}));
+    EXPECT_EQ(step["clipboard"], "2.4142136");
 
-    host.events.clear();
-    host.selected = {3, 0}; // two points on one UV: the two-point angle is 0 / 0
-    host.points[0].uv = host.points[3].uv;
-    EXPECT_EQ(host.Run(ActivateGetAngle), 0);
-    EXPECT_EQ(host.events, (Events{"editBegin:2", "done:4", "info:nan|Copied"}));
-    EXPECT_EQ(Clipboard(), "nan");
+    // Two points on one UV: the two-point angle is 0 / 0.
+    hostsim::Mesh mesh = FourPoints();
+    mesh.selectedPoints = {3, 0};
+    mesh.maps[0].points.Set(0, hostsim::UV{0.5f, 0.5f});
+    hostsim::Host again({}, mesh);
+    step = testhost::RunCommand(again, globals, ActivateGetAngle);
+    EXPECT_EQ(EventsOf(step), (Events{"editBegin:2", "done:4", "info:nan|Copied"}));
+    EXPECT_EQ(step["clipboard"], "nan");
+    EXPECT_TRUE(again.Violations().empty()) << testhost::ViolationText(again);
 }
 
 TEST_F(PointCommandsTest, MeasuringWithoutDisplayInfoEndsTheEditSilently) {
-    host.haveDisplay = false;
+    hostsim::HostConfig config;
+    config.missing = {LWHOSTDISPLAYINFO_GLOBAL};
     for (ActivateFunc *activate : {ActivateGetLength, ActivateGetAngle}) {
-        host.events.clear();
-        EXPECT_EQ(host.Run(activate), 0);
-        EXPECT_EQ(host.events, (Events{"editBegin:2", "done:4"}));
+        hostsim::Host host(config, FourPoints());
+        Json step = testhost::RunCommand(host, globals, activate);
+        EXPECT_EQ(EventsOf(step), (Events{"editBegin:2", "done:4"}));
+        EXPECT_EQ(step["clipboard"], nullptr);
     }
-    EXPECT_EQ(Clipboard(), "(none)");
 }
 
 TEST_F(PointCommandsTest, LengthArrayThatCannotBeAllocatedReportsErr) {
+    hostsim::Host host({}, FourPoints());
     ModuleAllocFailAt(1);
-    EXPECT_EQ(host.Run(ActivateGetLength), 0);
-    EXPECT_EQ(host.events, (Events{"editBegin:2", "error:err", "done:4"}));
+    Json step = testhost::RunCommand(host, globals, ActivateGetLength);
+    EXPECT_EQ(EventsOf(step), (Events{"editBegin:2", "error:err", "done:4"}));
 }
 
 TEST_F(PointCommandsTest, PointListThatCannotBeAllocatedDiscardsTheEditButKeepsTheChoices) {
-    host.panels.onOpen = [](fakepanel::Panel &panel) {
-        panel.controls[0]->SetInt(AlignUV);
-        return 1;
-    };
+    {
+        hostsim::Host host({}, FourPoints());
+        const auto actions = testhost::SetAndConfirm(0, AlignUV);
+        ModuleAllocFailAt(1);
+        Json step = testhost::RunCommand(host, globals, ActivateSetAlign, &actions);
+        EXPECT_EQ(EventsOf(step), (Events{"editBegin:2", "error:err", "done:4"}));
+        EXPECT_EQ(RememberedChoices, 0x552u);
+    }
+    hostsim::Host host({}, FourPoints());
+    const auto actions = testhost::SetAndConfirm(0, 0); // "<Center>"
     ModuleAllocFailAt(1);
-    EXPECT_EQ(host.Run(ActivateSetAlign), 0);
-    EXPECT_EQ(host.events, (Events{"editBegin:2", "error:err", "done:4"}));
-    EXPECT_EQ(RememberedChoices, 0x552u);
-
-    host.events.clear();
-    host.panels.onOpen = [](fakepanel::Panel &panel) {
-        panel.controls[0]->SetInt(0); // "<Center>"
-        return 1;
-    };
-    ModuleAllocFailAt(1);
-    EXPECT_EQ(host.Run(ActivateRoundUVValue), 0);
-    EXPECT_EQ(host.events, (Events{"editBegin:1", "error:err", "done:4"}));
+    Json step = testhost::RunCommand(host, globals, ActivateRoundUVValue, &actions);
+    EXPECT_EQ(EventsOf(step), (Events{"editBegin:1", "error:err", "done:4"}));
     EXPECT_EQ(RememberedChoices, 0x542u);
+    EXPECT_TRUE(host.Violations().empty()) << testhost::ViolationText(host);
 }
 
 } // namespace

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "commands/sym_pol.h"
-#include "fake_panel.h"
 #include "frame/memory.h"
-#include "host_records.h"
+#include "test_host.h"
 #include "frame/panels.h"
 #include "frame/servers.h"
 
@@ -88,199 +87,118 @@ TEST(SymPolMatch, FirstEntryInTableOrderWithinCount) {
     EXPECT_EQ(FindMirrorEntry(table, 1, b), -1); // entries past the count are never searched
 }
 
-// A host of points, polygons and one map, enough for the pairing callbacks; it can report a
-// polygon with more points than it showed the size scan.
-struct FakeHost {
-    std::vector<std::array<double, 3>> positions;
-    std::vector<std::vector<LWPntID>> polygons;
-    std::vector<std::optional<std::pair<float, float>>> shared;
-    std::map<std::pair<int, int>, std::pair<float, float>> corners; // (polygon, point)
-    std::vector<std::pair<int, std::array<float, 2>>> sharedWrites;
-    EDPointInfo info = {};
-
-    static FakeHost *Of(EDStateRef s) { return reinterpret_cast<FakeHost *>(s); }
-    static int Index(const void *id) { return static_cast<int>(reinterpret_cast<uintptr_t>(id)) - 1; }
-    static LWPntID Point(int i) { return reinterpret_cast<LWPntID>(static_cast<uintptr_t>(i + 1)); }
-    static LWPolID Polygon(int i) { return reinterpret_cast<LWPolID>(static_cast<uintptr_t>(i + 1)); }
-
-    MeshEditOp Edit() {
-        MeshEditOp op = {};
-        op.state = reinterpret_cast<EDStateRef>(this);
-        op.pointInfo = [](EDStateRef s, LWPntID p) -> EDPointInfo * {
-            FakeHost *h = Of(s);
-            for (int c = 0; c < 3; ++c) h->info.position[c] = h->positions[Index(p)][c];
-            h->info.pnt = p;
-            return &h->info;
-        };
-        op.pointPos = [](EDStateRef s, LWPntID p, double pos[3]) {
-            for (int c = 0; c < 3; ++c) pos[c] = Of(s)->positions[Index(p)][c];
-        };
-        op.polyPoints = [](EDStateRef s, LWPolID pol, const LWPntID **points) {
-            const std::vector<LWPntID> &list = Of(s)->polygons[Index(pol)];
-            *points = list.data();
-            return static_cast<int>(list.size());
-        };
-        op.pointVGet = [](EDStateRef s, LWPntID p, float *uv) {
-            const auto &value = Of(s)->shared[Index(p)];
-            if (!value) return 0;
-            uv[0] = value->first;
-            uv[1] = value->second;
-            return 1;
-        };
-        op.pointVPGet = [](EDStateRef s, LWPntID p, LWPolID pol, float *uv) {
-            auto it = Of(s)->corners.find({Index(pol), Index(p)});
-            if (it == Of(s)->corners.end()) return 0;
-            uv[0] = it->second.first;
-            uv[1] = it->second.second;
-            return 1;
-        };
-        op.pntVMap = [](EDStateRef s, LWPntID p, LWID, const char *, int, const float *uv) {
-            Of(s)->sharedWrites.push_back({Index(p), {uv[0], uv[1]}});
-            return 0;
-        };
-        return op;
-    }
-};
+// Points at the given positions with shared values, and the polygons, all selected.
+hostsim::Mesh PairingMesh(std::vector<std::array<double, 3>> positions,
+                          std::vector<std::optional<hostsim::UV>> shared,
+                          std::vector<std::vector<uint32_t>> polygons) {
+    hostsim::Mesh mesh;
+    mesh.points = std::move(positions);
+    mesh.polygons = std::move(polygons);
+    hostsim::UVMap map;
+    map.name = "Texture";
+    for (uint32_t i = 0; i < shared.size(); ++i)
+        if (shared[i]) map.points.Set(i, *shared[i]);
+    mesh.maps.push_back(map);
+    mesh.currentMap = "Texture";
+    for (uint32_t k = 0; k < mesh.polygons.size(); ++k) mesh.selectedPolygons.push_back(k);
+    return mesh;
+}
 
 // Hands every polygon, in order, to the classic or the ID pairing step.
-void PairAll(FakeHost &host, PolygonSymmetryJob &job, bool classic) {
-    for (size_t i = 0; i < host.polygons.size(); ++i) {
-        if (!classic) {
-            PairPolygon(&job, FakeHost::Polygon(static_cast<int>(i)));
-            continue;
-        }
-        EDPolygonInfo info = {};
-        info.pol = FakeHost::Polygon(static_cast<int>(i));
-        info.flags = EDDF_SELECT;
-        info.numPnts = static_cast<int>(host.polygons[i].size());
-        info.points = host.polygons[i].data();
-        PairSelectedPolygon(&job, &info);
+void PairAll(hostsim::Host &host, MeshEditOp *edit, PolygonSymmetryJob &job, bool classic) {
+    for (uint32_t i = 0; i < host.mesh().polygons.size(); ++i) {
+        if (classic)
+            PairSelectedPolygon(&job, edit->polyInfo(edit->state, host.ids().Polygon(i)));
+        else
+            PairPolygon(&job, host.ids().Polygon(i));
     }
 }
 
 TEST(SymPolPairing, SourceLargerThanTheSizeScanSawStaysInsideTheTable) {
     for (bool classic : {true, false}) {
-        FakeHost host;
         // Source: points 0..2 (x = 1, 2, 3), target: point 3 at x = -1 and point 4 at x = -3.
-        host.positions = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {-1, 0, 0}, {-3, 0, 0}};
-        host.shared = {std::pair{0.1f, 0.5f}, std::pair{0.2f, 0.5f}, std::pair{0.3f, 0.5f},
-                       std::nullopt, std::nullopt};
-        host.polygons = {{FakeHost::Point(0), FakeHost::Point(1), FakeHost::Point(2)},
-                         {FakeHost::Point(3), FakeHost::Point(4)}};
-        MeshEditOp edit = host.Edit();
+        hostsim::Host host({}, PairingMesh({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {-1, 0, 0}, {-3, 0, 0}},
+                                           {hostsim::UV{0.1f, 0.5f}, hostsim::UV{0.2f, 0.5f},
+                                            hostsim::UV{0.3f, 0.5f}, std::nullopt, std::nullopt},
+                                           {{0, 1, 2}, {3, 4}}));
+        host.BeginStep(0, nullptr);
+        MeshEditOp *edit = host.BeginEdit(0, false)->Op();
+        ASSERT_EQ(edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, "Texture"), 1);
         // The size scan was told two points; a guard entry after the table must stay untouched.
         MirrorEntry storage[3] = {};
         storage[2].uv[0] = 42.0f;
         PolygonSymmetryJob job = {};
-        job.edit = &edit;
+        job.edit = edit;
         job.mapName = "Texture";
         job.table = storage;
         job.centreUV[0] = 0.5f;
         job.maxPoints = 2;
-        PairAll(host, job, classic);
+        PairAll(host, edit, job, classic);
+        edit->done(edit->state, EDERR_NONE, 0);
         EXPECT_EQ(job.tableCount, 2) << classic;
         EXPECT_EQ(storage[2].uv[0], 42.0f) << classic;
         EXPECT_EQ(storage[2].position[0], 0.0) << classic;
         // Only the point with room in the table is matched: point 3 takes point 0's mirror.
-        ASSERT_EQ(host.sharedWrites.size(), 1u) << classic;
-        EXPECT_EQ(host.sharedWrites[0].first, 3);
-        EXPECT_EQ(host.sharedWrites[0].second[0], 0.9f);
+        const hostsim::PointValues &values = host.mesh().maps[0].points;
+        ASSERT_TRUE(values.Get(3)) << classic;
+        EXPECT_EQ(values.Get(3)->u, 0.9f);
+        EXPECT_FALSE(values.Get(4)) << classic;
+        EXPECT_TRUE(host.Violations().empty()) << testhost::ViolationText(host);
     }
 }
 
-// The whole activation against the fake host: one centre point, two polygons, every scan
+// The whole activation against the simulator: one centre point, two polygons, every scan
 // delivering them in order; enough to reach the table allocation at either build.
-struct ActivationHost {
-    FakeHost mesh;
-    fakepanel::Services panels;
-    MeshEditOp edit = {};
-    uintptr_t build = 998;
-    std::vector<std::string> messages;
-    std::vector<int> doneCodes;
-    static inline ActivationHost *current = nullptr;
-
-    ActivationHost() {
-        current = this;
-        mesh.positions = {{0, 5, 0}, {1, 0, 0}, {-1, 0, 0}};
-        mesh.shared = {std::pair{0.5f, 0.5f}, std::pair{0.25f, 0.3f}, std::pair{0.0f, 0.0f}};
-        mesh.polygons = {{FakeHost::Point(1)}, {FakeHost::Point(2)}};
-        edit = mesh.Edit();
-        edit.done = [](EDStateRef, EDError code, int) { current->doneCodes.push_back(code); };
-        edit.pointCount = [](EDStateRef, EltOpLayer, int) { return 1; };
-        edit.polyCount = [](EDStateRef, EltOpLayer, int) { return 2; };
-        edit.pointVSet = [](EDStateRef, void *, LWID, const char *) { return 0; };
-        edit.pointScan = [](EDStateRef, EDPointScanFunc *f, void *d, EltOpLayer) {
-            EDPointInfo info = {};
-            info.pnt = FakeHost::Point(0);
-            info.flags = EDDF_SELECT;
-            return f(d, &info);
-        };
-        edit.idPointScan = [](EDStateRef, EDPointIDScanFunc *f, void *d, EltOpLayer, int) {
-            return f(d, FakeHost::Point(0));
-        };
-        edit.polyScan = [](EDStateRef s, EDPolyScanFunc *f, void *d, EltOpLayer) {
-            for (int i = 0; i < 2; ++i) {
-                EDPolygonInfo info = {};
-                info.pol = FakeHost::Polygon(i);
-                info.flags = EDDF_SELECT;
-                info.numPnts = 1;
-                info.points = FakeHost::Of(s)->polygons[i].data();
-                f(d, &info);
-            }
-            return 0;
-        };
-        edit.idPolyScan = [](EDStateRef, EDPolyIDScanFunc *f, void *d, EltOpLayer, int) {
-            for (int i = 0; i < 2; ++i) f(d, FakeHost::Polygon(i));
-            return 0;
-        };
-    }
-    ~ActivationHost() { current = nullptr; }
-
-    static MeshEditOp *Begin(int, int, EDSelectionMode) { return &current->edit; }
-    static const char *Vmap(int, LWID *) { return "Texture"; }
-    static void Error(const char *first, const char *) { current->messages.push_back(std::string("error:") + first); }
-    static void Warning(const char *first, const char *) { current->messages.push_back(std::string("warning:") + first); }
-    static void Info(const char *first, const char *) { current->messages.push_back(std::string("info:") + first); }
-    static void *Global(const char *name, int) {
-        static LWStateQueryFuncs query = StateQueryWith(Vmap);
-        static LWMessageFuncs message = MessagesWith(Info, Error, Warning);
-        if (!std::strcmp(name, LWSTATEQUERYFUNCS_GLOBAL)) return &query;
-        if (!std::strcmp(name, LWMESSAGEFUNCS_GLOBAL)) return &message;
-        if (!std::strcmp(name, LWPRODUCTINFO_GLOBAL)) return reinterpret_cast<void *>(current->build << 4);
-        if (!std::strcmp(name, LWPANELFUNCS_GLOBAL)) return &current->panels.funcs;
-        return nullptr;
-    }
-    int Activate() {
-        LWModCommand command{};
-        command.editBegin = Begin;
-        return ActivateSymPol(0, Global, &command, nullptr);
-    }
+struct Activation {
+    hostsim::Json step;
+    hostsim::Json maps;
 };
+
+Activation Activate(uint32_t build) {
+    hostsim::Mesh mesh = PairingMesh({{0, 5, 0}, {1, 0, 0}, {-1, 0, 0}},
+                                     {hostsim::UV{0.5f, 0.5f}, hostsim::UV{0.25f, 0.3f},
+                                      hostsim::UV{0.0f, 0.0f}},
+                                     {{1}, {2}});
+    mesh.selectedPoints = {0};
+    hostsim::HostConfig config;
+    config.build = build;
+    hostsim::Host host(config, mesh);
+    Activation run;
+    run.step = host.RunCommand(0, "UV_Sym_Pol", ActivateSymPol, nullptr, nullptr);
+    run.maps = host.Maps();
+    EXPECT_TRUE(host.Violations().empty()) << testhost::ViolationText(host);
+    return run;
+}
 
 TEST(SymPolActivation, TableAllocationFailureReportsMemErrAndDiscards) {
     RememberedChoices = kRememberedChoicesInitial; // "< X >", "< U >"
-    for (uintptr_t build : {997u, 998u}) {
+    const hostsim::Json untouched = hostsim::Host({}, PairingMesh({{0, 5, 0}, {1, 0, 0}, {-1, 0, 0}},
+                                                                  {hostsim::UV{0.5f, 0.5f},
+                                                                   hostsim::UV{0.25f, 0.3f},
+                                                                   hostsim::UV{0.0f, 0.0f}},
+                                                                  {{1}, {2}}))
+                                        .Maps();
+    const hostsim::Json memErr = {{"kind", "error"}, {"first", "memErr"}, {"second", nullptr}};
+    for (uint32_t build : {997u, 998u}) {
         // The table, then its hashed index: either failing is the same failure.
         for (long failing : {1L, 2L}) {
-            ActivationHost host;
-            host.build = build;
             ModuleAllocFailAt(failing);
-            EXPECT_EQ(host.Activate(), 0);
+            Activation run = Activate(build);
             ModuleAllocFailAt(0);
-            EXPECT_EQ(host.messages, (std::vector<std::string>{"error:memErr"})) << build << " " << failing;
-            EXPECT_EQ(host.doneCodes, (std::vector<int>{EDERR_USERABORT})) << build << " " << failing;
-            EXPECT_TRUE(host.mesh.sharedWrites.empty()) << build;
+            EXPECT_EQ(run.step["messages"], hostsim::Json::array({memErr})) << build << " " << failing;
+            EXPECT_EQ(run.step["edits"][0]["done"], hostsim::Json::array({EDERR_USERABORT}))
+                << build << " " << failing;
+            EXPECT_EQ(run.maps, untouched) << build;
             EXPECT_EQ(ModuleAllocLive(), 0);
         }
 
         // The same run with memory to spare writes the twin and keeps the edit.
-        ActivationHost again;
-        again.build = build;
-        EXPECT_EQ(again.Activate(), 0);
-        EXPECT_TRUE(again.messages.empty()) << build;
-        EXPECT_EQ(again.doneCodes, (std::vector<int>{EDERR_NONE})) << build;
-        ASSERT_EQ(again.mesh.sharedWrites.size(), 1u) << build;
-        EXPECT_EQ(again.mesh.sharedWrites[0].second[0], 0.75f);
+        Activation again = Activate(build);
+        EXPECT_TRUE(again.step["messages"].empty()) << build;
+        EXPECT_EQ(again.step["edits"][0]["done"], hostsim::Json::array({EDERR_NONE})) << build;
+        hostsim::Json twin = untouched;
+        twin["Texture"]["points"][2] = hostsim::UVJson(0.75f, 0.3f);
+        EXPECT_EQ(again.maps, twin) << build;
         EXPECT_EQ(ModuleAllocLive(), 0);
     }
 }
