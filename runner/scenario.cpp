@@ -149,8 +149,8 @@ std::string BuildList(const std::vector<uint32_t> &builds) {
 }
 
 hostsim::HostConfig ReadHost(const Node &node, const Mesh &mesh, std::vector<uint32_t> &builds) {
-    node.Object({"build", "builds", "productInfo", "missing", "editBegin", "panelCreate", "xpanelCreate", "desktop",
-                 "clipboard", "writeErrors", "scanExtra", "scanShort"});
+    node.Object({"build", "productInfo", "missing", "editBegin", "panelCreate", "xpanelCreate", "desktop",
+                 "clipboard", "writeErrors", "scanExtra", "scanShort", "builds"});
     hostsim::HostConfig host;
     if (node.Has("build")) host.build = static_cast<uint32_t>(node["build"].Int(0, 4095));
     if (node.Has("builds")) {

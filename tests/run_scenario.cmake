@@ -11,6 +11,9 @@
 get_filename_component(out_dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${out_dir})
 
+# The arguments reach this script with their separators escaped (so that the test command kept
+# them as one value): make them a list again.
+string(REPLACE "\\;" ";" ARGS "${ARGS}")
 set(check_build)
 if(DEFINED BUILD AND NOT BUILD STREQUAL "")
   list(APPEND ARGS --build ${BUILD})
