@@ -2,9 +2,11 @@
 // in-memory mesh, or lists the module's servers.
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -36,7 +38,8 @@ std::unique_ptr<Module> LoadModule(const std::string &path) {
     return module;
 }
 
-int RunScenario(const std::string &file, const std::string &modulePath, bool summary, bool throwUncaught) {
+int RunScenario(const std::string &file, const std::string &modulePath, std::optional<uint32_t> build, bool summary,
+                bool throwUncaught) {
     // A regular file only: a FIFO or a device would block or never end.
     std::vector<uint8_t> bytes;
     meshio::FileStamp stamp;
@@ -50,6 +53,7 @@ int RunScenario(const std::string &file, const std::string &modulePath, bool sum
     try {
         scenario = ReadScenario(ParseInput(std::string(bytes.begin(), bytes.end())),
                                 std::filesystem::path(file).parent_path().string());
+        SelectBuild(scenario, build);
     } catch (const InputError &e) {
         std::cerr << file << ": " << e.what() << "\n";
         return kBadScenario;
@@ -103,10 +107,13 @@ int main(int argc, char **argv) {
     app.require_subcommand(1);
     std::string file, modulePath = DefaultModulePath();
     bool summary = false, throwUncaught = false;
+    int64_t build = -1;
 
     CLI::App *scenario = app.add_subcommand("scenario", "Play a scenario file and print the result document");
     scenario->add_option("FILE", file, "Scenario file (JSON)")->required();
     scenario->add_option("--module", modulePath, "Module to load (default: the one beside orbhost)");
+    scenario->add_option("--build", build, "Host build to play, one of the scenario's host.builds")
+        ->check(CLI::Range(0, 4095));
     scenario->add_flag("--summary", summary, "Print a short readable summary per step instead of JSON");
     // Hidden, for the test suite: an exception that nothing catches, after the scenario played.
     scenario->add_flag("--throw-uncaught", throwUncaught)->group("");
@@ -126,7 +133,11 @@ int main(int argc, char **argv) {
         int code = app.exit(e);
         return code == 0 ? kPlayed : kBadScenario;
     }
-    if (*scenario) return RunScenario(file, modulePath, summary, throwUncaught);
+    if (*scenario) {
+        std::optional<uint32_t> chosen;
+        if (build >= 0) chosen = static_cast<uint32_t>(build);
+        return RunScenario(file, modulePath, chosen, summary, throwUncaught);
+    }
     if (std::optional<int> status = RunBatchCommand(batch)) return *status;
     if (*example) return RunExample(exampleFolder, modulePath);
     return ListServers(modulePath);

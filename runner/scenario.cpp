@@ -126,11 +126,37 @@ Mesh ReadMesh(const Node &node, const std::string &folder) {
     return mesh;
 }
 
-hostsim::HostConfig ReadHost(const Node &node, const Mesh &mesh) {
+// host.builds: one or more builds, each once; the single build keys are then left out.
+std::vector<uint32_t> ReadBuilds(const Node &host) {
+    Node list = host["builds"];
+    if (host.Has("build") || host.Has("productInfo"))
+        list.Fail("expected either \"builds\" or \"build\"/\"productInfo\", not both");
+    if (list.Array() == 0) list.Fail("expected a list of one or more host builds");
+    std::vector<uint32_t> builds;
+    for (size_t i = 0; i < list.Array(); ++i) {
+        uint32_t build = static_cast<uint32_t>(list[i].Int(0, 4095));
+        if (std::find(builds.begin(), builds.end(), build) != builds.end())
+            list[i].Fail("expected each build once (" + std::to_string(build) + " is listed twice)");
+        builds.push_back(build);
+    }
+    return builds;
+}
+
+std::string BuildList(const std::vector<uint32_t> &builds) {
+    std::string list;
+    for (uint32_t b : builds) list += (list.empty() ? "" : ", ") + std::to_string(b);
+    return list;
+}
+
+hostsim::HostConfig ReadHost(const Node &node, const Mesh &mesh, std::vector<uint32_t> &builds) {
     node.Object({"build", "productInfo", "missing", "editBegin", "panelCreate", "xpanelCreate", "desktop",
-                 "clipboard", "writeErrors", "scanExtra", "scanShort"});
+                 "clipboard", "writeErrors", "scanExtra", "scanShort", "builds"});
     hostsim::HostConfig host;
     if (node.Has("build")) host.build = static_cast<uint32_t>(node["build"].Int(0, 4095));
+    if (node.Has("builds")) {
+        builds = ReadBuilds(node);
+        host.build = builds.front();
+    }
     if (node.Has("productInfo")) host.productInfo = static_cast<uint64_t>(node["productInfo"].Int(0, 0xFFFFFFFFll));
     if (node.Has("missing")) {
         Node missing = node["missing"];
@@ -349,11 +375,28 @@ Scenario ReadScenario(const Json &document, const std::string &folder) {
     Scenario s;
     if (document.contains("comment")) top("comment").String();
     if (document.contains("mesh")) s.mesh = ReadMesh(top("mesh"), folder);
-    if (document.contains("host")) s.host = ReadHost(top("host"), s.mesh);
+    if (document.contains("host")) s.host = ReadHost(top("host"), s.mesh, s.builds);
     if (!document.contains("steps")) root.Fail("expected a \"steps\" list");
     Node steps = top("steps");
     for (size_t i = 0; i < steps.Array(); ++i) s.steps.push_back(ReadStep(steps[i], s.mesh));
     return s;
+}
+
+void SelectBuild(Scenario &scenario, std::optional<uint32_t> build) {
+    const std::vector<uint32_t> &builds = scenario.builds;
+    if (!build) {
+        if (builds.size() > 1)
+            throw InputError("host.builds: the scenario plays at several builds (" + BuildList(builds) +
+                             "): choose one with --build");
+        return;
+    }
+    if (builds.empty())
+        throw InputError("--build " + std::to_string(*build) +
+                         ": expected a scenario whose host lists \"builds\" (this one gives its build itself)");
+    if (std::find(builds.begin(), builds.end(), *build) == builds.end())
+        throw InputError("host.builds: expected build " + std::to_string(*build) + " (asked for by --build) among " +
+                         BuildList(builds));
+    scenario.host.build = *build;
 }
 
 } // namespace orbhost

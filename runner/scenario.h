@@ -30,10 +30,19 @@ struct Scenario {
     hostsim::HostConfig host;
     hostsim::Mesh mesh;
     std::vector<Step> steps;
+    // host.builds: the builds one file can be played at, in the order written (empty when the
+    // scenario gives host.build or nothing). host.build holds the first until SelectBuild.
+    std::vector<uint32_t> builds;
 };
 
 // Throws InputError "PATH: expected ...". `folder` is where a mesh file the scenario names is
 // looked for (its own folder).
 Scenario ReadScenario(const Json &document, const std::string &folder = "");
+
+// Sets the host build the scenario is played at. `build` is the one asked for (orbhost's
+// --build): it must be one of host.builds, and a scenario without host.builds takes none.
+// Without `build` a scenario of several builds cannot be played; one of a single build plays it.
+// Throws InputError "host.builds: ..." (or "--build N: ..." when the scenario lists no builds).
+void SelectBuild(Scenario &scenario, std::optional<uint32_t> build);
 
 } // namespace orbhost

@@ -6,8 +6,19 @@
 #   [-DREFERENCE_ORBHOST= [-DREFERENCE_MODULE=]]: the same scenario also played by another
 #   build (one against other host declarations); its document and exit status must be the
 #   same, byte for byte.
+#   [-DBUILD=N -DBUILDS=A,B,...]: a scenario of several host builds (BUILDS), played at N by
+#   every runner; the expected file is taken at N.
 get_filename_component(out_dir ${OUT} DIRECTORY)
 file(MAKE_DIRECTORY ${out_dir})
+
+# The arguments reach this script with their separators escaped (so that the test command kept
+# them as one value): make them a list again.
+string(REPLACE "\\;" ";" ARGS "${ARGS}")
+set(check_build)
+if(DEFINED BUILD AND NOT BUILD STREQUAL "")
+  list(APPEND ARGS --build ${BUILD})
+  set(check_build --build ${BUILD} --builds ${BUILDS})
+endif()
 
 function(play orbhost module out)
   set(module_args)
@@ -21,7 +32,7 @@ endfunction()
 
 if(NOT WINE)
   play("${ORBHOST}" "${MODULE}" ${OUT})
-  execute_process(COMMAND ${CHECK} compare ${EXPECTED} ${OUT}.stdout ${rc} ${OUT}.stderr
+  execute_process(COMMAND ${CHECK} compare ${check_build} ${EXPECTED} ${OUT}.stdout ${rc} ${OUT}.stderr
                   RESULT_VARIABLE check_rc)
   if(NOT check_rc EQUAL 0)
     message(FATAL_ERROR "${SCENARIO}: output does not match ${EXPECTED} (output in ${OUT}.stdout)")
@@ -50,12 +61,13 @@ set(ENV{WINEPREFIX} ${WINEPREFIX})
 unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})
 play("${ORBHOST}" "${MODULE}" ${OUT} ${WINE})
-execute_process(COMMAND ${CHECK} compare ${EXPECTED} ${OUT}.stdout ${rc} ${OUT}.stderr ${OUT}.native.stdout
-                RESULT_VARIABLE check_rc)
+execute_process(COMMAND ${CHECK} compare ${check_build} ${EXPECTED} ${OUT}.stdout ${rc} ${OUT}.stderr
+                        ${OUT}.native.stdout RESULT_VARIABLE check_rc)
 if(NOT check_rc EQUAL 0)
   message(FATAL_ERROR "${SCENARIO}: Wine output does not match ${EXPECTED} (output in ${OUT}.stdout)")
 endif()
-execute_process(COMMAND ${CHECK} same ${EXPECTED} ${OUT}.native.stdout ${OUT}.stdout RESULT_VARIABLE same_rc)
+execute_process(COMMAND ${CHECK} same ${check_build} ${EXPECTED} ${OUT}.native.stdout ${OUT}.stdout
+                RESULT_VARIABLE same_rc)
 if(NOT same_rc EQUAL 0)
   message(FATAL_ERROR "${SCENARIO}: the Wine document differs from the native one")
 endif()

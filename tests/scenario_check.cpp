@@ -1,20 +1,27 @@
 // Checks what orbhost printed against a scenario's expected document.
 //
-//   orbcheck compare EXPECTED STDOUT EXIT_CODE STDERR [NATIVE_STDOUT]
+//   orbcheck compare [BUILD] EXPECTED STDOUT EXIT_CODE STDERR [NATIVE_STDOUT]
 //                                                        the run against the expected file
-//   orbcheck same EXPECTED NATIVE_STDOUT OTHER_STDOUT    two platforms' documents against each other
+//   orbcheck same [BUILD] EXPECTED NATIVE_STDOUT OTHER_STDOUT
+//                                                        two platforms' documents against each other
+//   BUILD: --build N --builds A,B,...                    the run of a scenario of several host
+//                                                        builds (its host.builds) at build N
 //
 // Expected files hold the document keys to check (an object's keys left out are not checked;
 // arrays must match in length and every element) plus harness keys: "exitCode" (default 0),
 // "stderr" (text that must appear in stderr), "stdout" (the exact text, for non-JSON output),
 // "tolerance" {"floatUlps": N, "abs": A} with "why", "platformTolerance" (the same form, for
 // the two platforms' documents against each other; "tolerance" when absent), and
-// "args"/"module" (read by CMake).
+// "args"/"module"/"expandBuilds" (read by CMake).
+// In the expected file of a scenario of several builds, any value may be {"byBuild": {"A": X,
+// "B": Y, ...}}: X is expected at build A, Y at B; it names every build of the scenario, no other.
+// Everything else is expected at every build.
 // Given the native output too (a run on another platform), panel positions are not compared
 // when the two platforms' desktops differ: they follow from the desktop, which the platform
 // decides, and the native run has checked them.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,13 +31,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
 
 const char *const kHarnessKeys[] = {"exitCode", "stderr", "stdout", "tolerance",
-                                    "platformTolerance", "why", "args", "module"};
+                                    "platformTolerance", "why", "args", "module", "expandBuilds"};
 
 struct Tolerance {
     int64_t ulps = 0;
@@ -115,6 +123,51 @@ Tolerance ToleranceOf(const Json &expected, const char *key = "tolerance") {
 int Fail(const std::string &message) {
     std::cerr << message << "\n";
     return 1;
+}
+
+// The build a run plays and every build of its scenario; no build for a scenario of one.
+struct Builds {
+    std::optional<std::string> build;
+    std::vector<std::string> all;
+};
+
+std::vector<std::string> SplitList(const std::string &text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) out.push_back(item);
+    return out;
+}
+
+// The expected document at the run's build: every {"byBuild": ...} replaced by its value for
+// that build. Returns the path and the fault of the first one that is malformed.
+std::optional<std::string> Resolve(Json &value, const Builds &builds, const std::string &path) {
+    if (value.is_object() && value.size() == 1 && value.contains("byBuild")) {
+        const std::string where = (path.empty() ? "(document)" : path) + ".byBuild";
+        if (!builds.build) return where + ": the scenario lists no host.builds";
+        const Json &choices = value["byBuild"];
+        if (!choices.is_object()) return where + ": expected an object of values by build";
+        std::vector<std::string> keys;
+        for (const auto &[key, v] : choices.items()) keys.push_back(key);
+        std::vector<std::string> want = builds.all;
+        std::sort(keys.begin(), keys.end());
+        std::sort(want.begin(), want.end());
+        if (keys != want) {
+            std::string list;
+            for (const std::string &b : builds.all) list += (list.empty() ? "" : ", ") + b;
+            return where + ": expected a value for each build of the scenario (" + list + ") and no other";
+        }
+        Json chosen = choices[*builds.build];
+        value = std::move(chosen);
+        return Resolve(value, builds, path);
+    }
+    if (value.is_object()) {
+        for (auto &[key, v] : value.items())
+            if (auto e = Resolve(v, builds, path.empty() ? key : path + "." + key)) return e;
+    } else if (value.is_array()) {
+        for (size_t i = 0; i < value.size(); ++i)
+            if (auto e = Resolve(value[i], builds, path + "[" + std::to_string(i) + "]")) return e;
+    }
+    return std::nullopt;
 }
 
 std::optional<Json> ParseDocument(const std::string &text, const std::string &what, std::string *error) {
@@ -203,13 +256,22 @@ int Same(const Json &expected, const std::string &nativeText, const std::string 
 int main(int argc, char **argv) {
     if (argc < 2) return Fail("usage: orbcheck compare|same ...");
     std::string mode = argv[1];
+    Builds builds;
+    if (argc >= 6 && std::strcmp(argv[2], "--build") == 0 && std::strcmp(argv[4], "--builds") == 0) {
+        builds.build = argv[3];
+        builds.all = SplitList(argv[5]);
+        argv += 4;
+        argc -= 4;
+    }
     if ((mode == "compare" && argc != 6 && argc != 7) || (mode == "same" && argc != 5))
-        return Fail("usage: orbcheck compare EXPECTED STDOUT EXIT_CODE STDERR | same EXPECTED NATIVE OTHER");
+        return Fail("usage: orbcheck compare [--build N --builds LIST] EXPECTED STDOUT EXIT_CODE STDERR [NATIVE]"
+                    " | same [--build N --builds LIST] EXPECTED NATIVE OTHER");
     auto expectedText = ReadFile(argv[2]);
     if (!expectedText) return Fail(std::string("cannot read ") + argv[2]);
     std::string error;
     auto expected = ParseDocument(*expectedText, argv[2], &error);
     if (!expected) return Fail(error);
+    if (auto e = Resolve(*expected, builds, "")) return Fail(std::string(argv[2]) + ": " + *e);
     auto out = ReadFile(argv[3]);
     if (mode == "same") {
         auto other = ReadFile(argv[4]);
