@@ -121,7 +121,7 @@ int SetAlign(GlobalFunc *global, MeshEditBegin *editBegin) {
     else
         edit->pointScan(edit->state, ReadFirstSelectedUV, &state, OPLYR_FG);
 
-    if (ShowAlignPanel(global, &state) == 0) return AFUNC_OK;
+    if (ShowAlignPanel(global, &state) == 0) return AFUNC_OK; // cancelled: discarded
 
     if (state.mode == AlignOrth || state.mode == AlignEach) {
         if (state.selectedCount <= 2) return frame.Refuse("Need 3 pts or more");

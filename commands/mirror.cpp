@@ -63,7 +63,7 @@ int SymmetrizePoints(GlobalFunc *global, MeshEditBegin *editBegin, int axis) {
     if (n < 2) return frame.Refuse("Need 2 pts or more");
     bool odd = (n % 2) != 0;
     float centre = 0.0f;
-    if (!odd && !AskMirrorCentre(global, axis, &centre)) return AFUNC_OK;
+    if (!odd && !AskMirrorCentre(global, axis, &centre)) return AFUNC_OK; // discarded
 
     frame.SelectMap();
     if (!frame.CollectPoints()) return AFUNC_OK;

@@ -59,7 +59,7 @@ bool RotatePoints(CommandFrame &frame, int axis, Rotation *rotation) {
 int RotateToAxis(GlobalFunc *global, MeshEditBegin *editBegin, int axis) {
     CommandFrame frame;
     if (!frame.Begin(global, editBegin)) return frame.Status();
-    if (frame.Count() <= 1) return AFUNC_OK;
+    if (frame.Count() <= 1) return AFUNC_OK; // nothing to turn: discarded, no message
 
     Rotation rotation;
     if (!RotatePoints(frame, axis, &rotation)) return AFUNC_OK;

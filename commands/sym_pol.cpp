@@ -153,7 +153,7 @@ int RunSymPol(GlobalFunc *global, MeshEditBegin *editBegin) {
     else
         edit->idPolyScan(edit->state, MaxPolygonSize, &job, OPLYR_FG, EDSCAN_SELECTED);
 
-    if (!ShowSymPolPanel(global, &job.mirrorAxis, &job.uvAxis)) return AFUNC_OK;
+    if (!ShowSymPolPanel(global, &job.mirrorAxis, &job.uvAxis)) return AFUNC_OK; // discarded
     if (!PairSelectedPolygons(&job, classic)) return frame.Fail("memErr");
     frame.Keep();
     return AFUNC_OK;
