@@ -1,6 +1,6 @@
-// The arithmetic of UV_SetAlign, apart from its host calls: the five modes' values, the
-// remembered mode and the "ClipBrd" text. Each float and double step is the one the command
-// defines; the results are compared bit for bit.
+// The arithmetic of UV_SetAlign, apart from its host calls: the five modes' values and the
+// "ClipBrd" text (the remembered mode is in frame/remembered.h). Each float and double step is
+// the one the command defines; the results are compared bit for bit.
 #pragma once
 
 #include <math.h>
@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "../frame/format.h"
-#include "../frame/panels.h"
+#include "../frame/remembered.h"
 
 enum AlignMode : int32_t {
     AlignU = 0,
@@ -78,11 +78,6 @@ inline EvenSpread StartEvenSpread(const float a[2], const float b[2], int32_t n)
 inline void NextEvenPosition(EvenSpread *spread) {
     spread->w[0] = spread->w[0] + spread->s[0];
     spread->w[1] = spread->w[1] + spread->s[1];
-}
-
-// The word after a confirmed panel: the other owners' fields kept, the mode in bits 0-3.
-inline uint32_t StoreAlignMode(uint32_t word, int32_t mode) {
-    return (word & kKeepForSetAlign) | static_cast<uint32_t>(mode);
 }
 
 // The "ClipBrd" text of the shown percent values: the chosen component for " U" and " V",

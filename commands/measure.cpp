@@ -1,7 +1,7 @@
 // UV_GetLength and UV_GetAngle: measure the selected points in the current UV map, show the
 // value and put it on the clipboard. They only read: the edit is always discarded, and ended
 // before the message box appears.
-#include "../frame/frame.h"
+#include "../frame/command_frame.h"
 #include "../frame/memory.h"
 #include "../frame/panels.h"
 #include "../frame/servers.h"
@@ -18,71 +18,52 @@ void ShowMeasuredValue(GlobalFunc *global, const LWMessageFuncs *message, double
     message->info(text, failed == 0 ? "Copied" : "ClipBoardErr");
 }
 
-void Discard(MeshEditOp *edit) { edit->done(edit->state, EDERR_USERABORT, EDSELM_DONE); }
-
-// The common start: host context, map, edit, count. Null when the activation is over, with
-// *status its result; else the open edit and n >= 2.
-MeshEditOp *BeginMeasure(GlobalFunc *global, void *local, HostContext *ctx, const char **mapName,
-                         int32_t *n, int *status) {
-    MeshEditOp *edit = BeginCommandEdit(global, static_cast<LWModCommand *>(local)->editBegin, ctx,
-                                        mapName, status);
-    if (edit == nullptr) return nullptr;
-    *n = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
-    if (*n <= 1) {
-        Discard(edit);
-        return nullptr;
-    }
-    return edit;
+// The common start: the frame's preamble and at least two selected points. False when the
+// activation is over (the edit, if begun, discarded), with frame.Status() its result.
+bool BeginMeasure(CommandFrame &frame, GlobalFunc *global, void *local) {
+    if (!frame.Begin(global, static_cast<LWModCommand *>(local)->editBegin)) return false;
+    return frame.Count() > 1;
 }
 
 } // namespace
 
 int ActivateGetLength(int, GlobalFunc *global, void *local, void *) {
-    HostContext ctx;
-    const char *mapName = nullptr;
-    int32_t n = 0;
-    int status;
-    MeshEditOp *edit = BeginMeasure(global, local, &ctx, &mapName, &n, &status);
-    if (edit == nullptr) return status;
+    CommandFrame frame;
+    if (!BeginMeasure(frame, global, local)) return frame.Status();
 
-    auto *uvs = static_cast<UVPair *>(ModuleAllocAligned16(static_cast<size_t>(n), sizeof(UVPair)));
-    if (uvs == nullptr) {
-        ctx.message->error("err", nullptr);
-        Discard(edit);
-        return AFUNC_OK;
-    }
-    edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, mapName);
-    UVCollector collector = {uvs, 0, n};
+    const int32_t n = frame.Count();
+    ModuleBlock<UVPair, true> uvs(ModuleAllocAligned16(static_cast<size_t>(n), sizeof(UVPair)));
+    if (!uvs) return frame.Fail("err");
+    frame.SelectMap();
+    UVCollector collector = {uvs.get(), 0, n};
+    MeshEditOp *edit = frame.Edit();
     edit->pointScan(edit->state, AppendSelectedUV, &collector, OPLYR_FG);
-    Discard(edit);
+    frame.Discard();
 
     // Points without a value took no entry: the length runs through those that have one, and
     // fewer than two of them measure nothing, as fewer than two selected points do.
     if (collector.count >= 2)
-        ShowMeasuredValue(global, ctx.message, PolylineLength(uvs, collector.count));
-    ModuleFreeAligned(uvs);
+        ShowMeasuredValue(global, frame.Message(), PolylineLength(uvs.get(), collector.count));
     return AFUNC_OK;
 }
 
 int ActivateGetAngle(int, GlobalFunc *global, void *local, void *) {
-    HostContext ctx;
-    const char *mapName = nullptr;
-    int32_t n = 0;
-    int status;
-    MeshEditOp *edit = BeginMeasure(global, local, &ctx, &mapName, &n, &status);
-    if (edit == nullptr) return status;
+    CommandFrame frame;
+    if (!BeginMeasure(frame, global, local)) return frame.Status();
 
+    const int32_t n = frame.Count();
     UVPair uvs[3] = {};
-    edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, mapName);
+    frame.SelectMap();
     // No more points than the host counted: one that delivers a third point to a count of two
     // must not turn the angle to U into the angle at the second point.
     UVCollector collector = {uvs, 0, n < 3 ? n : 3};
+    MeshEditOp *edit = frame.Edit();
     edit->pointScan(edit->state, AppendFirstThreeUV, &collector, OPLYR_FG);
-    Discard(edit);
+    frame.Discard();
 
     // The form follows the points that have a value: two give the angle to U, three the angle
     // at the second; fewer than two measure nothing.
     if (collector.count >= 2)
-        ShowMeasuredValue(global, ctx.message, MeasuredAngle(uvs, collector.count));
+        ShowMeasuredValue(global, frame.Message(), MeasuredAngle(uvs, collector.count));
     return AFUNC_OK;
 }

@@ -1,118 +1,78 @@
+// UV_RotX and UV_RotY: one body, the axis as its argument.
 #include "rotate.h"
 
-#include <math.h>
-
+#include "../frame/command_frame.h"
 #include "../frame/exact_math.h"
-#include "../frame/format.h"
-#include "../frame/frame.h"
 #include "../frame/memory.h"
 #include "../frame/servers.h"
+#include "rotate_kernel.h"
+#include "uv_write.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793; // 0x400921FB54442D18
+// What a run found: the angle when the first two points with a value give a direction, and
+// whether there were two such points at all.
+struct Rotation {
+    bool haveAngle;
+    bool defined;
+    double theta;
+};
 
-bool Finite(double x) { return isfinite(x); }
-
-// Returns the number of entries filled.
-int32_t ScanSelectedUVs(MeshEditOp *edit, UVPointEntry *entries, int32_t n) {
-    UVCollector collector = {entries, 0, n};
+// Gathers the selected points with a value, turns every one after the first about it and
+// writes them, all while the entries live. False after the error when they cannot be had.
+bool RotatePoints(CommandFrame &frame, int axis, Rotation *rotation) {
+    const int32_t n = frame.Count();
+    ModuleBlock<UVPointEntry, true> entries(
+        ModuleAllocAligned16(static_cast<size_t>(n), sizeof(UVPointEntry)));
+    if (!entries) {
+        frame.Message()->error("err", nullptr);
+        return false;
+    }
+    frame.SelectMap();
+    MeshEditOp *edit = frame.Edit();
+    UVCollector collector = {entries.get(), 0, n};
     edit->pointScan(edit->state, AppendSelectedUVPoint, &collector, OPLYR_FG);
-    return collector.count;
+    const int32_t count = collector.count;
+
+    // Fewer than two points with a value give no direction, as fewer than two selected do.
+    rotation->theta = 0.0;
+    rotation->haveAngle = count >= 2;
+    rotation->defined =
+        rotation->haveAngle &&
+        RotationAngle(axis, static_cast<double>(entries[1].u) - entries[0].u,
+                      static_cast<double>(entries[1].v) - entries[0].v, &rotation->theta);
+    if (!rotation->defined) return true;
+    double k, s;
+    ModuleSinCos(rotation->theta, &s, &k);
+    double u0 = entries[0].u;
+    double v0 = entries[0].v;
+    for (int32_t i = 1; i < count; ++i) {
+        float uv[2];
+        if (RotateAboutPivot(k, s, u0, v0, entries[i].u, entries[i].v, uv))
+            WriteUV(edit, entries[i].pointId, frame.MapName(), uv);
+    }
+    return true;
 }
 
 } // namespace
 
-bool RotationAngle(int axis, double dU, double dV, double *theta) {
-    double len = sqrt(dU * dU + dV * dV);
-    double t;
-    if (axis == 0) {
-        t = ModuleAcos(dU / len);
-        if (dV > 0) t = -t;
-    } else {
-        t = ModuleAcos(dV / len);
-        if (dU < 0) t = -t;
-    }
-    if (!Finite(t)) return false;
-    *theta = t;
-    return true;
-}
-
-bool RotateAboutPivot(double k, double s, double u0, double v0, float u, float v, float out[2]) {
-    double a = static_cast<double>(u) - u0;
-    double b = static_cast<double>(v) - v0;
-    float nu = static_cast<float>((a * k - b * s) + u0);
-    float nv = static_cast<float>((a * s + b * k) + v0);
-    if (!isfinite(nu) || !isfinite(nv)) return false;
-    out[0] = nu;
-    out[1] = nv;
-    return true;
-}
-
-void FormatRotationAngle(double theta, char *text, size_t size) {
-    FormatText(text, size, "%g", 180.0 * theta / kPi);
-}
-
-EDError AppendSelectedUVPoint(void *data, const EDPointInfo *info) {
-    auto *collector = static_cast<UVCollector *>(data);
-    if (!(info->flags & EDDF_SELECT)) return 0;
-    if (info->vmapVec == nullptr || collector->count >= collector->capacity) return 0;
-    UVPointEntry &entry = static_cast<UVPointEntry *>(collector->uvs)[collector->count++];
-    entry.u = info->vmapVec[0];
-    entry.v = info->vmapVec[1];
-    entry.pointId = info->pnt;
-    return 0;
-}
-
 int RotateToAxis(GlobalFunc *global, MeshEditBegin *editBegin, int axis) {
-    HostContext ctx;
-    const char *mapName = nullptr;
-    int status;
-    MeshEditOp *edit = BeginCommandEdit(global, editBegin, &ctx, &mapName, &status);
-    if (edit == nullptr) return status;
+    CommandFrame frame;
+    if (!frame.Begin(global, editBegin)) return frame.Status();
+    if (frame.Count() <= 1) return AFUNC_OK; // nothing to turn: discarded, no message
 
-    int32_t n = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
-    if (n <= 1) {
-        edit->done(edit->state, EDERR_USERABORT, EDSELM_DONE);
-        return AFUNC_OK;
-    }
-    auto *entries = static_cast<UVPointEntry *>(
-        ModuleAllocAligned16(static_cast<size_t>(n), sizeof(UVPointEntry)));
-    if (entries == nullptr) {
-        ctx.message->error("err", nullptr);
-        edit->done(edit->state, EDERR_USERABORT, EDSELM_DONE);
-        return AFUNC_OK;
-    }
-    edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, mapName);
-    int32_t count = ScanSelectedUVs(edit, entries, n);
+    Rotation rotation;
+    if (!RotatePoints(frame, axis, &rotation)) return AFUNC_OK;
+    frame.End(rotation.defined ? EDERR_NONE : EDERR_USERABORT);
 
-    // Fewer than two points with a value give no direction, as fewer than two selected do.
-    double theta = 0.0;
-    bool haveAngle = count >= 2;
-    bool defined = haveAngle &&
-                   RotationAngle(axis, static_cast<double>(entries[1].u) - entries[0].u,
-                                 static_cast<double>(entries[1].v) - entries[0].v, &theta);
-    if (defined) {
-        double k, s;
-        ModuleSinCos(theta, &s, &k);
-        double u0 = entries[0].u;
-        double v0 = entries[0].v;
-        for (int32_t i = 1; i < count; ++i) {
-            float uv[2];
-            if (RotateAboutPivot(k, s, u0, v0, entries[i].u, entries[i].v, uv))
-                edit->pntVMap(edit->state, entries[i].pointId, LWVMAP_TXUV, mapName, 2, uv);
-        }
-    }
-    ModuleFreeAligned(entries);
-    edit->done(edit->state, defined ? EDERR_NONE : EDERR_USERABORT, EDSELM_DONE);
-
-    if (defined) {
+    // The messages come after the edit has ended.
+    if (rotation.defined) {
         char text[128];
-        FormatRotationAngle(theta, text, sizeof text);
-        ctx.message->info(text, nullptr);
-    } else if (haveAngle) {
+        FormatRotationAngle(rotation.theta, text, sizeof text);
+        frame.Message()->info(text, nullptr);
+    } else if (rotation.haveAngle) {
         // The first two points share one UV: there is no direction to turn.
-        ctx.message->warning("no Direction", "1st Pnt = 2nd Pnt");
+        frame.Message()->warning("no Direction", "1st Pnt = 2nd Pnt");
     }
     return AFUNC_OK;
 }

@@ -1,6 +1,6 @@
 // RoundUVValue: the selected points' UVs snapped to the texel grid of a chosen resolution, to
 // texel centres or texel borders, on U, V or both. The options panel comes before the edit.
-#include "../frame/frame.h"
+#include "../frame/command_frame.h"
 #include "../frame/panels.h"
 #include "../frame/servers.h"
 #include "round_kernel.h"
@@ -13,8 +13,31 @@ const char *kAxisItems[] = {"  < U >", "  < V >", "< U&V >", nullptr};
 const char *kResolutionItems[] = {"   64", "  128", "  256", "  512", "  768", " 1024",
                                   " 1536", " 2048", " 3072", " 4096", nullptr};
 const char *kNoLines[] = {nullptr};
+
+// Three rows, each a label at the left and its choice beside it.
+enum RoundControl { AlignmentChoice, AxisChoice, ResolutionPopup, kRoundChoices = 3 };
+constexpr int32_t kRoundControls = 2 * kRoundChoices; // the choices, then their labels
 constexpr int32_t kChoiceHorizontal = 0;
 constexpr int32_t kPopupWidth = 58;
+constexpr int32_t kChoiceX = 40;
+constexpr int32_t kLabelX = 4;
+constexpr int32_t kRowHeight = 20;
+constexpr PanelSize kRoundPanelSize = {kHostLayout, 100};
+
+const PanelControlRow kRoundLayout[kRoundControls] = {
+    {.type = PanelControlType::Choice, .label = "", .items = kAlignmentItems,
+     .width = kChoiceHorizontal, .x = kChoiceX, .y = 0 * kRowHeight},
+    {.type = PanelControlType::Choice, .label = "", .items = kAxisItems,
+     .width = kChoiceHorizontal, .x = kChoiceX, .y = 1 * kRowHeight},
+    {.type = PanelControlType::Popup, .label = "", .items = kResolutionItems,
+     .width = kPopupWidth, .x = kChoiceX, .y = 2 * kRowHeight},
+    {.type = PanelControlType::Text, .label = "Align :", .items = kNoLines, .x = kLabelX,
+     .y = 0 * kRowHeight},
+    {.type = PanelControlType::Text, .label = "Axis  :", .items = kNoLines, .x = kLabelX,
+     .y = 1 * kRowHeight},
+    {.type = PanelControlType::Text, .label = "Reso. :", .items = kNoLines, .x = kLabelX,
+     .y = 2 * kRowHeight},
+};
 
 // The panel's own keys: 'a' flips the alignment, 'q' 'w' 'e' pick the axis, '1' to '9' and
 // '0' the resolution, Enter and 'd' close.
@@ -24,19 +47,20 @@ int RoundPanelKeyHandler(LWPanelID panel, void *userData, uint32_t key) {
     uint32_t code = key & 0xFFFFu;
     switch (code) {
     case 'a':
-        SetControlInt(controls[0], CTL_VALUE, GetControlInt(controls[0], CTL_VALUE) ^ 1);
+        SetControlInt(controls[AlignmentChoice], CTL_VALUE,
+                      GetControlInt(controls[AlignmentChoice], CTL_VALUE) ^ 1);
         return 1;
     case 'q':
-        SetControlInt(controls[1], CTL_VALUE, RoundAxisU);
+        SetControlInt(controls[AxisChoice], CTL_VALUE, RoundAxisU);
         return 1;
     case 'w':
-        SetControlInt(controls[1], CTL_VALUE, RoundAxisV);
+        SetControlInt(controls[AxisChoice], CTL_VALUE, RoundAxisV);
         return 1;
     case 'e':
-        SetControlInt(controls[1], CTL_VALUE, RoundAxisBoth);
+        SetControlInt(controls[AxisChoice], CTL_VALUE, RoundAxisBoth);
         return 1;
     case '0':
-        SetControlInt(controls[2], CTL_VALUE, 9);
+        SetControlInt(controls[ResolutionPopup], CTL_VALUE, 9);
         return 1;
     case 13:
     case 'd':
@@ -46,7 +70,7 @@ int RoundPanelKeyHandler(LWPanelID panel, void *userData, uint32_t key) {
         break;
     }
     if (code >= '1' && code <= '9') {
-        SetControlInt(controls[2], CTL_VALUE, static_cast<int32_t>(code) - '1');
+        SetControlInt(controls[ResolutionPopup], CTL_VALUE, static_cast<int32_t>(code) - '1');
         return 1;
     }
     return 0;
@@ -54,98 +78,52 @@ int RoundPanelKeyHandler(LWPanelID panel, void *userData, uint32_t key) {
 
 // Nonzero when confirmed; only then are the options and RememberedChoices written.
 int ShowRoundPanel(GlobalFunc *global, RoundOptions *options) {
-    LWPanelFuncs *panels = GetPanelServices(global);
-    if (panels == nullptr) return 0;
-    LWPanelID panel = panels->create(kNameRoundUVValue, nullptr);
-    if (panel == nullptr) return 0;
-
-    LWControl *controls[3] = {};
+    LWControl *controls[kRoundControls] = {};
     PanelContext context = {controls, nullptr, 0, 0, 0}; // kind unused: the keys are our own
-    AttachPanelContext(panels, global, &context);
-    DesktopPanelPosition(&context);
-
-    LWPanControlDesc desc;
-    DescribeChoice(&desc, kAlignmentItems, kChoiceHorizontal);
-    controls[0] = panels->addControl(panel, "ChoiceControl", &desc, "");
-    DescribeChoice(&desc, kAxisItems, kChoiceHorizontal);
-    controls[1] = panels->addControl(panel, "ChoiceControl", &desc, "");
-    DescribeChoice(&desc, kResolutionItems, kPopupWidth);
-    controls[2] = panels->addControl(panel, "PopupControl", &desc, "");
-    LWControl *texts[3];
-    DescribeText(&desc, kNoLines);
-    texts[0] = panels->addControl(panel, "TextControl", &desc, "Align :");
-    texts[1] = panels->addControl(panel, "TextControl", &desc, "Axis  :");
-    texts[2] = panels->addControl(panel, "TextControl", &desc, "Reso. :");
-    for (int i = 0; i < 3; ++i) {
-        if (controls[i] == nullptr || texts[i] == nullptr) { // no control, no panel
-            panels->destroy(panel);
-            return 0;
-        }
-    }
-
-    for (LWControl *control : controls) SetControlInt(control, CTL_X, 40);
-    for (LWControl *text : texts) SetControlInt(text, CTL_X, 4);
-    for (int row = 0; row < 3; ++row) {
-        SetControlInt(controls[row], CTL_Y, 20 * row);
-        SetControlInt(texts[row], CTL_Y, 20 * row);
-    }
+    OptionPanel panel;
+    if (!panel.Build(global, kNameRoundUVValue, &context, kRoundLayout, kRoundControls, controls))
+        return 0;
 
     RoundChoices remembered = ReadRoundChoices(RememberedChoices);
-    SetControlInt(controls[0], CTL_VALUE, remembered.alignment);
-    SetControlInt(controls[1], CTL_VALUE, remembered.axis);
-    SetControlInt(controls[2], CTL_VALUE, remembered.resolution);
+    SetControlInt(controls[AlignmentChoice], CTL_VALUE, remembered.alignment);
+    SetControlInt(controls[AxisChoice], CTL_VALUE, remembered.axis);
+    SetControlInt(controls[ResolutionPopup], CTL_VALUE, remembered.resolution);
 
-    InstallPanelCallbacks(panels, panel, RoundPanelKeyHandler);
-    SetPanelInt(panels, panel, PAN_H, 100);
-    SetPanelInt(panels, panel, PAN_Y, context.y);
-
-    int result = panels->open(panel, PANF_BLOCKING | PANF_CANCEL);
-    if (result != 0) {
-        RoundChoices chosen;
-        chosen.alignment = GetControlInt(controls[0], CTL_VALUE);
-        chosen.axis = GetControlInt(controls[1], CTL_VALUE);
-        chosen.resolution = GetControlInt(controls[2], CTL_VALUE);
-        if (AreRoundChoices(chosen)) {
-            RememberedChoices = StoreRoundChoices(RememberedChoices, chosen);
-            *options = MakeRoundOptions(chosen);
-        } else {
-            result = 0; // a choice outside the tables: nothing to snap to, nothing to remember
-        }
-    }
-    panels->destroy(panel);
+    int result = panel.Open(RoundPanelKeyHandler, kRoundPanelSize);
+    if (result == 0) return 0;
+    RoundChoices chosen;
+    chosen.alignment = GetControlInt(controls[AlignmentChoice], CTL_VALUE);
+    chosen.axis = GetControlInt(controls[AxisChoice], CTL_VALUE);
+    chosen.resolution = GetControlInt(controls[ResolutionPopup], CTL_VALUE);
+    // A choice outside the tables: nothing to snap to, nothing to remember.
+    if (!AreRoundChoices(chosen)) return 0;
+    RememberedChoices = StoreRoundChoices(RememberedChoices, chosen);
+    *options = MakeRoundOptions(chosen);
     return result;
 }
 
 int RoundSelectedUVs(GlobalFunc *global, MeshEditBegin *editBegin) {
-    HostContext ctx;
-    if (GetHostContext(global, &ctx) != 0) return AFUNC_BADGLOBAL;
-    const char *mapName = GetSelectedUVMap(&ctx);
-    if (mapName == nullptr) return AFUNC_OK;
+    CommandFrame frame;
+    if (!frame.Prepare(global)) return frame.Status();
 
+    // The options come before the edit: a cancelled panel begins none.
     RoundOptions options;
     if (ShowRoundPanel(global, &options) == 0) return AFUNC_OK;
 
-    MeshEditOp *edit = editBegin(0, 0, EDSELM_USER);
-    if (edit == nullptr) return AFUNC_BADGLOBAL;
-    int32_t n = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
-    SelectedPointList points = NewPointList(ctx.message, n);
-    if (points == nullptr) {
-        edit->done(edit->state, EDERR_USERABORT, EDSELM_DONE);
-        return AFUNC_OK;
-    }
-    PointCollector collector = {points, 0, n};
-    CollectSelectedPoints(edit, &ctx, &collector);
-    edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, mapName);
+    if (!frame.BeginEdit(editBegin, EDSELM_USER)) return frame.Status();
+    if (!frame.CollectPoints()) return AFUNC_OK;
+    frame.SelectMap();
 
+    MeshEditOp *edit = frame.Edit();
+    const PointCollector &points = frame.Points();
     double scale = RoundScale(options);
-    for (int32_t i = 0; i < collector.count; ++i) {
+    for (int32_t i = 0; i < points.count; ++i) {
         float uv[2];
-        if (!edit->pointVGet(edit->state, points[i], uv)) continue;
+        if (!edit->pointVGet(edit->state, points.entries[i], uv)) continue;
         SnapUV(options, scale, uv);
-        WriteFiniteUV(edit, points[i], mapName, uv);
+        WriteFiniteUV(edit, points.entries[i], frame.MapName(), uv);
     }
-    FreePointList(points);
-    edit->done(edit->state, EDERR_NONE, EDSELM_DONE);
+    frame.Keep();
     return AFUNC_OK;
 }
 

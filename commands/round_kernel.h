@@ -1,13 +1,13 @@
-// The arithmetic of RoundUVValue, apart from its host calls: the resolution table, the
-// remembered field, and snapping one component to texel centres or borders (in double, one
-// narrowing to float at the end, nothing clamped).
+// The arithmetic of RoundUVValue, apart from its host calls: the resolution table, the check
+// of the panel's choices against it, and snapping one component to texel centres or borders
+// (in double, one narrowing to float at the end, nothing clamped).
 #pragma once
 
 #include <math.h>
 #include <stdint.h>
 
 #include "../frame/exact_math.h"
-#include "../frame/panels.h"
+#include "../frame/remembered.h"
 
 constexpr int32_t kRoundResolutionCount = 10;
 constexpr int32_t kRoundResolutions[kRoundResolutionCount] = {64,   128,  256,  512,  768,
@@ -23,27 +23,10 @@ struct RoundOptions {
     double centreOffset; // 0.5 / R for centres, 0 for borders
 };
 
-// The three panel choices as RememberedChoices holds them.
-struct RoundChoices {
-    int32_t alignment;  // bit 4
-    int32_t axis;       // bits 5-6
-    int32_t resolution; // bits 8-11, index into kRoundResolutions
-};
-
-inline RoundChoices ReadRoundChoices(uint32_t word) {
-    return {static_cast<int32_t>((word >> 4) & 0x1u), static_cast<int32_t>((word >> 5) & 0x3u),
-            static_cast<int32_t>((word >> 8) & 0xFu)};
-}
-
+// Choices the tables have: what a confirmed panel must give before it is stored or used.
 inline bool AreRoundChoices(const RoundChoices &c) {
     return (c.alignment == 0 || c.alignment == 1) && c.axis >= 0 && c.axis <= 2 &&
            c.resolution >= 0 && c.resolution < kRoundResolutionCount;
-}
-
-// The other owners' bits 0-3 and 12-15 kept, bit 7 and bits 16-31 written 0.
-inline uint32_t StoreRoundChoices(uint32_t word, const RoundChoices &c) {
-    return (word & kKeepForRound) | (static_cast<uint32_t>(c.alignment) << 4) |
-           (static_cast<uint32_t>(c.axis) << 5) | (static_cast<uint32_t>(c.resolution) << 8);
 }
 
 inline RoundOptions MakeRoundOptions(const RoundChoices &c) {

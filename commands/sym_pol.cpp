@@ -1,8 +1,7 @@
 #include "sym_pol.h"
 
-#include "../frame/frame.h"
+#include "../frame/command_frame.h"
 #include "../frame/memory.h"
-#include "../frame/panels.h"
 #include "../frame/reference.h"
 #include "../frame/servers.h"
 
@@ -101,37 +100,52 @@ void PairStep(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, i
     job->phase ^= 1;
 }
 
-// Abandons the edit after a warning (or silently when text is null).
-int Abandon(const HostContext &ctx, MeshEditOp *edit, const char *warning) {
-    if (warning != nullptr) ctx.message->warning(warning, nullptr);
-    edit->done(edit->state, EDERR_USERABORT, EDSELM_DONE);
-    return AFUNC_OK;
+// The pairing pass over the selected polygons, with the source table and its index for as
+// long as it runs. False, with nothing paired, when either cannot be allocated.
+bool PairSelectedPolygons(PolygonSymmetryJob *job, bool classic) {
+    ModuleBlock<MirrorEntry> table(
+        ModuleAllocZeroed(static_cast<size_t>(job->maxPoints), sizeof(MirrorEntry)));
+    job->index.capacity = sympol::MirrorIndexCapacity(job->maxPoints);
+    ModuleBlock<MirrorSlot> slots(
+        table && job->index.capacity != 0
+            ? ModuleAllocZeroed(job->index.capacity, sizeof(MirrorSlot))
+            : nullptr);
+    if (!table || !slots) return false;
+    job->table = table.get();
+    job->index.slots = slots.get();
+
+    MeshEditOp *edit = job->edit;
+    job->phase = 0;
+    if (classic)
+        edit->polyScan(edit->state, PairSelectedPolygon, job, OPLYR_FG);
+    else
+        edit->idPolyScan(edit->state, PairPolygon, job, OPLYR_FG, EDSCAN_SELECTED);
+    job->table = nullptr;
+    job->index.slots = nullptr;
+    return true;
 }
 
 int RunSymPol(GlobalFunc *global, MeshEditBegin *editBegin) {
-    HostContext ctx;
-    const char *mapName = nullptr;
-    int status;
-    MeshEditOp *edit = BeginCommandEdit(global, editBegin, &ctx, &mapName, &status);
-    if (edit == nullptr) return status;
+    CommandFrame frame;
+    if (!frame.Begin(global, editBegin)) return frame.Status();
 
-    if (edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT) <= 0)
-        return Abandon(ctx, edit, "Need select CenterPnt");
+    MeshEditOp *edit = frame.Edit();
+    if (frame.Count() <= 0) return frame.Refuse("Need select CenterPnt");
     if (edit->polyCount(edit->state, OPLYR_FG, EDCOUNT_SELECT) < 2)
-        return Abandon(ctx, edit, "Need 2 pol or more");
-    edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, mapName);
+        return frame.Refuse("Need 2 pol or more");
+    frame.SelectMap();
 
     PolygonSymmetryJob job = {};
     job.edit = edit;
-    job.mapName = mapName;
-    const bool classic = ctx.hostBuild <= kLastClassicScanBuild;
+    job.mapName = frame.MapName();
+    const bool classic = frame.Host().hostBuild <= kLastClassicScanBuild;
 
     job.phase = 0;
     if (classic)
         edit->pointScan(edit->state, ReadCentreSelectedUV, &job, OPLYR_FG);
     else
         edit->idPointScan(edit->state, ReadCentreUV, &job, OPLYR_FG, EDSCAN_SELECTED);
-    if (job.phase == 0) return Abandon(ctx, edit, "not assigned UV, centerPnt");
+    if (job.phase == 0) return frame.Refuse("not assigned UV, centerPnt");
 
     job.maxPoints = 0;
     if (classic)
@@ -139,29 +153,9 @@ int RunSymPol(GlobalFunc *global, MeshEditBegin *editBegin) {
     else
         edit->idPolyScan(edit->state, MaxPolygonSize, &job, OPLYR_FG, EDSCAN_SELECTED);
 
-    if (!ShowSymPolPanel(global, &job.mirrorAxis, &job.uvAxis)) return Abandon(ctx, edit, nullptr);
-
-    job.table = static_cast<MirrorEntry *>(
-        ModuleAllocZeroed(static_cast<size_t>(job.maxPoints), sizeof(MirrorEntry)));
-    job.index.capacity = sympol::MirrorIndexCapacity(job.maxPoints);
-    if (job.table != nullptr && job.index.capacity != 0)
-        job.index.slots = static_cast<MirrorSlot *>(
-            ModuleAllocZeroed(job.index.capacity, sizeof(MirrorSlot)));
-    if (job.table == nullptr || job.index.slots == nullptr) {
-        ModuleFree(job.table);
-        ctx.message->error("memErr", nullptr);
-        return Abandon(ctx, edit, nullptr);
-    }
-
-    job.phase = 0;
-    if (classic)
-        edit->polyScan(edit->state, PairSelectedPolygon, &job, OPLYR_FG);
-    else
-        edit->idPolyScan(edit->state, PairPolygon, &job, OPLYR_FG, EDSCAN_SELECTED);
-
-    ModuleFree(job.index.slots);
-    ModuleFree(job.table);
-    edit->done(edit->state, EDERR_NONE, EDSELM_DONE);
+    if (!ShowSymPolPanel(global, &job.mirrorAxis, &job.uvAxis)) return AFUNC_OK; // discarded
+    if (!PairSelectedPolygons(&job, classic)) return frame.Fail("memErr");
+    frame.Keep();
     return AFUNC_OK;
 }
 

@@ -25,6 +25,11 @@ namespace sympol {
 
 // The UV a target receives from a source value `source`: component `uvAxis` reflected about
 // `centre` (m - (u - m), each subtraction rounded to float), the other copied.
+//
+// Not the axis mirror commands' MirrorComponent (float, but a source within 2^-23 of the
+// centre lands on it) nor the tool's MirrorCoordinate (double, one rounding): each of the three
+// gives the values its own command is defined to write, and merging them would change some of
+// those values in the last bit, or move a point on the centre line off it.
 inline void ReflectUV(const float source[2], float centre, int32_t uvAxis, float out[2]) {
     const int32_t keep = 1 - uvAxis;
     out[keep] = source[keep];

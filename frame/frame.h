@@ -1,5 +1,6 @@
 // The frame every command stands on: the host context, the selected-point list, the preamble
-// steps and the getters of the host's globals.
+// steps and the getters of the host's globals. A command runs them through CommandFrame
+// (command_frame.h).
 #pragma once
 
 #include "host_api.h"
@@ -47,9 +48,3 @@ void CollectSelectedPoints(MeshEditOp *edit, const HostContext *ctx, PointCollec
 const LWStateQueryFuncs *GetStateQuery(GlobalFunc *global);
 uint32_t GetBuildNumber(GlobalFunc *global);
 LWPanelFuncs *GetPanelServices(GlobalFunc *global);
-
-// The first three preamble steps of a command: host context, current map, an edit with
-// selection mode 2. Returns the edit, or null with *status set to what the activation returns
-// (2 when a service or the edit is missing, 0 after "no Select UV").
-MeshEditOp *BeginCommandEdit(GlobalFunc *global, MeshEditBegin *editBegin, HostContext *ctx,
-                             const char **mapName, int *status);

@@ -24,6 +24,31 @@ void *ModuleAllocAligned16(size_t count, size_t size ORB_ALLOC_CALLER);
 void ModuleFree(void *block);
 void ModuleFreeAligned(void *block);
 
+// Owns one block of T from the allocators above (ModuleAllocAligned16 when Aligned, else
+// ModuleAllocArray or ModuleAllocZeroed) and frees it when it goes out of scope, or earlier at
+// Free. The allocation itself stays at the caller, so that each call site is its own.
+template <typename T, bool Aligned = false> class ModuleBlock {
+  public:
+    explicit ModuleBlock(void *block) : block_(static_cast<T *>(block)) {}
+    ~ModuleBlock() { Free(); }
+    ModuleBlock(const ModuleBlock &) = delete;
+    ModuleBlock &operator=(const ModuleBlock &) = delete;
+
+    T *get() const { return block_; }
+    explicit operator bool() const { return block_ != nullptr; }
+    T &operator[](size_t i) const { return block_[i]; }
+    void Free() {
+        if (Aligned)
+            ModuleFreeAligned(block_);
+        else
+            ModuleFree(block_);
+        block_ = nullptr;
+    }
+
+  private:
+    T *block_;
+};
+
 #ifdef ORB_ALLOC_HOOK
 // Makes the k-th allocation from now fail (k >= 1); 0 disarms. Counting restarts at each call.
 void ModuleAllocFailAt(long k);

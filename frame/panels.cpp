@@ -1,11 +1,11 @@
-// The option panels' shared callbacks and the value-record wrappers they are built from.
+// The option panels' shared callbacks, the panel builder and the value-record wrappers they
+// are built from.
 #include "panels.h"
 
 #include <string.h>
 
 #include "../platform/win32.h"
-
-uint32_t RememberedChoices = kRememberedChoicesInitial;
+#include "frame.h"
 
 namespace {
 
@@ -20,9 +20,6 @@ constexpr uint32_t kKeyLastDigit = '5';
 constexpr uint32_t kKeyDone = 'd';
 constexpr uint32_t kKeyToggleFirst = 'q';
 constexpr uint32_t kKeyToggleSecond = 'w';
-
-// The alignment mode whose only value field is "V".
-constexpr int32_t kAlignModeV = 1;
 
 // Halves a signed distance rounding down, as an arithmetic shift does. The distance is formed
 // from 32-bit edges in 64 bits, so it cannot overflow, and its half always fits 32 bits again.
@@ -42,17 +39,83 @@ void ToggleChoice(LWControl *control) {
 
 void PressTab(const PanelContext *context) {
     switch (context->kind) {
-    case AlignPanel: {
-        int32_t mode = GetControlInt(context->controls[0], CTL_VALUE);
-        ActivateForTyping(context->controls[mode == kAlignModeV ? 2 : 1]);
+    case AlignPanel:
+        AlignPanelTab(context);
         break;
-    }
     case ValuePanel:
         ActivateForTyping(context->controls[0]);
         break;
     default:
         break;
     }
+}
+
+// Control descriptions for addControl, each field set by its name (the host lays them out):
+// the whole description is cleared first, then the type and the fields of that kind.
+void DescribeChoice(LWPanControlDesc *desc, const char **items, int32_t third) {
+    *desc = LWPanControlDesc{};
+    desc->choice.type = DESC_CHOICE;
+    desc->choice.items = items;
+    desc->choice.third = third;
+}
+
+void DescribeRange(LWPanControlDesc *desc, int32_t width, int32_t minimum, int32_t maximum) {
+    *desc = LWPanControlDesc{};
+    desc->range.type = DESC_RANGE;
+    desc->range.width = width;
+    desc->range.min = minimum;
+    desc->range.max = maximum;
+}
+
+void DescribeArea(LWPanControlDesc *desc, int32_t width, int32_t height) {
+    *desc = LWPanControlDesc{};
+    desc->area.type = DESC_AREA;
+    desc->area.width = width;
+    desc->area.height = height;
+}
+
+void DescribeText(LWPanControlDesc *desc, const char **lines) {
+    *desc = LWPanControlDesc{};
+    desc->text.type = DESC_TEXT;
+    desc->text.text = lines;
+}
+
+void DescribeFloat(LWPanControlDesc *desc) {
+    *desc = LWPanControlDesc{};
+    desc->type = DESC_FLOAT;
+}
+
+// The row's description into desc; gives the host's type name for it.
+const char *Describe(const PanelControlRow &row, LWPanControlDesc *desc) {
+    switch (row.type) {
+    case PanelControlType::Choice:
+        DescribeChoice(desc, row.items, row.width);
+        return "ChoiceControl";
+    case PanelControlType::Popup:
+        DescribeChoice(desc, row.items, row.width);
+        return "PopupControl";
+    case PanelControlType::Percent:
+        DescribeRange(desc, row.width, row.minimum, row.maximum);
+        return "PercentControl";
+    case PanelControlType::Button:
+        DescribeArea(desc, row.width, row.height);
+        return "ButtonControl";
+    case PanelControlType::Text:
+        DescribeText(desc, row.items);
+        return "TextControl";
+    case PanelControlType::Float:
+    default:
+        DescribeFloat(desc);
+        return "FloatControl";
+    }
+}
+
+void SetLayoutNumber(LWControl *control, int attribute, int32_t value) {
+    if (value != kHostLayout) SetControlInt(control, attribute, value);
+}
+
+void SetPanelSide(LWPanelFuncs *panels, LWPanelID panel, int attribute, int32_t value) {
+    if (value != kHostLayout) SetPanelInt(panels, panel, attribute, value);
 }
 
 } // namespace
@@ -94,11 +157,8 @@ int PanelKeyHandler(LWPanelID panel, void *userData, uint32_t key) {
         return 1;
     }
     if (code >= kKeyFirstDigit && code <= kKeyLastDigit) {
-        if (context->kind == AlignPanel) {
-            SetControlInt(context->controls[0], CTL_VALUE,
-                          static_cast<int32_t>(code - kKeyFirstDigit));
-            UpdateValueControls(context->controls[0], context);
-        }
+        if (context->kind == AlignPanel)
+            AlignPanelDigit(context, static_cast<int32_t>(code - kKeyFirstDigit));
         return 1;
     }
     if (code == kKeyToggleFirst || code == kKeyToggleSecond) {
@@ -107,16 +167,6 @@ int PanelKeyHandler(LWPanelID panel, void *userData, uint32_t key) {
         return 1;
     }
     return 0;
-}
-
-void UpdateValueControls(LWControl *modeChoice, void *userData) {
-    const PanelContext *context = static_cast<const PanelContext *>(userData);
-    int32_t mode = GetControlInt(modeChoice, CTL_VALUE);
-    // " U" and "U&V" use the U field, " V" and "U&V" the V field; "Orth" and "Each" neither.
-    LWControl *u = context->controls[1];
-    LWControl *v = context->controls[2];
-    u->draw(u, (mode == 0 || mode == 2) ? DR_RENDER : DR_GHOST);
-    v->draw(v, (mode == 1 || mode == 2) ? DR_RENDER : DR_GHOST);
 }
 
 int CopyTextToClipboard(const HostDisplayInfo *display, const char *text) {
@@ -186,39 +236,6 @@ void SetPanelPointer(LWPanelFuncs *panels, LWPanelID panel, int attribute, void 
     panels->set(panel, attribute, value);
 }
 
-void DescribeChoice(LWPanControlDesc *desc, const char **items, int32_t third) {
-    *desc = LWPanControlDesc{};
-    desc->choice.type = DESC_CHOICE;
-    desc->choice.items = items;
-    desc->choice.third = third;
-}
-
-void DescribeRange(LWPanControlDesc *desc, int32_t width, int32_t minimum, int32_t maximum) {
-    *desc = LWPanControlDesc{};
-    desc->range.type = DESC_RANGE;
-    desc->range.width = width;
-    desc->range.min = minimum;
-    desc->range.max = maximum;
-}
-
-void DescribeArea(LWPanControlDesc *desc, int32_t width, int32_t height) {
-    *desc = LWPanControlDesc{};
-    desc->area.type = DESC_AREA;
-    desc->area.width = width;
-    desc->area.height = height;
-}
-
-void DescribeText(LWPanControlDesc *desc, const char **lines) {
-    *desc = LWPanControlDesc{};
-    desc->text.type = DESC_TEXT;
-    desc->text.text = lines;
-}
-
-void DescribeFloat(LWPanControlDesc *desc) {
-    *desc = LWPanControlDesc{};
-    desc->type = DESC_FLOAT;
-}
-
 void AttachPanelContext(LWPanelFuncs *panels, GlobalFunc *global, PanelContext *context) {
     panels->globalFun = global;
     panels->user_data = context;
@@ -233,4 +250,46 @@ void InstallPanelCallbacks(LWPanelFuncs *panels, LWPanelID panel, LWPanKeyFunc *
 void SetControlEvent(LWControl *control, PanelContext *context, LWCtlEventFunc *event) {
     SetControlPointer(control, CTL_USERDATA, context);
     SetControlPointer(control, CTL_USEREVENT, reinterpret_cast<void *>(event));
+}
+
+OptionPanel::~OptionPanel() {
+    if (panel_ != nullptr) panels_->destroy(panel_);
+}
+
+bool OptionPanel::Build(GlobalFunc *global, const char *title, PanelContext *context,
+                        const PanelControlRow *rows, size_t count, LWControl **controls) {
+    panels_ = GetPanelServices(global);
+    if (panels_ == nullptr) return false;
+    panel_ = panels_->create(title, nullptr);
+    if (panel_ == nullptr) return false;
+    context_ = context;
+    AttachPanelContext(panels_, global, context);
+    DesktopPanelPosition(context);
+
+    LWPanControlDesc desc;
+    for (size_t i = 0; i < count; ++i) {
+        const char *type = Describe(rows[i], &desc);
+        controls[i] = panels_->addControl(panel_, type, &desc, rows[i].label);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (controls[i] == nullptr) {
+            panels_->destroy(panel_);
+            panel_ = nullptr;
+            return false;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        SetLayoutNumber(controls[i], CTL_W, rows[i].layoutWidth);
+        SetLayoutNumber(controls[i], CTL_X, rows[i].x);
+        SetLayoutNumber(controls[i], CTL_Y, rows[i].y);
+    }
+    return true;
+}
+
+int OptionPanel::Open(LWPanKeyFunc *keyHandler, PanelSize size) {
+    InstallPanelCallbacks(panels_, panel_, keyHandler);
+    SetPanelSide(panels_, panel_, PAN_W, size.width);
+    SetPanelSide(panels_, panel_, PAN_H, size.height);
+    SetPanelInt(panels_, panel_, PAN_Y, context_->y);
+    return panels_->open(panel_, PANF_BLOCKING | PANF_CANCEL);
 }

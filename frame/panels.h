@@ -1,9 +1,13 @@
 // What the option panels share: the context their callbacks reach the controls through,
-// placement in the middle of the desktop, the shared key and open callbacks, the ghosting of
-// the alignment panel's value fields, the clipboard helper and the remembered choices.
+// placement in the middle of the desktop, the shared key and open callbacks, the builder that
+// makes a panel from its command's table of controls, and the clipboard helper.
 #pragma once
 
+#include <stddef.h>
+#include <stdint.h>
+
 #include "host_api.h"
+#include "remembered.h"
 
 enum PanelKind : int32_t {
     AlignPanel = 0,     // mode choice, "U", "V", "ClipBrd"
@@ -19,22 +23,27 @@ struct PanelContext {
     int32_t y;
 };
 
-// Last confirmed panel choices, initially 0x550. Bits 0-3 the alignment mode, 4-11 the
-// rounding options, 12-13 the polygon symmetry choices; the rest always 0.
-extern uint32_t RememberedChoices;
-constexpr uint32_t kRememberedChoicesInitial = 0x550;
-constexpr uint32_t kKeepForSetAlign = 0xFFF0;
-constexpr uint32_t kKeepForRound = 0xF00F;
-constexpr uint32_t kKeepForSymPol = 0x0FFF;
-
 // x = (right - 320) >> 1, y = (bottom - 250) >> 1 of the desktop's client rectangle, the same
 // for every panel whatever its size; a desktop smaller than 320 by 250 gives negative values.
 void DesktopPanelPosition(int32_t position[2]);
 // The same, into the context's x and y.
 void DesktopPanelPosition(PanelContext *context);
 void PanelOpenHandler(LWPanelID panel, void *userData);
+// Only the low 16 bits of the key count. Enter and 'd' close the panel; Tab, '1' to '5', 'q'
+// and 'w' are claimed on every kind and do what the kind makes of them: Tab activates the
+// value field (AlignPanel: the one of the chosen mode), a digit picks the alignment mode
+// (AlignPanel), 'q' and 'w' toggle the first and the second choice (TwoChoicePanel). 1 for
+// those keys, 0 for every other.
 int PanelKeyHandler(LWPanelID panel, void *userData, uint32_t key);
+
+// The alignment panel's own keys and ghosting, defined with its command: Tab activates "V"
+// for mode " V" and "U" for every other; a digit sets the mode (0 to 4) and redraws the value
+// fields; UpdateValueControls (the mode choice's event callback) draws "U" and then "V",
+// each normal where the chosen mode uses it and ghosted where it does not.
+void AlignPanelTab(const PanelContext *context);
+void AlignPanelDigit(PanelContext *context, int32_t mode);
 void UpdateValueControls(LWControl *modeChoice, void *userData);
+
 // 0 when the text is on the clipboard, 1 when the block or the clipboard could not be had.
 int CopyTextToClipboard(const HostDisplayInfo *display, const char *text);
 
@@ -48,14 +57,6 @@ void SetPanelInt(LWPanelFuncs *panels, LWPanelID panel, int attribute, int32_t v
 
 void SetPanelPointer(LWPanelFuncs *panels, LWPanelID panel, int attribute, void *value);
 
-// Control descriptions for addControl, each field set by its name (the host lays them out):
-// the whole description is cleared first, then the type and the fields of that kind.
-void DescribeChoice(LWPanControlDesc *desc, const char **items, int32_t third);
-void DescribeRange(LWPanControlDesc *desc, int32_t width, int32_t minimum, int32_t maximum);
-void DescribeArea(LWPanControlDesc *desc, int32_t width, int32_t height);
-void DescribeText(LWPanControlDesc *desc, const char **lines);
-void DescribeFloat(LWPanControlDesc *desc);
-
 // Hands the PanelContext to the panel callbacks: globalFun and user_data of the services
 // record (right after create).
 void AttachPanelContext(LWPanelFuncs *panels, GlobalFunc *global, PanelContext *context);
@@ -64,3 +65,59 @@ void AttachPanelContext(LWPanelFuncs *panels, GlobalFunc *global, PanelContext *
 void InstallPanelCallbacks(LWPanelFuncs *panels, LWPanelID panel, LWPanKeyFunc *keyHandler);
 // A control's user data = the context, then its event callback.
 void SetControlEvent(LWControl *control, PanelContext *context, LWCtlEventFunc *event);
+
+// A layout number the panel leaves as the host has it.
+constexpr int32_t kHostLayout = INT32_MIN;
+
+struct PanelSize {
+    int32_t width;
+    int32_t height;
+};
+// The centre panel of the axis mirror commands and the two-choice panel of UV_Sym_Pol.
+constexpr PanelSize kSmallPanelSize = {170, 45};
+
+enum class PanelControlType { Choice, Popup, Percent, Button, Float, Text };
+
+// One control of a command's panel, in the order the panel makes them. The description takes
+// the fields of its type (Choice: items, horizontal; Popup: items, width; Percent: width,
+// minimum, maximum; Button: width, height; Text: items as its lines; Float: none); the
+// layout sets the control's width, x and y, each one not kHostLayout.
+struct PanelControlRow {
+    PanelControlType type;
+    const char *label;
+    const char **items = nullptr;
+    int32_t width = 0;
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    int32_t height = 0;
+    int32_t x = kHostLayout;
+    int32_t y = kHostLayout;
+    int32_t layoutWidth = kHostLayout;
+};
+
+// One option panel from create to destroy, on the stack of the command's panel function;
+// destroys the panel when it goes.
+class OptionPanel {
+  public:
+    OptionPanel() = default;
+    OptionPanel(const OptionPanel &) = delete;
+    OptionPanel &operator=(const OptionPanel &) = delete;
+    ~OptionPanel();
+
+    // The panel services, a panel titled `title`, the context attached and placed on the
+    // desktop, then one control per row into controls[0..count-1] and their layout. False,
+    // with nothing more done, when the services or the panel are missing or a control could
+    // not be made (the panel is then destroyed at once): a panel without all its controls
+    // would make its callbacks reach through null.
+    bool Build(GlobalFunc *global, const char *title, PanelContext *context,
+               const PanelControlRow *rows, size_t count, LWControl **controls);
+    // The shared callbacks with this key callback, the size (a side of kHostLayout left as
+    // the host has it) and the context's y; then the blocking open with Cancel. Nonzero when
+    // the user confirmed.
+    int Open(LWPanKeyFunc *keyHandler, PanelSize size);
+
+  private:
+    LWPanelFuncs *panels_ = nullptr;
+    LWPanelID panel_ = nullptr;
+    const PanelContext *context_ = nullptr;
+};

@@ -71,17 +71,3 @@ uint32_t GetBuildNumber(GlobalFunc *global) {
 LWPanelFuncs *GetPanelServices(GlobalFunc *global) {
     return static_cast<LWPanelFuncs *>(global(LWPANELFUNCS_GLOBAL, 0));
 }
-
-MeshEditOp *BeginCommandEdit(GlobalFunc *global, MeshEditBegin *editBegin, HostContext *ctx,
-                             const char **mapName, int *status) {
-    *status = AFUNC_BADGLOBAL;
-    if (GetHostContext(global, ctx) != 0) return nullptr;
-    *mapName = GetSelectedUVMap(ctx);
-    if (*mapName == nullptr) {
-        *status = AFUNC_OK;
-        return nullptr;
-    }
-    MeshEditOp *edit = editBegin(0, 0, EDSELM_COMMAND);
-    if (edit != nullptr) *status = AFUNC_OK;
-    return edit;
-}

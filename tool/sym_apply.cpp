@@ -61,6 +61,10 @@ void ApplyMirror(SymToolInstance *tool, SymHandle &handle) {
 
 } // namespace
 
+// In double with one rounding at the end, as APPLY is defined; the centre is a double the
+// tool keeps unrounded. It must not be merged with the commands' reflections, which are in
+// float (UV_XSymmetrize and UV_YSymmetrize with a snap onto the centre line, UV_Sym_Pol with
+// two roundings): the same reflection computed their way would differ in the last bit.
 float MirrorCoordinate(double q, float m) {
     return static_cast<float>(q - (static_cast<double>(m) - q));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/mirror.h"
+#include "commands/mirror_kernel.h"
 #include "fake_panel.h"
 #include "frame/memory.h"
 #include "host_records.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "commands/rotate.h"
+#include "commands/rotate_kernel.h"
 
 namespace {
 

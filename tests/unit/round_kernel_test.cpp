@@ -93,7 +93,7 @@ TEST(RoundRemembered, FieldIsBitsFourToElevenWithBitSevenClear) {
 TEST(RoundRemembered, OwnersSurviveEachOthersConfirmations) {
     uint32_t word = kRememberedChoicesInitial;
     word = StoreAlignMode(word, AlignEach);                        // 0x554
-    word = (word & kKeepForSymPol) | (1u << 12) | (1u << 13);      // polygon symmetry: X=1, V=1
+    word = StoreSymPolChoices(word, {1, 1});                       // polygon symmetry: Y, V
     word = StoreRoundChoices(word, {RoundCenter, RoundAxisV, 9});  // 0x3924
     EXPECT_EQ(word, 0x3924u);
     word = StoreAlignMode(word, AlignU);
