@@ -5,7 +5,7 @@
 //   matching at k = 1024 <= 20 x k = 64, per polygon pair, at the same points per side;
 //   every point command at the largest size <= 1.3 x the host's scan-and-write loop (with the
 //   scan the command is bound to);
-//   the collection's peak memory <= 1.5 x the arrays of the literal algorithm, at every size.
+//   the collection's peak memory <= 1.5 x the arrays of the reference algorithm, at every size.
 // It prints one line per goal, and can write the figures as a Markdown table and as data for
 // the plot (one file per panel). --enforce=all fails (exit 1) on any goal missed, --enforce=memory
 // only on the memory goal (which does not depend on the machine's load), --enforce=none never. A
@@ -133,7 +133,7 @@ public:
         collect.limit = 1.5;
         goals.push_back(collect);
         // What the collection cannot do without, beside it: the host's reads, and writing the
-        // literal algorithm's arrays into fresh memory.
+        // reference algorithm's arrays into fresh memory.
         const double sort = Need("sort_samples/quads:" + large).ms;
         const Figure *reads = Find("collect_host_reads/quads:" + large);
         const Figure *touch = Find("collect_touch_arrays/quads:" + large);
@@ -188,7 +188,7 @@ public:
             goals.push_back(g);
         }
 
-        Goal memory{"collection memory", "peak / literal arrays, worst of all sizes"};
+        Goal memory{"collection memory", "peak / reference arrays, worst of all sizes"};
         memory.memory = true;
         memory.limit = 1.5;
         double worst = 0;
@@ -204,7 +204,7 @@ public:
         return goals;
     }
 
-    // What the literal algorithms cost beside the module's own, at every size both ran.
+    // What the reference algorithms cost beside the module's own, at every size both ran.
     std::vector<std::pair<std::string, double>> SpeedUps() const {
         std::vector<std::pair<std::string, double>> out;
         for (const auto &[name, fig] : f_) {
@@ -212,9 +212,9 @@ public:
             if (name.size() < tag.size() ||
                 name.compare(name.size() - tag.size(), tag.size(), tag) != 0)
                 continue;
-            const Figure *literal = Find(name.substr(0, name.size() - tag.size()) + "/ref:1");
-            if (literal != nullptr)
-                out.push_back({name.substr(0, name.size() - tag.size()), literal->ms / fig.ms});
+            const Figure *reference = Find(name.substr(0, name.size() - tag.size()) + "/ref:1");
+            if (reference != nullptr)
+                out.push_back({name.substr(0, name.size() - tag.size()), reference->ms / fig.ms});
         }
         return out;
     }
@@ -261,7 +261,7 @@ bool Series(const std::string &name, std::string *series, long *size) {
         if (key == "quads" || key == "points" || key == "pairs")
             *size = std::stol(value);
         else if (key == "ref")
-            extra += value == "1" ? " literal" : "";
+            extra += value == "1" ? " reference" : "";
         else
             extra += " " + key + "=" + value;
     }
@@ -283,7 +283,7 @@ void WriteTable(const std::string &path, const Checker &checker, const std::vect
                 : g.Met()    ? "met"
                              : "**missed**")
             << " |\n";
-    out << "\nThe literal algorithms against the module's own (time of the literal ÷ time of the "
+    out << "\nThe reference algorithms against the module's own (time of the reference ÷ time of the "
            "module's):\n\n"
         << "| benchmark | speed-up |\n|---|---:|\n";
     for (const auto &[name, ratio] : checker.SpeedUps())
@@ -381,7 +381,7 @@ int main(int argc, char **argv) {
         if (!g.Met() && (enforce == "all" || (enforce == "memory" && g.memory))) failed = true;
     }
     for (const auto &[name, ratio] : checker.SpeedUps())
-        std::printf("literal/own %-40s %8.1fx\n", name.c_str(), ratio);
+        std::printf("reference/own %-40s %8.1fx\n", name.c_str(), ratio);
     if (!table.empty()) WriteTable(table, checker, goals, run.value("context", Json::object()));
     if (!data.empty()) WriteData(data, checker);
     if (checker.Missing()) return 2;

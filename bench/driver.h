@@ -16,7 +16,7 @@ namespace bench {
 ActivateFunc *FindActivation(const char *className, const char *name);
 void *ServerData();
 
-// Selects the literal algorithms (nonzero) or the module's own (0) for what runs next.
+// Selects the reference algorithms (nonzero) or the module's own (0) for what runs next.
 void UseReference(int reference);
 
 // One activation of UV_Sym_Tool on a host.

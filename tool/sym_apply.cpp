@@ -24,7 +24,7 @@ void MoveCornersOf(SymToolInstance *tool, const SymHandle &handle) {
             });
         return;
     }
-    // The literal search: every corner for every ref.
+    // The reference search: every corner for every ref.
     for (int32_t r = 0; r < handle.refCount; ++r) {
         const CornerRef &ref = handle.refs[r];
         for (int32_t c = 0; c < tool->cornerCount; ++c) {
@@ -113,11 +113,11 @@ LWError WriteBackSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
         std::sort(tool->changedHandles, tool->changedHandles + tool->changedCount);
         tool->changedSorted = 1;
     }
-    const bool literal = UseReferenceAlgorithms();
-    const int32_t visits = literal ? tool->handleCount : tool->changedCount;
+    const bool reference = UseReferenceAlgorithms();
+    const int32_t visits = reference ? tool->handleCount : tool->changedCount;
     EDError code = EDERR_NONE;
     for (int32_t k = 0; k < visits && code == EDERR_NONE; ++k) {
-        const SymHandle &handle = tool->handles[literal ? k : tool->changedHandles[k]];
+        const SymHandle &handle = tool->handles[reference ? k : tool->changedHandles[k]];
         if (handle.changed != 1) continue;
         for (int32_t r = 0; r < handle.refCount && code == EDERR_NONE; ++r) {
             const CornerRef &ref = handle.refs[r];

@@ -11,7 +11,7 @@ bool OrdersBefore(float a, int32_t orderA, float b, int32_t orderB) {
     return c != 0 ? c < 0 : orderA < orderB;
 }
 
-// The two comparison sorts of the literal grouping, in place: by U, then each run of one U by V.
+// The two comparison sorts of the reference grouping, in place: by U, then each run of one U by V.
 void SortInPlace(UVSample *samples, int32_t count) {
     std::sort(samples, samples + count, [](const UVSample &a, const UVSample &b) {
         return OrdersBefore(a.u, a.order, b.u, b.order);
@@ -79,11 +79,11 @@ uint64_t *SortByHighWord(uint64_t *entries, uint64_t *scratch, int32_t count) {
 constexpr uint64_t kStartsRun = uint64_t{1} << 32;
 constexpr uint64_t kStartsHandle = uint64_t{1} << 33;
 
-// The order of the literal grouping's two sorts, by two stable radix sorts: by V first, then by
+// The order of the reference grouping's two sorts, by two stable radix sorts: by V first, then by
 // U, so that equal U keep the V order and equal values the order found. A U that is not a
-// number makes a run of one sample whose V the literal grouping never sorts, so such samples
+// number makes a run of one sample whose V the reference grouping never sorts, so such samples
 // take the V key 0 and keep the order found. Then each entry is marked where a run or a handle
-// starts, with the equality of the literal grouping: equal keys, except that a coordinate that
+// starts, with the equality of the reference grouping: equal keys, except that a coordinate that
 // is not a number equals nothing.
 // Until then the table holds each sample's keys, so that the samples themselves are read in
 // order, once; it is left zero-filled.

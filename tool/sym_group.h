@@ -40,7 +40,7 @@ struct SymSampleOrder {
 // with ==, and only those, share a handle: a value that is not a number makes a handle of its
 // own, as it equals nothing. Within a handle the samples keep the order they were found in.
 // With order and scratch (count entries each) the samples stay where they are and order receives
-// the grouped order; without them the samples are sorted in place, as the literal algorithm
+// the grouped order; without them the samples are sorted in place, as the reference algorithm
 // does, by two comparison sorts. Both give the same grouping.
 int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint64_t *scratch,
                         SymRunEntry *table);

@@ -1,4 +1,4 @@
-// The fast paths against the literal algorithms, result for result, on random meshes: the
+// The fast paths against the reference algorithms, result for result, on random meshes: the
 // corner index of APPLY and the changed-handle list of the write-back (with the collection
 // that builds them), and the hashed matching of UV_Sym_Pol. Each mesh is played twice through the
 // host simulator, once per mode, and everything the module keeps or writes must be the same
@@ -159,17 +159,17 @@ TEST(ReferencePaths, ToolCollectionApplyAndWriteBackMatchTheLiteralAlgorithms) {
         hostsim::Mesh mesh = RandomMesh(rng);
         const uint32_t seed = rng();
         std::vector<std::string> fast = PlayTool(mesh, seed, 0);
-        std::vector<std::string> literal = PlayTool(mesh, seed, 1);
-        ASSERT_EQ(fast.size(), literal.size()) << "round " << round;
+        std::vector<std::string> reference = PlayTool(mesh, seed, 1);
+        ASSERT_EQ(fast.size(), reference.size()) << "round " << round;
         for (size_t i = 0; i < fast.size(); ++i) {
-            if (fast[i] == literal[i]) continue;
+            if (fast[i] == reference[i]) continue;
             size_t at = 0;
-            while (at < fast[i].size() && at < literal[i].size() && fast[i][at] == literal[i][at])
+            while (at < fast[i].size() && at < reference[i].size() && fast[i][at] == reference[i][at])
                 ++at;
             const size_t from = at < 60 ? 0 : at - 60;
             FAIL() << "round " << round << ", state " << i << " differs at " << at
-                   << ":\n  fast    " << fast[i].substr(from, 160) << "\n  literal "
-                   << literal[i].substr(from, 160);
+                   << ":\n  fast    " << fast[i].substr(from, 160) << "\n  reference "
+                   << reference[i].substr(from, 160);
         }
     }
 }
@@ -287,8 +287,8 @@ TEST(ReferencePaths, HashedMatchingFindsWhatTheOrderedSearchFinds) {
         hostsim::Mesh mesh = RandomMirrorMesh(rng);
         for (uint32_t build : {997u, 3000u}) {
             Json fast = PlaySymPol(mesh, build, 0);
-            Json literal = PlaySymPol(mesh, build, 1);
-            ASSERT_EQ(fast.dump(), literal.dump()) << "round " << round << " build " << build;
+            Json reference = PlaySymPol(mesh, build, 1);
+            ASSERT_EQ(fast.dump(), reference.dump()) << "round " << round << " build " << build;
             written += fast["maps"] != Json(hostsim::Host({}, mesh).Maps());
         }
     }

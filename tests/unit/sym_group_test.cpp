@@ -20,7 +20,7 @@ struct Grouped {
 };
 
 // Samples (u, v) in the order found, sample i on point i, even ones with polygon i, grouped
-// by the literal comparison sorts or by the radix order.
+// by the reference comparison sorts or by the radix order.
 Grouped GroupBy(const std::vector<std::pair<float, float>> &uvs, bool radix) {
     std::vector<UVSample> samples(uvs.size() + 1, UVSample{});
     for (size_t i = 0; i < uvs.size(); ++i)
@@ -63,9 +63,9 @@ std::string Described(const Grouped &g) {
 
 // Both groupings, which must agree handle for handle, value bits and refs.
 Grouped Group(const std::vector<std::pair<float, float>> &uvs) {
-    Grouped literal = GroupBy(uvs, false);
+    Grouped reference = GroupBy(uvs, false);
     Grouped radix = GroupBy(uvs, true);
-    EXPECT_EQ(Described(radix), Described(literal));
+    EXPECT_EQ(Described(radix), Described(reference));
     return radix;
 }
 
