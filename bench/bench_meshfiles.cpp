@@ -6,7 +6,7 @@
 
 #include "meshio/lwo2.h"
 #include "sizes.h"
-#include "tests/unit/lwo2_fixture.h"
+#include "tests/memory/costly_files.h"
 
 namespace bench {
 
@@ -14,47 +14,22 @@ namespace {
 
 using namespace lwo2test;
 
-// One layer of `points` points whose "Texture" gives each a value, then `empty` maps with none.
-Bytes EmptyMaps(int64_t empty, int64_t points) {
-    std::vector<std::array<float, 3>> positions;
-    std::vector<UVEntry> values;
-    for (uint32_t p = 0; p < uint32_t(points); ++p) {
-        positions.push_back({float(p), 0, 0});
-        values.push_back({p, 0, float(p % 100) / 100.0f, 0.5f});
-    }
-    File f;
-    f.Chunk("LAYR", Layer(0, "")).Chunk("PNTS", Points(positions)).Chunk("VMAP", UVMap("Texture", values, false));
-    for (int64_t m = 0; m < empty; ++m) f.Chunk("VMAP", UVMap("E" + std::to_string(m), {}, false));
-    return f.Form();
-}
-
-// A first layer where each of `maps` maps gives one point a value, then `bare` bare layers.
-Bytes BareLayers(int64_t bare, int64_t maps) {
-    std::vector<std::array<float, 3>> positions(size_t(maps), {0, 0, 0});
-    File f;
-    f.Chunk("LAYR", Layer(0, "")).Chunk("PNTS", Points(positions));
-    for (uint32_t m = 0; m < uint32_t(maps); ++m)
-        f.Chunk("VMAP", UVMap("M" + std::to_string(m), {{m, 0, 0.25f, 0.75f}}, false));
-    for (int64_t l = 1; l <= bare; ++l) f.Chunk("LAYR", Layer(uint16_t(l), ""));
-    return f.Form();
-}
-
 struct Shape {
     const char *name;
-    Bytes (*make)(int64_t, int64_t);
+    Bytes (*make)(uint32_t, uint32_t);
     int64_t a, b; // at scale 1
 };
 
 // At the largest default scale (8): 3,000 empty maps beside 100k points; 20,000 bare layers
 // beside 2,000 maps; 200,000 bare layers.
 const Shape kShapes[] = {
-    {"empty_maps", EmptyMaps, 375, 12500},
-    {"bare_layers_maps", BareLayers, 2500, 250},
-    {"bare_layers", BareLayers, 25000, 1},
+    {"empty_maps", costly::EmptyMapsFile, 375, 12500},
+    {"bare_layers_maps", costly::BareLayersFile, 2500, 250},
+    {"bare_layers", costly::BareLayersFile, 25000, 1},
 };
 
 void ReadFile(benchmark::State &state, const Shape *shape) {
-    const Bytes file = shape->make(shape->a * state.range(0), shape->b * state.range(0));
+    const Bytes file = shape->make(uint32_t(shape->a * state.range(0)), uint32_t(shape->b * state.range(0)));
     for (auto _ : state) {
         hostsim::Mesh mesh;
         meshio::LwoSource source;
@@ -66,7 +41,7 @@ void ReadFile(benchmark::State &state, const Shape *shape) {
 
 // Every value changed, then the file written back over its source.
 void WriteBack(benchmark::State &state, const Shape *shape) {
-    const Bytes file = shape->make(shape->a * state.range(0), shape->b * state.range(0));
+    const Bytes file = shape->make(uint32_t(shape->a * state.range(0)), uint32_t(shape->b * state.range(0)));
     hostsim::Mesh mesh;
     meshio::LwoSource source;
     meshio::Problem problem;

@@ -10,24 +10,17 @@
 #include "meshio/meshfile.h"
 #include "runner/batch_selection.h"
 #include "sizes.h"
+#include "tests/memory/costly_files.h"
 
 namespace bench {
 
 namespace {
 
-std::vector<uint8_t> ManyGroups(int64_t names, int64_t faces) {
-    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\ng";
-    for (int64_t n = 0; n < names; ++n) text += " g" + std::to_string(n);
-    text += "\n";
-    for (int64_t f = 0; f < faces; ++f) text += "f 1/1 2/1 3/1\n";
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 enum Step { kRead, kSelect, kWriteOver, kWriteObj, kWriteLwo2 };
 
 void ObjGroups(benchmark::State &state, Step step) {
     const int64_t names = state.range(0), faces = state.range(1);
-    const std::vector<uint8_t> bytes = ManyGroups(names, faces);
+    const std::vector<uint8_t> bytes = costly::ManyGroupsFile(size_t(names), size_t(faces));
     meshio::MeshFile file;
     meshio::Problem problem;
     if (!meshio::ReadMeshBytes("groups.obj", meshio::Format::kObj, bytes, file, problem)) {

@@ -12,44 +12,18 @@
 #include "alloc_count.h"
 #include "meshio/lwo2.h"
 #include "runner/batch.h"
-#include "../unit/lwo2_fixture.h"
+#include "costly_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace lwo2test;
+using costly::BareLayersFile;
+using costly::EmptyMapsFile;
 
 // The peak may be this many times the file's size, plus a little for what every run holds.
 constexpr size_t kBytesPerFileByte = 40;
 constexpr size_t kFixedBytes = size_t(4) << 20;
-
-// One layer of `points` points; "Texture" gives every point a value, then `emptyMaps` maps
-// with no value at all.
-Bytes EmptyMapsFile(uint32_t emptyMaps, uint32_t points) {
-    std::vector<std::array<float, 3>> positions;
-    std::vector<UVEntry> values;
-    for (uint32_t p = 0; p < points; ++p) {
-        positions.push_back({float(p), 0, 0});
-        values.push_back({p, 0, float(p % 100) / 100.0f, 0.5f});
-    }
-    File f;
-    f.Chunk("LAYR", Layer(0, "")).Chunk("PNTS", Points(positions)).Chunk("VMAP", UVMap("Texture", values, false));
-    for (uint32_t m = 0; m < emptyMaps; ++m) f.Chunk("VMAP", UVMap("E" + std::to_string(m), {}, false));
-    return f.Form();
-}
-
-// A first layer where each of `maps` maps gives one of its points a value, then `bareLayers`
-// layers with nothing but their LAYR.
-Bytes BareLayersFile(uint32_t bareLayers, uint32_t maps) {
-    std::vector<std::array<float, 3>> positions;
-    for (uint32_t p = 0; p < maps; ++p) positions.push_back({float(p), 1, 0});
-    File f;
-    f.Chunk("LAYR", Layer(0, "")).Chunk("PNTS", Points(positions));
-    for (uint32_t m = 0; m < maps; ++m)
-        f.Chunk("VMAP", UVMap(m == 0 ? "Texture" : "M" + std::to_string(m), {{m, 0, 0.25f, 0.75f}}, false));
-    for (uint32_t l = 1; l <= bareLayers; ++l) f.Chunk("LAYR", Layer(uint16_t(l), ""));
-    return f.Form();
-}
 
 struct Shape {
     const char *name;

@@ -7,19 +7,11 @@
 #include <vector>
 
 #include "alloc_count.h"
+#include "costly_files.h"
 #include "meshio/meshfile.h"
 #include "runner/batch_selection.h"
 
 namespace {
-
-// One "g" line naming `names` groups, then `faces` triangles over three points.
-std::vector<uint8_t> ManyGroups(size_t names, size_t faces) {
-    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\ng";
-    for (size_t n = 0; n < names; ++n) text += " g" + std::to_string(n);
-    text += "\n";
-    for (size_t f = 0; f < faces; ++f) text += "f 1/1 2/1 3/1\n";
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
 
 // The most the file work may hold at once, per byte of the file: the kept lines and the mesh
 // cost about forty bytes per byte of a short face line.
@@ -30,7 +22,7 @@ constexpr size_t kBytesPerFileByte = 100;
 TEST(ObjMemory, ManyGroupsOnManyFacesCostInProportionToTheFile) {
     for (size_t size : {1000, 2000, 4000, 8000}) {
         SCOPED_TRACE(size);
-        const std::vector<uint8_t> bytes = ManyGroups(size, size);
+        const std::vector<uint8_t> bytes = costly::ManyGroupsFile(size, size);
         const allocs::Window window;
         {
             meshio::MeshFile file;
