@@ -238,6 +238,235 @@ std::vector<uint8_t> FormHeader() {
     return out;
 }
 
+// What a fresh file cannot hold, refused before anything is written: more points or
+// polygons in a layer than a VX index names (indices count within a layer, whatever the
+// file's total), and polygon types or surfaces given for some polygons only.
+bool CheckFreshLimits(const hostsim::Mesh &mesh, const std::vector<hostsim::Layer> &layers,
+                      const LwoLimits &limits, Problem &problem) {
+    for (size_t l = 0; l < layers.size(); ++l)
+        if (layers[l].pointCount > uint64_t(limits.maxIndex) + 1 ||
+            layers[l].polygonCount > uint64_t(limits.maxIndex) + 1) {
+            problem = MeshProblem("layer " + std::to_string(l + 1) + " has " +
+                                  std::to_string(layers[l].pointCount) + " points and " +
+                                  std::to_string(layers[l].polygonCount) +
+                                  " polygons; a VX index can name " +
+                                  std::to_string(uint64_t(limits.maxIndex) + 1) + " of each");
+            return false;
+        }
+    if (!mesh.polygonTypes.empty() && mesh.polygonTypes.size() != mesh.polygons.size()) {
+        problem = MeshProblem("the mesh has polygon types for some polygons only");
+        return false;
+    }
+    if (!mesh.polygonSurfaces.empty() && mesh.polygonSurfaces.size() != mesh.polygons.size()) {
+        problem = MeshProblem("the mesh has surfaces for some polygons only");
+        return false;
+    }
+    return true;
+}
+
+// The TAGS of a fresh file and each polygon's surface and part among them.
+struct FreshTags {
+    std::vector<std::string> names;
+    std::map<std::string, uint32_t> index;
+    std::vector<uint32_t> surfaceTag; // per polygon
+    std::vector<int64_t> partTag;     // per polygon, -1 for none
+
+    uint32_t TagOf(const std::string &name) {
+        auto [it, fresh] = index.try_emplace(name, uint32_t(names.size()));
+        if (fresh) names.push_back(name);
+        return it->second;
+    }
+};
+
+// The surfaces in order of first use ("Default" for polygons without one).
+void TagSurfaces(const hostsim::Mesh &mesh, FreshTags &tags) {
+    tags.surfaceTag.resize(mesh.polygons.size());
+    for (size_t p = 0; p < mesh.polygons.size(); ++p) {
+        const std::string surface = mesh.polygonSurfaces.empty() ? "" : mesh.polygonSurfaces[p];
+        tags.surfaceTag[p] = tags.TagOf(surface.empty() ? "Default" : surface);
+    }
+}
+
+// The groups, which become parts: a polygon in several groups takes the first.
+void TagParts(const hostsim::Mesh &mesh, FreshTags &tags) {
+    tags.partTag.assign(mesh.polygons.size(), -1);
+    // Polygons still without a part: each points at or before the next one, so that a run
+    // skips those an earlier group took and every polygon is visited once, however many
+    // groups hold it.
+    std::vector<uint32_t> untagged(mesh.polygons.size() + 1);
+    for (size_t p = 0; p < untagged.size(); ++p) untagged[p] = uint32_t(p);
+    auto nextUntagged = [&](uint32_t p) {
+        uint32_t root = p;
+        while (untagged[root] != root) root = untagged[root];
+        while (untagged[p] != root) p = std::exchange(untagged[p], root);
+        return root;
+    };
+    for (const hostsim::PolygonGroup &group : mesh.groups) {
+        std::optional<uint32_t> tag; // taken up at the group's first polygon, as tags are in order of use
+        for (const hostsim::PolygonRun &run : group.runs) {
+            const uint32_t end = uint32_t(std::min<size_t>(run.end, tags.partTag.size()));
+            for (uint32_t p = run.first < end ? nextUntagged(run.first) : end; p < end; p = nextUntagged(p + 1)) {
+                if (!tag) tag = tags.TagOf(group.name);
+                tags.partTag[p] = *tag;
+                untagged[p] = p + 1;
+            }
+        }
+    }
+}
+
+// TAGS: the surfaces, then the parts; refused when a PTAG could not name them all.
+bool MakeFreshTags(const hostsim::Mesh &mesh, FreshTags &tags, Problem &problem) {
+    TagSurfaces(mesh, tags);
+    TagParts(mesh, tags);
+    if (tags.names.empty()) tags.names.push_back("Default");
+    if (tags.names.size() > 0x10000) {
+        problem = MeshProblem("more surfaces and groups than a PTAG's U2 tag index can name");
+        return false;
+    }
+    return true;
+}
+
+// The chunks of a fresh file as they are appended to out; data is the scratch of the chunk
+// being made, kept between chunks.
+struct FreshChunks {
+    const hostsim::Mesh &mesh;
+    std::vector<uint8_t> &out;
+    std::vector<uint8_t> data;
+    BeWriter w{data};
+
+    FreshChunks(const hostsim::Mesh &m, std::vector<uint8_t> &o) : mesh(m), out(o) {}
+    FreshChunks(const FreshChunks &) = delete;
+    FreshChunks &operator=(const FreshChunks &) = delete;
+
+    // The writer of the next chunk's data.
+    BeWriter &Begin() {
+        data.clear();
+        return w;
+    }
+    void End(uint32_t id) { AppendChunk(out, id, data); }
+};
+
+void WriteTags(FreshChunks &chunks, const FreshTags &tags) {
+    BeWriter &w = chunks.Begin();
+    for (const std::string &tag : tags.names) w.S0(tag);
+    chunks.End(kTags);
+}
+
+void WriteLayerHeader(FreshChunks &chunks, const hostsim::Layer &layer) {
+    BeWriter &w = chunks.Begin();
+    w.U2(layer.number);
+    w.U2(layer.flags);
+    for (float c : layer.pivot) w.F4(c);
+    w.S0(layer.name);
+    if (layer.parent) w.U2(*layer.parent);
+    chunks.End(kLayr);
+}
+
+// PNTS and BBOX of a layer with points; refuses a coordinate that is not finite.
+bool WritePoints(FreshChunks &chunks, const hostsim::Layer &layer, Problem &problem) {
+    if (!layer.pointCount) return true;
+    BeWriter &w = chunks.Begin();
+    float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    for (uint32_t i = 0; i < layer.pointCount; ++i) {
+        const auto &position = chunks.mesh.points[layer.firstPoint + i];
+        for (int a = 0; a < 3; ++a) {
+            float c = float(position[a]);
+            if (!std::isfinite(c)) {
+                problem = MeshProblem("point " + std::to_string(layer.firstPoint + i) +
+                                      " has a non-finite coordinate");
+                return false;
+            }
+            low[a] = i ? std::min(low[a], c) : c;
+            high[a] = i ? std::max(high[a], c) : c;
+            w.F4(c);
+        }
+    }
+    chunks.End(kPnts);
+    chunks.Begin();
+    for (float c : low) w.F4(c);
+    for (float c : high) w.F4(c);
+    chunks.End(kBbox);
+    return true;
+}
+
+// A VMAP (per point) or VMAD (per corner) for every map with such values in the layer.
+void WriteMaps(FreshChunks &chunks, const std::vector<LayerMapEntries> &layerEntries,
+               bool perPolygon) {
+    for (const LayerMapEntries &entries : layerEntries)
+        if (!(perPolygon ? entries.corners.empty() : entries.points.empty()))
+            AppendChunk(chunks.out, perPolygon ? kVmad : kVmap,
+                        NewUVChunk(chunks.mesh.maps[entries.map].name, perPolygon, entries));
+}
+
+// One POLS per run of polygons of one type keeps the layer's polygon order. Refuses a polygon
+// LWO2 cannot hold and one that uses a point of another layer.
+bool WritePolygons(FreshChunks &chunks, const hostsim::Layer &layer, Problem &problem) {
+    const hostsim::Mesh &mesh = chunks.mesh;
+    for (uint32_t i = 0; i < layer.polygonCount;) {
+        const uint32_t type = mesh.polygonTypes.empty() ? hostsim::kPolygonFace
+                                                        : mesh.polygonTypes[layer.firstPolygon + i];
+        BeWriter &w = chunks.Begin();
+        w.Id(type);
+        for (; i < layer.polygonCount; ++i) {
+            const uint32_t p = layer.firstPolygon + i;
+            if (!mesh.polygonTypes.empty() && mesh.polygonTypes[p] != type) break;
+            const std::vector<uint32_t> &polygon = mesh.polygons[p];
+            if (polygon.size() > kMaxPolygonSize) {
+                problem = MeshProblem("polygon " + std::to_string(p) + " has " +
+                                      std::to_string(polygon.size()) +
+                                      " points; LWO2 allows at most 1023");
+                return false;
+            }
+            w.U2(uint32_t(polygon.size()));
+            for (uint32_t point : polygon) {
+                if (point < layer.firstPoint || point - layer.firstPoint >= layer.pointCount) {
+                    problem = MeshProblem("polygon " + std::to_string(p) + " uses point " +
+                                          std::to_string(point) + " of another layer");
+                    return false;
+                }
+                w.VX(point - layer.firstPoint);
+            }
+        }
+        chunks.End(kPols);
+    }
+    return true;
+}
+
+// The layer's PTAGs: every polygon's surface, then the parts of those that have one.
+void WritePolygonTags(FreshChunks &chunks, const hostsim::Layer &layer, const FreshTags &tags) {
+    if (!layer.polygonCount) return;
+    BeWriter &w = chunks.Begin();
+    w.Id(kSurf);
+    for (uint32_t i = 0; i < layer.polygonCount; ++i) {
+        w.VX(i);
+        w.U2(tags.surfaceTag[layer.firstPolygon + i]);
+    }
+    chunks.End(kPtag);
+    chunks.Begin();
+    w.Id(kPart);
+    bool anyPart = false;
+    for (uint32_t i = 0; i < layer.polygonCount; ++i) {
+        if (tags.partTag[layer.firstPolygon + i] < 0) continue;
+        w.VX(i);
+        w.U2(uint32_t(tags.partTag[layer.firstPolygon + i]));
+        anyPart = true;
+    }
+    if (anyPart) chunks.End(kPtag);
+}
+
+// One layer: LAYR, its points and their maps, its polygons, their tags and their maps.
+bool WriteLayer(FreshChunks &chunks, const hostsim::Layer &layer,
+                const std::vector<LayerMapEntries> &layerEntries, const FreshTags &tags,
+                Problem &problem) {
+    WriteLayerHeader(chunks, layer);
+    if (!WritePoints(chunks, layer, problem)) return false;
+    WriteMaps(chunks, layerEntries, false);
+    if (!WritePolygons(chunks, layer, problem)) return false;
+    WritePolygonTags(chunks, layer, tags);
+    WriteMaps(chunks, layerEntries, true);
+    return true;
+}
+
 } // namespace
 
 bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh,
@@ -339,164 +568,15 @@ bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Proble
     const std::vector<hostsim::Layer> layers = EffectiveLayers(mesh);
     LayerEntries want;
     if (!CollectEntries(mesh, layers, want, problem)) return false;
-    // VX indices count within a layer: the bound is per layer, whatever the file's total.
-    for (size_t l = 0; l < layers.size(); ++l)
-        if (layers[l].pointCount > uint64_t(limits.maxIndex) + 1 ||
-            layers[l].polygonCount > uint64_t(limits.maxIndex) + 1) {
-            problem = MeshProblem("layer " + std::to_string(l + 1) + " has " +
-                                  std::to_string(layers[l].pointCount) + " points and " +
-                                  std::to_string(layers[l].polygonCount) +
-                                  " polygons; a VX index can name " +
-                                  std::to_string(uint64_t(limits.maxIndex) + 1) + " of each");
-            return false;
-        }
-    if (!mesh.polygonTypes.empty() && mesh.polygonTypes.size() != mesh.polygons.size()) {
-        problem = MeshProblem("the mesh has polygon types for some polygons only");
-        return false;
-    }
-    if (!mesh.polygonSurfaces.empty() && mesh.polygonSurfaces.size() != mesh.polygons.size()) {
-        problem = MeshProblem("the mesh has surfaces for some polygons only");
-        return false;
-    }
-
-    // TAGS: the surfaces in order of first use ("Default" for polygons without one), then the
-    // groups, which become parts (a polygon in several groups takes the first).
-    std::vector<std::string> tags;
-    std::map<std::string, uint32_t> tagIndex;
-    auto tagOf = [&](const std::string &name) {
-        auto [it, fresh] = tagIndex.try_emplace(name, uint32_t(tags.size()));
-        if (fresh) tags.push_back(name);
-        return it->second;
-    };
-    std::vector<uint32_t> surfaceTag(mesh.polygons.size());
-    for (size_t p = 0; p < mesh.polygons.size(); ++p) {
-        const std::string surface = mesh.polygonSurfaces.empty() ? "" : mesh.polygonSurfaces[p];
-        surfaceTag[p] = tagOf(surface.empty() ? "Default" : surface);
-    }
-    std::vector<int64_t> partTag(mesh.polygons.size(), -1);
-    // Polygons still without a part: each points at or before the next one, so that a run
-    // skips those an earlier group took and every polygon is visited once, however many
-    // groups hold it.
-    std::vector<uint32_t> untagged(mesh.polygons.size() + 1);
-    for (size_t p = 0; p < untagged.size(); ++p) untagged[p] = uint32_t(p);
-    auto nextUntagged = [&](uint32_t p) {
-        uint32_t root = p;
-        while (untagged[root] != root) root = untagged[root];
-        while (untagged[p] != root) p = std::exchange(untagged[p], root);
-        return root;
-    };
-    for (const hostsim::PolygonGroup &group : mesh.groups) {
-        std::optional<uint32_t> tag; // taken up at the group's first polygon, as tags are in order of use
-        for (const hostsim::PolygonRun &run : group.runs) {
-            const uint32_t end = uint32_t(std::min<size_t>(run.end, partTag.size()));
-            for (uint32_t p = run.first < end ? nextUntagged(run.first) : end; p < end; p = nextUntagged(p + 1)) {
-                if (!tag) tag = tagOf(group.name);
-                partTag[p] = *tag;
-                untagged[p] = p + 1;
-            }
-        }
-    }
-    if (tags.empty()) tags.push_back("Default");
-    if (tags.size() > 0x10000) {
-        problem = MeshProblem("more surfaces and groups than a PTAG's U2 tag index can name");
-        return false;
-    }
+    if (!CheckFreshLimits(mesh, layers, limits, problem)) return false;
+    FreshTags tags;
+    if (!MakeFreshTags(mesh, tags, problem)) return false;
 
     out = FormHeader();
-    std::vector<uint8_t> data;
-    BeWriter w(data);
-    for (const std::string &tag : tags) w.S0(tag);
-    AppendChunk(out, kTags, data);
-
-    for (size_t l = 0; l < layers.size(); ++l) {
-        const hostsim::Layer &layer = layers[l];
-        data.clear();
-        w.U2(layer.number);
-        w.U2(layer.flags);
-        for (float c : layer.pivot) w.F4(c);
-        w.S0(layer.name);
-        if (layer.parent) w.U2(*layer.parent);
-        AppendChunk(out, kLayr, data);
-
-        if (layer.pointCount) {
-            data.clear();
-            float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
-            for (uint32_t i = 0; i < layer.pointCount; ++i) {
-                const auto &position = mesh.points[layer.firstPoint + i];
-                for (int a = 0; a < 3; ++a) {
-                    float c = float(position[a]);
-                    if (!std::isfinite(c)) {
-                        problem = MeshProblem("point " + std::to_string(layer.firstPoint + i) +
-                                              " has a non-finite coordinate");
-                        return false;
-                    }
-                    low[a] = i ? std::min(low[a], c) : c;
-                    high[a] = i ? std::max(high[a], c) : c;
-                    w.F4(c);
-                }
-            }
-            AppendChunk(out, kPnts, data);
-            data.clear();
-            for (float c : low) w.F4(c);
-            for (float c : high) w.F4(c);
-            AppendChunk(out, kBbox, data);
-        }
-        for (const LayerMapEntries &entries : want[l])
-            if (!entries.points.empty())
-                AppendChunk(out, kVmap, NewUVChunk(mesh.maps[entries.map].name, false, entries));
-
-        // One POLS per run of polygons of one type keeps the layer's polygon order.
-        for (uint32_t i = 0; i < layer.polygonCount;) {
-            const uint32_t type = mesh.polygonTypes.empty()
-                                      ? hostsim::kPolygonFace
-                                      : mesh.polygonTypes[layer.firstPolygon + i];
-            data.clear();
-            w.Id(type);
-            for (; i < layer.polygonCount; ++i) {
-                const uint32_t p = layer.firstPolygon + i;
-                if (!mesh.polygonTypes.empty() && mesh.polygonTypes[p] != type) break;
-                const std::vector<uint32_t> &polygon = mesh.polygons[p];
-                if (polygon.size() > kMaxPolygonSize) {
-                    problem = MeshProblem("polygon " + std::to_string(p) + " has " +
-                                          std::to_string(polygon.size()) +
-                                          " points; LWO2 allows at most 1023");
-                    return false;
-                }
-                w.U2(uint32_t(polygon.size()));
-                for (uint32_t point : polygon) {
-                    if (point < layer.firstPoint || point - layer.firstPoint >= layer.pointCount) {
-                        problem = MeshProblem("polygon " + std::to_string(p) + " uses point " +
-                                              std::to_string(point) + " of another layer");
-                        return false;
-                    }
-                    w.VX(point - layer.firstPoint);
-                }
-            }
-            AppendChunk(out, kPols, data);
-        }
-        if (layer.polygonCount) {
-            data.clear();
-            w.Id(kSurf);
-            for (uint32_t i = 0; i < layer.polygonCount; ++i) {
-                w.VX(i);
-                w.U2(surfaceTag[layer.firstPolygon + i]);
-            }
-            AppendChunk(out, kPtag, data);
-            data.clear();
-            w.Id(kPart);
-            bool anyPart = false;
-            for (uint32_t i = 0; i < layer.polygonCount; ++i) {
-                if (partTag[layer.firstPolygon + i] < 0) continue;
-                w.VX(i);
-                w.U2(uint32_t(partTag[layer.firstPolygon + i]));
-                anyPart = true;
-            }
-            if (anyPart) AppendChunk(out, kPtag, data);
-        }
-        for (const LayerMapEntries &entries : want[l])
-            if (!entries.corners.empty())
-                AppendChunk(out, kVmad, NewUVChunk(mesh.maps[entries.map].name, true, entries));
-    }
+    FreshChunks chunks(mesh, out);
+    WriteTags(chunks, tags);
+    for (size_t l = 0; l < layers.size(); ++l)
+        if (!WriteLayer(chunks, layers[l], want[l], tags, problem)) return false;
     return FinishForm(out, problem);
 }
 

@@ -103,66 +103,135 @@ std::optional<std::string> Pick(const char *option, const std::string &value,
     return std::string(option) + ": expected one of " + list + ", found \"" + value + "\"";
 }
 
-// The panel options a user would give: keys where the panel has keys that pick a value,
-// edits of the controls otherwise; then the panel is confirmed.
-std::optional<std::string> PanelActions(const BatchCommands &c, std::vector<PanelAction> &actions) {
-    struct Given {
-        const char *name;
-        bool given;
-    };
-    const Given options[] = {{"--mode", bool(c.mode)},   {"--u", bool(c.u)},           {"--v", bool(c.v)},
-                             {"--clipboard", c.clipboard}, {"--resolution", bool(c.resolution)},
-                             {"--snap", bool(c.snap)},   {"--axis", bool(c.axis)},     {"--centre", bool(c.centre)},
-                             {"--mirror-axis", bool(c.mirrorAxis)}, {"--uv-axis", bool(c.uvAxis)}};
-    std::vector<std::string> allowed;
-    const std::string &s = c.server;
-    if (s == "UV_SetAlign") allowed = {"--mode", "--u", "--v", "--clipboard"};
-    else if (s == "RoundUVValue") allowed = {"--resolution", "--snap", "--axis"};
-    else if (s == "UV_XSymmetrize" || s == "UV_YSymmetrize") allowed = {"--centre"};
-    else if (s == "UV_Sym_Pol") allowed = {"--mirror-axis", "--uv-axis"};
-    for (const Given &o : options) {
-        if (!o.given || std::find(allowed.begin(), allowed.end(), o.name) != allowed.end()) continue;
-        std::string list;
-        for (const std::string &a : allowed) list += (list.empty() ? "" : ", ") + a;
-        return std::string(o.name) + " is not an option of " + s + " (its options: " + (list.empty() ? "none" : list) + ")";
-    }
+// One panel option of `orbhost run`: whether the user gave it, and the key presses and edits a
+// user would make for it in the command's panel (or the refusal of its value).
+struct RunOption {
+    const char *name;
+    bool (*given)(const BatchCommands &c);
+    std::optional<std::string> (*play)(const BatchCommands &c, std::vector<PanelAction> &actions);
+};
 
-    uint32_t index = 0;
-    if (c.mode) { // the digit keys pick the alignment mode
-        if (auto e = Pick("--mode", *c.mode, {{"u"}, {"v"}, {"uv"}, {"orth"}, {"each"}}, index)) return e;
-        actions.push_back(Key('1' + index, "--mode"));
-    }
-    if (c.u) actions.push_back(Set(1, *c.u, "--u")); // percent, as the panel shows it
-    if (c.v) actions.push_back(Set(2, *c.v, "--v"));
-    if (c.clipboard) actions.push_back(Click(3, "--clipboard"));
-    if (c.snap) {
-        if (auto e = Pick("--snap", *c.snap, {{"center", "centre"}, {"border"}}, index)) return e;
-        actions.push_back(Set(0, index, "--snap"));
-    }
-    if (c.axis) { // 'q', 'w', 'e' pick U, V, both
-        if (auto e = Pick("--axis", *c.axis, {{"u"}, {"v"}, {"uv", "both"}}, index)) return e;
-        actions.push_back(Key(index == 0 ? 'q' : index == 1 ? 'w' : 'e', "--axis"));
-    }
-    if (c.resolution) { // '1' to '9' pick 64 to 3072, '0' picks 4096
+using Played = std::optional<std::string>;
+using Actions = std::vector<PanelAction>;
+
+constexpr RunOption kMode{"--mode", [](const BatchCommands &c) { return bool(c.mode); },
+                          [](const BatchCommands &c, Actions &actions) -> Played {
+                              uint32_t index = 0; // the digit keys pick the alignment mode
+                              if (auto e = Pick("--mode", *c.mode, {{"u"}, {"v"}, {"uv"}, {"orth"}, {"each"}}, index))
+                                  return e;
+                              actions.push_back(Key('1' + index, "--mode"));
+                              return std::nullopt;
+                          }};
+constexpr RunOption kU{"--u", [](const BatchCommands &c) { return bool(c.u); },
+                       [](const BatchCommands &c, Actions &actions) -> Played {
+                           actions.push_back(Set(1, *c.u, "--u")); // percent, as the panel shows it
+                           return std::nullopt;
+                       }};
+constexpr RunOption kV{"--v", [](const BatchCommands &c) { return bool(c.v); },
+                       [](const BatchCommands &c, Actions &actions) -> Played {
+                           actions.push_back(Set(2, *c.v, "--v"));
+                           return std::nullopt;
+                       }};
+constexpr RunOption kClipboard{"--clipboard", [](const BatchCommands &c) { return c.clipboard; },
+                               [](const BatchCommands &, Actions &actions) -> Played {
+                                   actions.push_back(Click(3, "--clipboard"));
+                                   return std::nullopt;
+                               }};
+constexpr RunOption kResolution{
+    "--resolution", [](const BatchCommands &c) { return bool(c.resolution); },
+    [](const BatchCommands &c, Actions &actions) -> Played {
+        // '1' to '9' pick 64 to 3072, '0' picks 4096
         const int resolutions[] = {64, 128, 256, 512, 768, 1024, 1536, 2048, 3072, 4096};
         const int *found = std::find(std::begin(resolutions), std::end(resolutions), *c.resolution);
         if (found == std::end(resolutions))
             return "--resolution: expected one of 64, 128, 256, 512, 768, 1024, 1536, 2048, 3072, 4096";
         const long i = found - resolutions;
         actions.push_back(Key(i == 9 ? '0' : uint32_t('1' + i), "--resolution"));
+        return std::nullopt;
+    }};
+constexpr RunOption kSnap{"--snap", [](const BatchCommands &c) { return bool(c.snap); },
+                          [](const BatchCommands &c, Actions &actions) -> Played {
+                              uint32_t index = 0;
+                              if (auto e = Pick("--snap", *c.snap, {{"center", "centre"}, {"border"}}, index)) return e;
+                              actions.push_back(Set(0, index, "--snap"));
+                              return std::nullopt;
+                          }};
+constexpr RunOption kAxis{"--axis", [](const BatchCommands &c) { return bool(c.axis); },
+                          [](const BatchCommands &c, Actions &actions) -> Played {
+                              uint32_t index = 0; // 'q', 'w', 'e' pick U, V, both
+                              if (auto e = Pick("--axis", *c.axis, {{"u"}, {"v"}, {"uv", "both"}}, index)) return e;
+                              actions.push_back(Key(index == 0 ? 'q' : index == 1 ? 'w' : 'e', "--axis"));
+                              return std::nullopt;
+                          }};
+constexpr RunOption kCentre{"--centre", [](const BatchCommands &c) { return bool(c.centre); },
+                            [](const BatchCommands &c, Actions &actions) -> Played {
+                                // Tab puts the field into editing, then the value is typed
+                                actions.push_back(Key(9, "--centre"));
+                                actions.push_back(Set(0, *c.centre, "--centre"));
+                                return std::nullopt;
+                            }};
+constexpr RunOption kMirrorAxis{"--mirror-axis", [](const BatchCommands &c) { return bool(c.mirrorAxis); },
+                                [](const BatchCommands &c, Actions &actions) -> Played {
+                                    uint32_t index = 0;
+                                    if (auto e = Pick("--mirror-axis", *c.mirrorAxis, {{"x"}, {"y"}}, index)) return e;
+                                    actions.push_back(Set(0, index, "--mirror-axis"));
+                                    return std::nullopt;
+                                }};
+constexpr RunOption kUVAxis{"--uv-axis", [](const BatchCommands &c) { return bool(c.uvAxis); },
+                            [](const BatchCommands &c, Actions &actions) -> Played {
+                                uint32_t index = 0;
+                                if (auto e = Pick("--uv-axis", *c.uvAxis, {{"u"}, {"v"}}, index)) return e;
+                                actions.push_back(Set(1, index, "--uv-axis"));
+                                return std::nullopt;
+                            }};
+
+// Every panel option, in the order --help lists them: a given option of another command is
+// refused in this order, and a refusal lists a command's options in it.
+constexpr const RunOption *kRunOptions[] = {&kMode, &kU,    &kV,      &kClipboard,  &kResolution,
+                                            &kSnap, &kAxis, &kCentre, &kMirrorAxis, &kUVAxis};
+
+// The commands with panel options, each with its options in the order the panel plays them;
+// every other command takes none.
+struct RunServer {
+    const char *name;
+    const RunOption *options[4];
+};
+constexpr RunServer kRunServers[] = {
+    {"UV_SetAlign", {&kMode, &kU, &kV, &kClipboard}},
+    {"RoundUVValue", {&kSnap, &kAxis, &kResolution}},
+    {"UV_XSymmetrize", {&kCentre}},
+    {"UV_YSymmetrize", {&kCentre}},
+    {"UV_Sym_Pol", {&kMirrorAxis, &kUVAxis}},
+};
+
+// The server's row, or none for a command without panel options.
+const RunServer *FindRunServer(const std::string &name) {
+    for (const RunServer &server : kRunServers)
+        if (name == server.name) return &server;
+    return nullptr;
+}
+
+bool TakesOption(const RunServer *server, const RunOption *option) {
+    return server && std::find(std::begin(server->options), std::end(server->options), option) !=
+                         std::end(server->options);
+}
+
+// The panel options a user would give: keys where the panel has keys that pick a value,
+// edits of the controls otherwise; then the panel is confirmed.
+std::optional<std::string> PanelActions(const BatchCommands &c, std::vector<PanelAction> &actions) {
+    const RunServer *server = FindRunServer(c.server);
+    for (const RunOption *option : kRunOptions) {
+        if (!option->given(c) || TakesOption(server, option)) continue;
+        std::string list;
+        for (const RunOption *o : kRunOptions)
+            if (TakesOption(server, o)) list += (list.empty() ? "" : ", ") + std::string(o->name);
+        return std::string(option->name) + " is not an option of " + c.server + " (its options: " +
+               (list.empty() ? "none" : list) + ")";
     }
-    if (c.centre) { // Tab puts the field into editing, then the value is typed
-        actions.push_back(Key(9, "--centre"));
-        actions.push_back(Set(0, *c.centre, "--centre"));
-    }
-    if (c.mirrorAxis) {
-        if (auto e = Pick("--mirror-axis", *c.mirrorAxis, {{"x"}, {"y"}}, index)) return e;
-        actions.push_back(Set(0, index, "--mirror-axis"));
-    }
-    if (c.uvAxis) {
-        if (auto e = Pick("--uv-axis", *c.uvAxis, {{"u"}, {"v"}}, index)) return e;
-        actions.push_back(Set(1, index, "--uv-axis"));
-    }
+    if (server)
+        for (const RunOption *option : server->options)
+            if (option && option->given(c))
+                if (auto e = option->play(c, actions)) return e;
     if (!actions.empty()) {
         PanelAction ok;
         ok.given = "ok";

@@ -32,6 +32,130 @@ std::optional<hostsim::UV> CornerValue(const hostsim::UVMap &map, uint32_t polyg
     return map.points.Get(point);
 }
 
+// The selection being made: points and polygons in the order they were first chosen, each
+// once, and what lies in the background, which cannot be chosen.
+struct Chosen {
+    std::vector<uint32_t> points, polygons;
+    std::set<uint32_t> seenPoints, seenPolygons;
+    std::set<uint32_t> backPoints, backPolygons;
+
+    void AddPoint(uint32_t p) { AddOnce(points, seenPoints, p); }
+    void AddPolygon(uint32_t f) { AddOnce(polygons, seenPolygons, f); }
+};
+
+// Foreground layers: every layer not named puts its points and polygons into the background.
+std::optional<std::string> ChooseLayers(const hostsim::Mesh &mesh, const std::optional<std::string> &layers,
+                                        hostsim::Mesh &result) {
+    result.backgroundPoints.clear();
+    result.backgroundPolygons.clear();
+    if (!layers || *layers == "all") return std::nullopt;
+    std::set<uint32_t> wanted;
+    for (const std::string &item : Split(*layers, ',')) {
+        uint64_t number = 0;
+        if (!ParseUnsigned(item, number) || number < 1 || number > 0x10000)
+            return "--layer: expected layer numbers from 1 (as Modeler shows them), or all; found \"" + item + "\"";
+        const bool known = std::any_of(mesh.layers.begin(), mesh.layers.end(),
+                                       [&](const hostsim::Layer &l) { return l.number + 1u == number; });
+        if (!known && !(mesh.layers.empty() && number == 1)) return "--layer: the mesh has no layer " + item;
+        wanted.insert(uint32_t(number));
+    }
+    for (const hostsim::Layer &layer : mesh.layers) {
+        if (wanted.count(layer.number + 1u)) continue;
+        for (uint32_t i = 0; i < layer.pointCount; ++i) result.backgroundPoints.push_back(layer.firstPoint + i);
+        for (uint32_t i = 0; i < layer.polygonCount; ++i) result.backgroundPolygons.push_back(layer.firstPolygon + i);
+    }
+    return std::nullopt;
+}
+
+// The lists of --points or --polygons: "all" passes over the background, a list that names
+// an element there is refused.
+std::optional<std::string> SelectIndices(const std::vector<std::string> &lists, size_t count, const char *what,
+                                         const std::set<uint32_t> &background, std::vector<uint32_t> &selected,
+                                         std::set<uint32_t> &seen) {
+    std::vector<uint32_t> indices;
+    for (const std::string &list : lists) {
+        if (auto error = ParseIndexList(list, count, indices)) return "--" + std::string(what) + "s: " + *error;
+        for (uint32_t i : indices) {
+            if (background.count(i)) {
+                if (list == "all") continue;
+                return "--" + std::string(what) + "s: " + what + " " + std::to_string(i) +
+                       " lies in a background layer";
+            }
+            AddOnce(selected, seen, i);
+        }
+    }
+    return std::nullopt;
+}
+
+// The polygons of the surfaces, groups and parts of that name, ascending, each once.
+std::vector<uint32_t> GroupMembers(const hostsim::Mesh &mesh, const std::string &name) {
+    std::vector<uint32_t> members;
+    for (size_t f = 0; f < mesh.polygonSurfaces.size(); ++f)
+        if (mesh.polygonSurfaces[f] == name) members.push_back(uint32_t(f));
+    for (const hostsim::PolygonGroup &group : mesh.groups)
+        if (group.name == name)
+            for (const hostsim::PolygonRun &run : group.runs)
+                for (size_t f = run.first; f < std::min<size_t>(run.end, mesh.polygons.size()); ++f)
+                    members.push_back(uint32_t(f));
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    return members;
+}
+
+// Groups and surfaces select their foreground polygons and those polygons' points.
+std::optional<std::string> SelectGroups(const hostsim::Mesh &mesh, const std::vector<std::string> &groups,
+                                        Chosen &chosen) {
+    for (const std::string &name : groups) {
+        const std::vector<uint32_t> members = GroupMembers(mesh, name);
+        if (members.empty()) return "--group: no surface, group or part is named \"" + name + "\"";
+        std::vector<uint32_t> memberPoints;
+        for (uint32_t f : members) {
+            if (chosen.backPolygons.count(f)) continue;
+            chosen.AddPolygon(f);
+            memberPoints.insert(memberPoints.end(), mesh.polygons[f].begin(), mesh.polygons[f].end());
+        }
+        std::sort(memberPoints.begin(), memberPoints.end());
+        for (uint32_t p : memberPoints) chosen.AddPoint(p);
+    }
+    return std::nullopt;
+}
+
+// "U0,V0,U1,V1": four finite numbers.
+std::optional<std::string> ParseUVBox(const std::string &text, double box[4]) {
+    const std::string expected = "--uv-box: expected U0,V0,U1,V1";
+    std::vector<std::string> parts = Split(text, ',');
+    if (parts.size() != 4) return expected;
+    for (int i = 0; i < 4; ++i) {
+        auto [end, error] = std::from_chars(parts[i].data(), parts[i].data() + parts[i].size(), box[i]);
+        if (parts[i].empty() || error != std::errc() || end != parts[i].data() + parts[i].size() || !std::isfinite(box[i]))
+            return expected + ", found \"" + parts[i] + "\"";
+    }
+    return std::nullopt;
+}
+
+// A UV box selects the points whose shared value lies in it and the polygons whose every
+// corner does, in index order.
+std::optional<std::string> SelectInUVBox(const hostsim::Mesh &mesh, const std::string &text, Chosen &chosen) {
+    double box[4];
+    if (auto error = ParseUVBox(text, box)) return error;
+    const hostsim::UVMap *map = mesh.currentMap ? mesh.FindMap(*mesh.currentMap) : nullptr;
+    if (!map) return "--uv-box: the mesh has no current texture map";
+    auto inside = [&](const std::optional<hostsim::UV> &uv) {
+        return uv && std::min(box[0], box[2]) <= uv->u && uv->u <= std::max(box[0], box[2]) &&
+               std::min(box[1], box[3]) <= uv->v && uv->v <= std::max(box[1], box[3]);
+    };
+    map->points.ForEach([&](uint32_t p, const hostsim::UV &uv) {
+        if (!chosen.backPoints.count(p) && inside(uv)) chosen.AddPoint(p);
+    });
+    for (uint32_t f = 0; f < mesh.polygons.size(); ++f) {
+        if (chosen.backPolygons.count(f) || mesh.polygons[f].empty()) continue;
+        bool all = true;
+        for (uint32_t p : mesh.polygons[f]) all = all && inside(CornerValue(*map, f, p));
+        if (all) chosen.AddPolygon(f);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> ParseIndexList(const std::string &text, size_t count,
@@ -64,112 +188,26 @@ std::optional<std::string> ParseIndexList(const std::string &text, size_t count,
 }
 
 std::optional<std::string> ApplySelection(hostsim::Mesh &mesh, const SelectionRequest &request) {
-    hostsim::Mesh chosen = mesh;
-
+    hostsim::Mesh result = mesh;
     // Foreground layers first: what lies in the background cannot be selected.
-    chosen.backgroundPoints.clear();
-    chosen.backgroundPolygons.clear();
-    if (request.layers && *request.layers != "all") {
-        std::set<uint32_t> wanted;
-        for (const std::string &item : Split(*request.layers, ',')) {
-            uint64_t number = 0;
-            if (!ParseUnsigned(item, number) || number < 1 || number > 0x10000)
-                return "--layer: expected layer numbers from 1 (as Modeler shows them), or all; found \"" + item + "\"";
-            const bool known = std::any_of(mesh.layers.begin(), mesh.layers.end(),
-                                           [&](const hostsim::Layer &l) { return l.number + 1u == number; });
-            if (!known && !(mesh.layers.empty() && number == 1))
-                return "--layer: the mesh has no layer " + item;
-            wanted.insert(uint32_t(number));
-        }
-        for (const hostsim::Layer &layer : mesh.layers) {
-            if (wanted.count(layer.number + 1u)) continue;
-            for (uint32_t i = 0; i < layer.pointCount; ++i) chosen.backgroundPoints.push_back(layer.firstPoint + i);
-            for (uint32_t i = 0; i < layer.polygonCount; ++i) chosen.backgroundPolygons.push_back(layer.firstPolygon + i);
-        }
-    }
-    const std::set<uint32_t> backPoints(chosen.backgroundPoints.begin(), chosen.backgroundPoints.end());
-    const std::set<uint32_t> backPolygons(chosen.backgroundPolygons.begin(), chosen.backgroundPolygons.end());
+    if (auto error = ChooseLayers(mesh, request.layers, result)) return error;
+    Chosen chosen;
+    chosen.backPoints.insert(result.backgroundPoints.begin(), result.backgroundPoints.end());
+    chosen.backPolygons.insert(result.backgroundPolygons.begin(), result.backgroundPolygons.end());
 
-    std::vector<uint32_t> points, polygons;
-    std::set<uint32_t> seenPoints, seenPolygons;
-    for (const std::string &list : request.points) {
-        std::vector<uint32_t> indices;
-        if (auto error = ParseIndexList(list, mesh.points.size(), indices)) return "--points: " + *error;
-        for (uint32_t p : indices) {
-            if (backPoints.count(p)) {
-                if (list == "all") continue;
-                return "--points: point " + std::to_string(p) + " lies in a background layer";
-            }
-            AddOnce(points, seenPoints, p);
-        }
-    }
-    for (const std::string &list : request.polygons) {
-        std::vector<uint32_t> indices;
-        if (auto error = ParseIndexList(list, mesh.polygons.size(), indices)) return "--polygons: " + *error;
-        for (uint32_t f : indices) {
-            if (backPolygons.count(f)) {
-                if (list == "all") continue;
-                return "--polygons: polygon " + std::to_string(f) + " lies in a background layer";
-            }
-            AddOnce(polygons, seenPolygons, f);
-        }
-    }
+    if (auto error = SelectIndices(request.points, mesh.points.size(), "point", chosen.backPoints, chosen.points,
+                                   chosen.seenPoints))
+        return error;
+    if (auto error = SelectIndices(request.polygons, mesh.polygons.size(), "polygon", chosen.backPolygons,
+                                   chosen.polygons, chosen.seenPolygons))
+        return error;
+    if (auto error = SelectGroups(mesh, request.groups, chosen)) return error;
+    if (request.uvBox)
+        if (auto error = SelectInUVBox(mesh, *request.uvBox, chosen)) return error;
 
-    // Groups and surfaces select their foreground polygons and those polygons' points.
-    for (const std::string &name : request.groups) {
-        std::vector<uint32_t> members;
-        for (size_t f = 0; f < mesh.polygonSurfaces.size(); ++f)
-            if (mesh.polygonSurfaces[f] == name) members.push_back(uint32_t(f));
-        for (const hostsim::PolygonGroup &group : mesh.groups)
-            if (group.name == name)
-                for (const hostsim::PolygonRun &run : group.runs)
-                    for (size_t f = run.first; f < std::min<size_t>(run.end, mesh.polygons.size()); ++f)
-                        members.push_back(uint32_t(f));
-        if (members.empty()) return "--group: no surface, group or part is named \"" + name + "\"";
-        std::sort(members.begin(), members.end());
-        members.erase(std::unique(members.begin(), members.end()), members.end());
-        std::vector<uint32_t> memberPoints;
-        for (uint32_t f : members) {
-            if (backPolygons.count(f)) continue;
-            AddOnce(polygons, seenPolygons, f);
-            memberPoints.insert(memberPoints.end(), mesh.polygons[f].begin(), mesh.polygons[f].end());
-        }
-        std::sort(memberPoints.begin(), memberPoints.end());
-        for (uint32_t p : memberPoints) AddOnce(points, seenPoints, p);
-    }
-
-    // A UV box selects the points whose shared value lies in it and the polygons whose every
-    // corner does, in index order.
-    if (request.uvBox) {
-        const std::string expected = "--uv-box: expected U0,V0,U1,V1";
-        std::vector<std::string> parts = Split(*request.uvBox, ',');
-        double box[4];
-        if (parts.size() != 4) return expected;
-        for (int i = 0; i < 4; ++i) {
-            auto [end, error] = std::from_chars(parts[i].data(), parts[i].data() + parts[i].size(), box[i]);
-            if (parts[i].empty() || error != std::errc() || end != parts[i].data() + parts[i].size() || !std::isfinite(box[i]))
-                return expected + ", found \"" + parts[i] + "\"";
-        }
-        const hostsim::UVMap *map = mesh.currentMap ? mesh.FindMap(*mesh.currentMap) : nullptr;
-        if (!map) return "--uv-box: the mesh has no current texture map";
-        auto inside = [&](const std::optional<hostsim::UV> &uv) {
-            return uv && std::min(box[0], box[2]) <= uv->u && uv->u <= std::max(box[0], box[2]) &&
-                   std::min(box[1], box[3]) <= uv->v && uv->v <= std::max(box[1], box[3]);
-        };
-        map->points.ForEach([&](uint32_t p, const hostsim::UV &uv) {
-            if (!backPoints.count(p) && inside(uv)) AddOnce(points, seenPoints, p);
-        });
-        for (uint32_t f = 0; f < mesh.polygons.size(); ++f) {
-            if (backPolygons.count(f) || mesh.polygons[f].empty()) continue;
-            bool all = true;
-            for (uint32_t p : mesh.polygons[f]) all = all && inside(CornerValue(*map, f, p));
-            if (all) AddOnce(polygons, seenPolygons, f);
-        }
-    }
-
-    chosen.selectedPoints = std::move(points);
-    chosen.selectedPolygons = std::move(polygons);
-    mesh = std::move(chosen);
+    result.selectedPoints = std::move(chosen.points);
+    result.selectedPolygons = std::move(chosen.polygons);
+    mesh = std::move(result);
     return std::nullopt;
 }
 

@@ -70,6 +70,34 @@ struct SymCollectBlocks {
         ModuleFree(sortScratch);
         sortScratch = nullptr;
     }
+    // The blocks the instance keeps become its collection (the map name replacing the one it
+    // had); nothing is left here to release.
+    void HandOverTo(SymToolInstance *tool, int32_t polygonCount, int32_t cornerCount,
+                    int32_t handleCount) {
+        ModuleFree(tool->uvMapName);
+        tool->uvMapName = mapName;
+        tool->refPool = refPool;
+        tool->handles = handles;
+        tool->corners = corners;
+        tool->polyCornerCounts = cornerCounts;
+        tool->polygonCount = polygonCount;
+        tool->cornerCount = cornerCount;
+        tool->handleCount = handleCount;
+        tool->cornerLinks = cornerLinks;
+        tool->refCorners = refCorners;
+        tool->changedHandles = changedHandles;
+        tool->changedCount = 0;
+        tool->changedSorted = 1;
+        tool->collected = 1;
+        mapName = nullptr;
+        refPool = nullptr;
+        handles = nullptr;
+        corners = nullptr;
+        cornerCounts = nullptr;
+        cornerLinks = nullptr;
+        refCorners = nullptr;
+        changedHandles = nullptr;
+    }
 };
 
 bool UsesIdScans(const SymToolInstance *tool) {
@@ -216,19 +244,143 @@ void AppendOwnSamples(SymCollectContext *ctx, const SymCorner *corners, const in
 
 bool FitsInt32(int64_t n) { return n >= 0 && n <= INT32_MAX; }
 
+// How many points and polygons the foreground holds, by the scans the host build offers.
+void CountForeground(const SymToolInstance *tool, MeshEditOp *edit, int64_t *points,
+                     int64_t *polygons) {
+    if (UsesIdScans(tool)) {
+        edit->idPointScan(edit->state, CountElement<LWPntID>, points, OPLYR_FG, EDSCAN_ALL);
+        edit->idPolyScan(edit->state, CountElement<LWPolID>, polygons, OPLYR_FG, EDSCAN_ALL);
+    } else {
+        edit->pointScan(edit->state, CountElement<const EDPointInfo *>, points, OPLYR_FG);
+        edit->polyScan(edit->state, CountElement<const EDPolygonInfo *>, polygons, OPLYR_FG);
+    }
+}
+
+// The host's text need not outlive this call; the map is selected by our copy, which later
+// write-backs use as well.
+bool SelectMapCopy(MeshEditOp *edit, const char *currentMap, SymCollectBlocks *blocks) {
+    size_t nameLength = strlen(currentMap);
+    blocks->mapName = static_cast<char *>(ModuleAllocArray(nameLength + 1, 1));
+    if (blocks->mapName == nullptr) return false;
+    memcpy(blocks->mapName, currentMap, nameLength + 1);
+    edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, blocks->mapName);
+    return true;
+}
+
+// The polygons that are not being deleted, with their corner counts; ctx is made ready for the
+// corner walk and holds the number kept.
+bool CollectPolygons(const SymToolInstance *tool, MeshEditOp *edit, int64_t polygonTotal,
+                     SymCollectBlocks *blocks, SymCollectContext *ctx) {
+    const size_t n = static_cast<size_t>(polygonTotal);
+    blocks->polygons = static_cast<LWPolID *>(ModuleAllocArray(n, sizeof(LWPolID)));
+    blocks->cornerCounts = static_cast<int32_t *>(ModuleAllocArray(n + 1, sizeof(int32_t)));
+    if (blocks->polygons == nullptr || blocks->cornerCounts == nullptr) return false;
+    blocks->cornerCounts[n] = 0;
+
+    *ctx = {edit,    blocks->polygons, polygonTotal, blocks->cornerCounts, nullptr, 0,
+            &blocks->cornerTable, 0, 0, 0};
+    if (UsesIdScans(tool))
+        edit->idPolyScan(edit->state, CollectPolygonId, ctx, OPLYR_FG, EDSCAN_ALL);
+    else
+        edit->polyScan(edit->state, CollectPolygonInfo, ctx, OPLYR_FG);
+    blocks->cornerCounts[ctx->stored] = 0; // a host that delivered fewer polygons ends the list early
+    return true;
+}
+
+// Every corner of the kept polygons, with the list of those with values of their own.
+bool CollectCorners(const SymToolInstance *tool, int64_t kept, SymCollectBlocks *blocks,
+                    SymCollectContext *ctx) {
+    const int64_t cornerTotal = ctx->cornerSum;
+    if (!FitsInt32(cornerTotal)) return false;
+    blocks->corners = static_cast<SymCorner *>(
+        ModuleAllocZeroed(static_cast<size_t>(cornerTotal) + 1, sizeof(SymCorner)));
+    if (blocks->corners == nullptr) return false;
+    // The corner links hold the list of the corners with values of their own until the
+    // samples are taken from it; then they are filled.
+    blocks->cornerLinks = static_cast<int32_t *>(
+        ModuleAllocArray(static_cast<size_t>(cornerTotal) + 1, sizeof(int32_t)));
+    if (blocks->cornerLinks == nullptr) return false;
+    WalkCorners(tool, ctx, kept, blocks->corners, cornerTotal, blocks->cornerLinks);
+    return true;
+}
+
+// Every UV value as one sample: the corners' own, then the points' shared ones (which need
+// the corner links, when linked, to know the corner that shows them). ctx->stored ends as the
+// number of samples.
+bool CollectSamples(const SymToolInstance *tool, MeshEditOp *edit, int64_t pointTotal,
+                    bool linked, SymCollectBlocks *blocks, SymCollectContext *ctx) {
+    const int64_t cornerTotal = ctx->cornerSum;
+    const int64_t sampleRoom = ctx->ownValues + pointTotal;
+    if (!FitsInt32(sampleRoom + 1)) return false;
+    blocks->samples = static_cast<UVSample *>(
+        ModuleAllocZeroed(static_cast<size_t>(sampleRoom) + 1, sizeof(UVSample)));
+    if (blocks->samples == nullptr) return false;
+    ctx->samples = blocks->samples;
+    ctx->sampleCapacity = sampleRoom;
+    ctx->stored = 0;
+    AppendOwnSamples(ctx, blocks->corners, blocks->cornerLinks, ctx->ownValues);
+    const size_t pairsExpected = static_cast<size_t>(pointTotal + ctx->ownValues);
+    if (linked && !LinkSymCorners(blocks->corners, static_cast<int32_t>(cornerTotal),
+                                  pairsExpected, blocks->cornerLinks, &blocks->cornerTable))
+        return false;
+    if (UsesIdScans(tool))
+        edit->idPointScan(edit->state, AppendPointId, ctx, OPLYR_FG, EDSCAN_ALL);
+    else
+        edit->pointScan(edit->state, AppendPointInfo, ctx, OPLYR_FG);
+    ReleaseSymCornerTable(&blocks->cornerTable); // every sample knows its corner now
+    return true;
+}
+
+// The samples grouped by value into handleCount runs.
+bool GroupSamples(int32_t sampleCount, bool linked, SymCollectBlocks *blocks,
+                  int32_t *handleCount) {
+    blocks->runs = static_cast<SymRunEntry *>(
+        ModuleAllocZeroed(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
+    if (blocks->runs == nullptr) return false;
+    // The literal grouping sorts the samples themselves by comparison; the module sorts their
+    // order by radix, which at a million samples costs a fraction of the comparison sorts.
+    if (linked) {
+        blocks->sampleOrder = static_cast<uint64_t *>(
+            ModuleAllocArray(static_cast<size_t>(sampleCount), sizeof(uint64_t)));
+        blocks->sortScratch = static_cast<uint64_t *>(
+            ModuleAllocArray(static_cast<size_t>(sampleCount), sizeof(uint64_t)));
+        if (blocks->sampleOrder == nullptr || blocks->sortScratch == nullptr) return false;
+    }
+    *handleCount = GroupSymSamples(blocks->samples, sampleCount, blocks->sampleOrder,
+                                   blocks->sortScratch, blocks->runs);
+    blocks->ReleaseSortScratch();
+    return true;
+}
+
+// The handles and their refs from the grouped samples, and the room for the list of changed
+// handles. Unlinked, the corner links are not kept.
+bool MakeHandles(int32_t sampleCount, int32_t handleCount, bool linked,
+                 SymCollectBlocks *blocks) {
+    const size_t refTotal = static_cast<size_t>(sampleCount) + static_cast<size_t>(handleCount);
+    blocks->refPool = static_cast<CornerRef *>(ModuleAllocZeroed(refTotal, sizeof(CornerRef)));
+    blocks->handles = static_cast<SymHandle *>(
+        ModuleAllocZeroed(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
+    if (blocks->refPool == nullptr || blocks->handles == nullptr) return false;
+    if (linked) {
+        blocks->refCorners = static_cast<int32_t *>(ModuleAllocArray(refTotal, sizeof(int32_t)));
+        if (blocks->refCorners == nullptr) return false;
+    } else {
+        ModuleFree(blocks->cornerLinks);
+        blocks->cornerLinks = nullptr;
+    }
+    FillSymHandles(blocks->samples, SymSampleOrder{blocks->sampleOrder}, blocks->runs,
+                   handleCount, blocks->handles, blocks->refPool, blocks->refCorners);
+    blocks->changedHandles = static_cast<int32_t *>(
+        ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
+    return blocks->changedHandles != nullptr;
+}
+
 } // namespace
 
 LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
-    const bool ids = UsesIdScans(tool);
     int64_t pointTotal = 0;
     int64_t polygonTotal = 0;
-    if (ids) {
-        edit->idPointScan(edit->state, CountElement<LWPntID>, &pointTotal, OPLYR_FG, EDSCAN_ALL);
-        edit->idPolyScan(edit->state, CountElement<LWPolID>, &polygonTotal, OPLYR_FG, EDSCAN_ALL);
-    } else {
-        edit->pointScan(edit->state, CountElement<const EDPointInfo *>, &pointTotal, OPLYR_FG);
-        edit->polyScan(edit->state, CountElement<const EDPolygonInfo *>, &polygonTotal, OPLYR_FG);
-    }
+    CountForeground(tool, edit, &pointTotal, &polygonTotal);
     if (polygonTotal == 0) return "no selected Pol";
 
     LWID type = 0;
@@ -236,120 +388,20 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     if (currentMap == nullptr) return "no selected UV";
 
     SymCollectBlocks blocks;
-    // The host's text need not outlive this call; later write-backs use our copy.
-    size_t nameLength = strlen(currentMap);
-    blocks.mapName = static_cast<char *>(ModuleAllocArray(nameLength + 1, 1));
-    if (blocks.mapName == nullptr) return "err";
-    memcpy(blocks.mapName, currentMap, nameLength + 1);
-    edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, blocks.mapName);
-
-    const size_t n = static_cast<size_t>(polygonTotal);
-    blocks.polygons = static_cast<LWPolID *>(ModuleAllocArray(n, sizeof(LWPolID)));
-    blocks.cornerCounts = static_cast<int32_t *>(ModuleAllocArray(n + 1, sizeof(int32_t)));
-    if (blocks.polygons == nullptr || blocks.cornerCounts == nullptr) return "err";
-    blocks.cornerCounts[n] = 0;
-
-    SymCollectContext ctx = {edit, blocks.polygons, polygonTotal, blocks.cornerCounts,
-                             nullptr, 0, &blocks.cornerTable, 0, 0, 0};
-    if (ids)
-        edit->idPolyScan(edit->state, CollectPolygonId, &ctx, OPLYR_FG, EDSCAN_ALL);
-    else
-        edit->polyScan(edit->state, CollectPolygonInfo, &ctx, OPLYR_FG);
+    SymCollectContext ctx = {};
+    if (!SelectMapCopy(edit, currentMap, &blocks)) return "err";
+    if (!CollectPolygons(tool, edit, polygonTotal, &blocks, &ctx)) return "err";
     const int64_t kept = ctx.stored;
-    blocks.cornerCounts[kept] = 0; // a host that delivered fewer polygons ends the list early
-
-    const int64_t cornerTotal = ctx.cornerSum;
-    if (!FitsInt32(cornerTotal)) return "err";
-    blocks.corners = static_cast<SymCorner *>(
-        ModuleAllocZeroed(static_cast<size_t>(cornerTotal) + 1, sizeof(SymCorner)));
-    if (blocks.corners == nullptr) return "err";
-    // The corner links hold the list of the corners with values of their own until the
-    // samples are taken from it; then they are filled.
-    blocks.cornerLinks = static_cast<int32_t *>(
-        ModuleAllocArray(static_cast<size_t>(cornerTotal) + 1, sizeof(int32_t)));
-    if (blocks.cornerLinks == nullptr) return "err";
-    WalkCorners(tool, &ctx, kept, blocks.corners, cornerTotal, blocks.cornerLinks);
-
-    const int64_t sampleRoom = ctx.ownValues + pointTotal;
-    if (!FitsInt32(sampleRoom + 1)) return "err";
-    blocks.samples = static_cast<UVSample *>(
-        ModuleAllocZeroed(static_cast<size_t>(sampleRoom) + 1, sizeof(UVSample)));
-    if (blocks.samples == nullptr) return "err";
-    ctx.samples = blocks.samples;
-    ctx.sampleCapacity = sampleRoom;
-    ctx.stored = 0;
-    AppendOwnSamples(&ctx, blocks.corners, blocks.cornerLinks, ctx.ownValues);
+    if (!CollectCorners(tool, kept, &blocks, &ctx)) return "err";
     // The literal APPLY searches the corners and needs no links.
     const bool linked = !UseReferenceAlgorithms();
-    const size_t pairsExpected = static_cast<size_t>(pointTotal + ctx.ownValues);
-    if (linked && !LinkSymCorners(blocks.corners, static_cast<int32_t>(cornerTotal), pairsExpected,
-                                  blocks.cornerLinks, &blocks.cornerTable))
-        return "err";
-    if (ids)
-        edit->idPointScan(edit->state, AppendPointId, &ctx, OPLYR_FG, EDSCAN_ALL);
-    else
-        edit->pointScan(edit->state, AppendPointInfo, &ctx, OPLYR_FG);
+    if (!CollectSamples(tool, edit, pointTotal, linked, &blocks, &ctx)) return "err";
     const int32_t sampleCount = static_cast<int32_t>(ctx.stored);
-    ReleaseSymCornerTable(&blocks.cornerTable); // every sample knows its corner now
-
-    blocks.runs = static_cast<SymRunEntry *>(
-        ModuleAllocZeroed(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
-    if (blocks.runs == nullptr) return "err";
-    // The literal grouping sorts the samples themselves by comparison; the module sorts their
-    // order by radix, which at a million samples costs a fraction of the comparison sorts.
-    if (linked) {
-        blocks.sampleOrder = static_cast<uint64_t *>(
-            ModuleAllocArray(static_cast<size_t>(sampleCount), sizeof(uint64_t)));
-        blocks.sortScratch = static_cast<uint64_t *>(
-            ModuleAllocArray(static_cast<size_t>(sampleCount), sizeof(uint64_t)));
-        if (blocks.sampleOrder == nullptr || blocks.sortScratch == nullptr) return "err";
-    }
-    const int32_t handleCount = GroupSymSamples(blocks.samples, sampleCount, blocks.sampleOrder,
-                                                blocks.sortScratch, blocks.runs);
-    blocks.ReleaseSortScratch();
-    const SymSampleOrder order{blocks.sampleOrder};
-
-    const size_t refTotal = static_cast<size_t>(sampleCount) + static_cast<size_t>(handleCount);
-    blocks.refPool = static_cast<CornerRef *>(ModuleAllocZeroed(refTotal, sizeof(CornerRef)));
-    blocks.handles = static_cast<SymHandle *>(
-        ModuleAllocZeroed(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
-    if (blocks.refPool == nullptr || blocks.handles == nullptr) return "err";
-    if (linked) {
-        blocks.refCorners = static_cast<int32_t *>(ModuleAllocArray(refTotal, sizeof(int32_t)));
-        if (blocks.refCorners == nullptr) return "err";
-    } else {
-        ModuleFree(blocks.cornerLinks);
-        blocks.cornerLinks = nullptr;
-    }
-    FillSymHandles(blocks.samples, order, blocks.runs, handleCount, blocks.handles,
-                   blocks.refPool, blocks.refCorners);
-    blocks.changedHandles = static_cast<int32_t *>(
-        ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
-    if (blocks.changedHandles == nullptr) return "err";
+    int32_t handleCount = 0;
+    if (!GroupSamples(sampleCount, linked, &blocks, &handleCount)) return "err";
+    if (!MakeHandles(sampleCount, handleCount, linked, &blocks)) return "err";
     blocks.ReleaseWork();
-
-    ModuleFree(tool->uvMapName);
-    tool->uvMapName = blocks.mapName;
-    tool->refPool = blocks.refPool;
-    tool->handles = blocks.handles;
-    tool->corners = blocks.corners;
-    tool->polyCornerCounts = blocks.cornerCounts;
-    tool->polygonCount = static_cast<int32_t>(kept);
-    tool->cornerCount = static_cast<int32_t>(cornerTotal);
-    tool->handleCount = handleCount;
-    tool->cornerLinks = blocks.cornerLinks;
-    tool->refCorners = blocks.refCorners;
-    tool->changedHandles = blocks.changedHandles;
-    tool->changedCount = 0;
-    tool->changedSorted = 1;
-    tool->collected = 1;
-    blocks.cornerLinks = nullptr;
-    blocks.refCorners = nullptr;
-    blocks.changedHandles = nullptr;
-    blocks.mapName = nullptr;
-    blocks.refPool = nullptr;
-    blocks.handles = nullptr;
-    blocks.corners = nullptr;
-    blocks.cornerCounts = nullptr;
+    blocks.HandOverTo(tool, static_cast<int32_t>(kept), static_cast<int32_t>(ctx.cornerSum),
+                      handleCount);
     return nullptr;
 }
