@@ -137,7 +137,7 @@ void StorePolygon(SymCollectContext *ctx, LWPolID polygon, int flags, int corner
     ++ctx->stored;
     // The values of their own are counted by the corner walk, which reads every corner
     // anyway: one read per corner instead of two, with the same counts and samples. The
-    // literal pass reads them here as well (and counts them in the walk all the same).
+    // reference pass reads them here as well (and counts them in the walk all the same).
     ctx->cornerSum += cornerCount;
     if (UseReferenceAlgorithms()) {
         MeshEditOp *edit = ctx->edit;
@@ -337,7 +337,7 @@ bool GroupSamples(int32_t sampleCount, bool linked, SymCollectBlocks *blocks,
     blocks->runs = static_cast<SymRunEntry *>(
         ModuleAllocZeroed(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
     if (blocks->runs == nullptr) return false;
-    // The literal grouping sorts the samples themselves by comparison; the module sorts their
+    // The reference grouping sorts the samples themselves by comparison; the module sorts their
     // order by radix, which at a million samples costs a fraction of the comparison sorts.
     if (linked) {
         blocks->sampleOrder = static_cast<uint64_t *>(
@@ -393,7 +393,7 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     if (!CollectPolygons(tool, edit, polygonTotal, &blocks, &ctx)) return "err";
     const int64_t kept = ctx.stored;
     if (!CollectCorners(tool, kept, &blocks, &ctx)) return "err";
-    // The literal APPLY searches the corners and needs no links.
+    // The reference APPLY searches the corners and needs no links.
     const bool linked = !UseReferenceAlgorithms();
     if (!CollectSamples(tool, edit, pointTotal, linked, &blocks, &ctx)) return "err";
     const int32_t sampleCount = static_cast<int32_t>(ctx.stored);
