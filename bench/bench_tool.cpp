@@ -54,7 +54,7 @@ std::vector<Sample> CollectionSamples(const hostsim::Host &host, const hostsim::
     return samples;
 }
 
-// The bytes of the arrays a collection holds at once by the literal algorithm: the polygon
+// The bytes of the arrays a collection holds at once by the reference algorithm: the polygon
 // list, the corner counts, the corners, the samples, the run table, the refs and the handles.
 double PrescribedBytes(const hostsim::Mesh &mesh, int64_t samples, int64_t handles) {
     const double n = double(mesh.polygons.size());
@@ -118,7 +118,7 @@ void CollectHostReads(benchmark::State &state) {
     state.counters["quads"] = double(quads);
 }
 
-// What writing the literal algorithm's arrays costs alone: blocks of their sizes from the
+// What writing the reference algorithm's arrays costs alone: blocks of their sizes from the
 // module's allocator, every byte written, released. Fresh blocks of this size come from the
 // system as untouched pages, so this is mostly the page faults every collection pays.
 void TouchArrays(benchmark::State &state) {
@@ -133,7 +133,7 @@ void TouchArrays(benchmark::State &state) {
     }
     const double bytes =
         PrescribedBytes(host.mesh(), int64_t(CollectionSamples(host, host.mesh()).size()), handles);
-    // One block per array, in the proportions of the literal collection.
+    // One block per array, in the proportions of the reference collection.
     const double n = double(mesh.polygons.size()), corners = 4 * n;
     const double parts[] = {n * 8 + (n + 1) * 4, (corners + 1) * 32};
     for (auto _ : state) {

@@ -14,7 +14,7 @@ PolygonSymmetryJob *JobOf(void *data) { return static_cast<PolygonSymmetryJob *>
 // Below this many source points the ordered search is the quicker one.
 constexpr int32_t kIndexedFrom = 16;
 
-// A job without index slots searches the table in order, as the literal pass does, and so
+// A job without index slots searches the table in order, as the reference pass does, and so
 // does every job for a small source polygon.
 bool UsesIndex(const PolygonSymmetryJob *job) {
     return job->index.slots != nullptr && job->tableCount >= kIndexedFrom &&
@@ -42,7 +42,7 @@ void FillTable(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, 
     // The table holds the largest polygon the size scan saw; points of a polygon that has
     // grown since (a host that miscounts) have no room and cannot be matched.
     const int32_t count = k < job->maxPoints ? k : job->maxPoints;
-    // Entries past count are never searched, so only the literal pass clears them all.
+    // Entries past count are never searched, so only the reference pass clears them all.
     const int32_t cleared = UseReferenceAlgorithms() ? job->maxPoints : count;
     for (int32_t i = 0; i < cleared; ++i) job->table[i] = MirrorEntry{};
     job->tableCount = count;
