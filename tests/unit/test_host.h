@@ -114,6 +114,14 @@ struct Write {
     EDError code; // what the host answered
 };
 
+// One call of a tool's draw, with the values as the tool passed them.
+struct DrawCall {
+    std::string what; // "moveTo", "lineTo", "circle"
+    float p[3];       // moveTo and lineTo
+    double radius;    // circle
+    int flag;
+};
+
 // The symmetry tool, activated against the current simulated host with zeroed records, and
 // played through the entries the activation filled.
 class ToolSession {
@@ -137,7 +145,8 @@ public:
 
     // A build with a fresh edit of the mesh, as the host's tool step does it: the edit is kept
     // only when the tool ends it with done(0), and discarded when the tool leaves it open.
-    // Every write goes to `writes` on its way to the host.
+    // Every write goes to `writes` on its way to the host; a write to a point in `failWrites`
+    // is answered with its code there instead, as a host whose write fails answers it.
     LWError Build() {
         hostsim::Host &host = *hostsim::Host::Current();
         hostsim::Edit *edit = host.BeginEdit(0, false);
@@ -146,10 +155,20 @@ public:
         current_ = this;
         op.pntVMap = PntVMap;
         op.pntVPMap = PntVPMap;
+        const size_t traced = host.log().trace.size();
         LWError problem = record.build(record.instance, &op);
         current_ = nullptr;
         if (edit->IsOpen()) edit->Discard();
         lastDone = edit->Record()["done"];
+        for (const Json &code : lastDone) doneCodes.push_back(code.get<int>());
+        lastScans = 0;
+        const Json &trace = host.log().trace;
+        for (size_t i = traced; i < trace.size(); ++i) {
+            const std::string call = trace[i].value("call", "");
+            if (call == "pointScan" || call == "polyScan" || call == "idPointScan" ||
+                call == "idPolyScan")
+                ++lastScans;
+        }
         return problem;
     }
 
@@ -201,24 +220,45 @@ public:
     // The draw calls in the view along `axis`: "moveTo u v z flag", "circle r flag".
     std::vector<std::string> Draw(int axis) {
         std::vector<std::string> calls;
+        for (const DrawCall &c : DrawCalls(axis)) {
+            if (c.what == "circle") {
+                calls.push_back("circle " + std::to_string(c.radius) + " " + std::to_string(c.flag));
+                continue;
+            }
+            char text[128];
+            std::snprintf(text, sizeof text, "%s %g %g %g %d", c.what.c_str(), c.p[0], c.p[1],
+                          c.p[2], c.flag);
+            calls.push_back(text);
+        }
+        return calls;
+    }
+    std::vector<DrawCall> DrawCalls(int axis) {
+        std::vector<DrawCall> calls;
         LWWireDrawAccess access{};
         access.data = &calls;
         access.moveTo = [](void *d, const float *p, int flag) { Log(d, "moveTo", p, flag); };
         access.lineTo = [](void *d, const float *p, int flag) { Log(d, "lineTo", p, flag); };
         access.circle = [](void *d, double r, int flag) {
-            static_cast<std::vector<std::string> *>(d)->push_back(
-                "circle " + std::to_string(r) + " " + std::to_string(flag));
+            static_cast<std::vector<DrawCall> *>(d)->push_back({"circle", {0, 0, 0}, r, flag});
         };
         access.axis = axis;
         funcs.draw(I(), &access);
         return calls;
+    }
+    // A click on the panel's button `cid`, as the host's XPanel reports it.
+    void Click(uint32_t cid) {
+        hostsim::XPanels::Panel &panel = Panel();
+        panel.buttons.at(cid)(hostsim::Host::Current()->xpanels().IdOf(panel), static_cast<int>(cid));
     }
 
     LWMeshEditTool record{};
     LWToolFuncs funcs{};
     int status = -1;
     std::vector<Write> writes;
-    Json lastDone; // the done codes of the last build's edit
+    std::map<int, EDError> failWrites; // point -> the code its writes are answered with
+    Json lastDone;                     // the done codes of the last build's edit
+    std::vector<int> doneCodes;        // the done codes of every build, in order
+    int lastScans = 0;                 // the scans of the last build
 
 private:
     static inline ToolSession *current_ = nullptr;
@@ -229,9 +269,13 @@ private:
     void *Value(uint32_t vid) { return Panel().get(Panel().instance, vid); }
 
     static void Log(void *d, const char *what, const float *p, int flag) {
-        char text[128];
-        std::snprintf(text, sizeof text, "%s %g %g %g %d", what, p[0], p[1], p[2], flag);
-        static_cast<std::vector<std::string> *>(d)->push_back(text);
+        static_cast<std::vector<DrawCall> *>(d)->push_back({what, {p[0], p[1], p[2]}, 0.0, flag});
+    }
+    static bool Failed(int point, EDError *code) {
+        auto it = current_->failWrites.find(point);
+        if (it == current_->failWrites.end()) return false;
+        *code = it->second;
+        return true;
     }
     static int Index(LWPntID p) {
         auto i = hostsim::Host::Current()->ids().PointIndex(p);
@@ -243,13 +287,16 @@ private:
     }
     static EDError PntVMap(EDStateRef s, LWPntID p, LWID type, const char *name, int dim,
                            const float *uv) {
-        EDError code = current_->original_.pntVMap(s, p, type, name, dim, uv);
+        EDError code = 0;
+        if (!Failed(Index(p), &code)) code = current_->original_.pntVMap(s, p, type, name, dim, uv);
         current_->writes.push_back({Index(p), -1, uv[0], uv[1], code});
         return code;
     }
     static EDError PntVPMap(EDStateRef s, LWPntID p, LWPolID pol, LWID type, const char *name,
                             int dim, const float *uv) {
-        EDError code = current_->original_.pntVPMap(s, p, pol, type, name, dim, uv);
+        EDError code = 0;
+        if (!Failed(Index(p), &code))
+            code = current_->original_.pntVPMap(s, p, pol, type, name, dim, uv);
         current_->writes.push_back({Index(p), Index(pol), uv[0], uv[1], code});
         return code;
     }
