@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "panels.h"
@@ -28,6 +29,9 @@ struct ClassicPanels::Control {
     void *userData = nullptr;
     int drawMode = 0; // 0: never drawn
     bool activated = false;
+    // Every set the module made, in call order, with the value record as it came: the fields
+    // above keep only the outcome, and a unit test also asks what was never set or how often.
+    std::vector<std::pair<int, LWValue>> sets;
 
     Json ValueJson() const {
         if (kind == Kind::Int) return intValue;
@@ -48,6 +52,10 @@ struct ClassicPanels::Panel {
     LWPanKeyFunc *keyCallback = nullptr;
     void *userData = nullptr;
     std::vector<std::unique_ptr<Control>> controls;
+    // What the module did in call order, repeats included (attrs keeps one entry per name):
+    // the attributes it set, and its draws as (control index, mode).
+    std::vector<int> setOrder;
+    std::vector<std::pair<size_t, int>> draws;
 };
 
 } // namespace hostsim

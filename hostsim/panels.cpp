@@ -21,6 +21,10 @@ ClassicPanels::ClassicPanels(Host &host) : host_(host) {
 
 ClassicPanels::~ClassicPanels() = default;
 
+ClassicPanels::Panel *ClassicPanels::LastCreated() {
+    return panels_.empty() ? nullptr : panels_.back().get();
+}
+
 void ClassicPanels::EndStep(const std::string &who) {
     for (auto &p : panels_)
         if (p->step == host_.step() && !p->destroyed)
@@ -97,6 +101,7 @@ const char *AttributeName(int attribute) {
 void ClassicPanels::SetThunk(LWPanelID id, int attribute, void *value) {
     Panel *p = FindPanel(id, "set");
     if (p == nullptr) return;
+    p->setOrder.push_back(attribute);
     Host &host = *Host::Current();
     const char *name = AttributeName(attribute);
     if (name == nullptr) {
@@ -239,7 +244,12 @@ LWControl *ClassicPanels::AddControl(LWPanelID id, const char *type, LWPanContro
 
 void ClassicPanels::DrawControl(LWControl *control, int mode) {
     Control *c = FindControl(control, "draw");
-    if (c != nullptr) c->drawMode = mode;
+    if (c == nullptr) return;
+    c->drawMode = mode;
+    auto &controls = c->panel->controls;
+    size_t index = 0;
+    while (index < controls.size() && controls[index].get() != c) ++index;
+    c->panel->draws.push_back({index, mode});
 }
 
 void ClassicPanels::GetControl(LWControl *control, int attribute, LWValue *value) {
@@ -277,6 +287,7 @@ void ClassicPanels::SetControl(LWControl *control, int attribute, LWValue *value
         host.Violate("nullArgument", "control set with a null value record");
         return;
     }
+    c->sets.push_back({attribute, *value});
     switch (attribute) {
     case CTL_X: c->x = value->intv; break;
     case CTL_Y: c->y = value->intv; break;

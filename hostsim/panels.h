@@ -27,6 +27,8 @@ public:
 
     struct Control;
     struct Panel;
+    // The panel created last while this host lives, destroyed or not; null before the first.
+    Panel *LastCreated();
 
 private:
     static Panel *FindPanel(LWPanelID id, const char *call);

@@ -1,25 +1,25 @@
-// The mirror arithmetic, and the shared body against a minimal fake host for what a scenario
+// The mirror arithmetic, and the shared body against the host simulator for what a scenario
 // cannot show: the centre panel's exact set-up, a host that delivers fewer points than it
 // counted, and allocation failure after a confirmed panel.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/mirror.h"
 #include "commands/mirror_kernel.h"
-#include "fake_panel.h"
 #include "frame/memory.h"
-#include "host_records.h"
 #include "frame/panels.h"
 #include "frame/servers.h"
-#include "platform/shim_control.h"
+#include "test_host.h"
+#include "test_panels.h"
 
 namespace {
+
+using hostsim::Json;
 
 TEST(MirrorComponent, ReflectsInSinglePrecisionWithoutClamping) {
     struct Case {
@@ -75,184 +75,146 @@ TEST(MirrorValue, CopiesTheOtherComponentAndRefusesNonFiniteResults) {
     }
 }
 
-// --- The body against a fake host ------------------------------------------------------
+// --- The body against the host simulator ----------------------------------------------
 
-struct FakeMesh {
-    int counted = 0;                          // what pointCount reports
-    std::vector<std::optional<std::vector<float>>> values; // per point; delivered in order
-    size_t deliver = 0;                       // how many points the scan hands out
-    std::map<int, std::vector<float>> writes; // point index -> written value
-    std::vector<int> done;
-    std::vector<std::string> messages;
-    bool nullRead = false;
-    bool panels = true;
-} mesh;
-
-char tokens[16];
-LWPntID Id(size_t i) { return reinterpret_cast<LWPntID>(&tokens[i]); }
-int Index(LWPntID id) { return static_cast<int>(reinterpret_cast<char *>(id) - tokens); }
-
-fakepanel::Services *panelServices = nullptr;
-
-void Warning(const char *first, const char *) { mesh.messages.push_back(std::string("warning:") + first); }
-void Error(const char *first, const char *) { mesh.messages.push_back(std::string("error:") + first); }
-void Info(const char *first, const char *) { mesh.messages.push_back(std::string("info:") + first); }
-const char *Vmap(int, LWID *) { return "Texture"; }
-LWStateQueryFuncs query = StateQueryWith(Vmap);
-LWMessageFuncs message = MessagesWith(Info, Error, Warning);
-
-void *Global(const char *name, int) {
-    if (!std::strcmp(name, LWSTATEQUERYFUNCS_GLOBAL)) return &query;
-    if (!std::strcmp(name, LWMESSAGEFUNCS_GLOBAL)) return &message;
-    if (!std::strcmp(name, LWPRODUCTINFO_GLOBAL)) return reinterpret_cast<void *>(uintptr_t(3000 << 4));
-    if (!std::strcmp(name, LWPANELFUNCS_GLOBAL) && mesh.panels) return &panelServices->funcs;
-    return nullptr;
-}
-
-MeshEditOp edit;
-
-MeshEditOp *EditBegin(int, int, EDSelectionMode) {
-    edit = MeshEditOp{};
-    edit.done = [](EDStateRef, EDError code, int) { mesh.done.push_back(code); };
-    edit.pointCount = [](EDStateRef, EltOpLayer, int) { return mesh.counted; };
-    edit.pointVSet = [](EDStateRef, void *, LWID, const char *) { return 0; };
-    edit.idPointScan = [](EDStateRef, EDPointIDScanFunc *func, void *data, EltOpLayer, int) -> EDError {
-        for (size_t i = 0; i < mesh.deliver; ++i) func(data, Id(i));
-        return 0;
-    };
-    edit.pointVGet = [](EDStateRef, LWPntID id, float *value) -> int {
-        if (id == nullptr) {
-            mesh.nullRead = true;
-            return 0;
-        }
-        const auto &v = mesh.values.at(Index(id));
-        if (!v) return 0;
-        value[0] = (*v)[0];
-        value[1] = (*v)[1];
-        return 1;
-    };
-    edit.pntVMap = [](EDStateRef, LWPntID id, LWID, const char *, int, const float *value) -> EDError {
-        mesh.writes[Index(id)] = {value[0], value[1]};
-        return 0;
-    };
-    return &edit;
+// A mesh whose points are all selected in index order, each with the given value in the
+// current map "Texture" or none.
+hostsim::Mesh PointsWith(const std::vector<std::optional<hostsim::UV>> &values) {
+    hostsim::Mesh mesh;
+    hostsim::UVMap map;
+    map.name = "Texture";
+    for (uint32_t i = 0; i < values.size(); ++i) {
+        mesh.points.push_back({double(i), 0, 0});
+        mesh.selectedPoints.push_back(i);
+        if (values[i]) map.points.Set(i, *values[i]);
+    }
+    mesh.maps.push_back(map);
+    mesh.currentMap = "Texture";
+    return mesh;
 }
 
 struct MirrorBody : ::testing::Test {
-    fakepanel::Services services;
-    void SetUp() override {
-        mesh = FakeMesh{};
-        panelServices = &services;
-        MirrorCentres[0] = MirrorCentres[1] = 0.5f;
-    }
+    testhost::Globals globals;
+    testpanels::WriteRecorder recorder;
+    void SetUp() override { MirrorCentres[0] = MirrorCentres[1] = 0.5f; }
     void TearDown() override {
         ModuleAllocFailAt(0);
         MirrorCentres[0] = MirrorCentres[1] = 0.5f;
     }
-    void Points(std::vector<std::optional<std::vector<float>>> values) {
-        mesh.values = values;
-        mesh.counted = static_cast<int>(values.size());
-        mesh.deliver = values.size();
+    // The body for `axis` as one step of `host`, the panel's user scripted by `actions` (null:
+    // the panel confirms at once); the step's record. The edits' done codes go to `done`.
+    Json Run(hostsim::Host &host, int axis,
+             const std::vector<hostsim::PanelAction> *actions = nullptr) {
+        host.BeginStep(0, actions);
+        globals.ClearEvents();
+        EXPECT_EQ(SymmetrizePoints(globals.Func(), recorder.Begin(), axis), 0);
+        Json step = host.EndStep("the mirror");
+        for (const Json &edit : step["edits"])
+            for (const Json &code : edit["done"]) done.push_back(code.get<int>());
+        EXPECT_TRUE(host.Violations().empty()) << testhost::ViolationText(host);
+        return step;
     }
+    std::vector<int> done;
 };
 
 TEST_F(MirrorBody, CentrePanelIsBuiltAsTheCommandsAndItsValueBecomesTheCentre) {
-    Points({std::vector<float>{0.2f, 0.7f}, std::vector<float>{0.0f, 0.0f}});
-    services.onOpen = [](fakepanel::Panel &p) {
-        p.controls.at(0)->SetFloat(0.30000001192092896 + 1e-12); // narrowed to 0.3f
-        return 1;
-    };
-    EXPECT_EQ(SymmetrizePoints(Global, EditBegin, 1), 0);
+    hostsim::Host host({}, PointsWith({hostsim::UV{0.2f, 0.7f}, hostsim::UV{0.0f, 0.0f}}));
+    const auto actions = testhost::SetAndConfirm(0, 0.30000001192092896 + 1e-12); // narrowed to 0.3f
+    Json step = Run(host, 1, &actions);
 
-    fakepanel::Panel &p = *services.panel;
+    ASSERT_NE(testpanels::LastPanel(host), nullptr);
+    testpanels::Panel &p = *testpanels::LastPanel(host);
     EXPECT_EQ(p.title, kNameYSymmetrize);
     ASSERT_EQ(p.controls.size(), 1u);
-    fakepanel::Control &field = *p.controls[0];
+    testpanels::Control &field = *p.controls[0];
     EXPECT_EQ(field.type, "FloatControl");
     EXPECT_EQ(field.label, "center V");
-    EXPECT_EQ(field.Find(CTL_X).intv, 20);
-    EXPECT_EQ(field.attributes.count(CTL_Y), 0u);
-    EXPECT_EQ(p.attributeOrder,
+    ASSERT_TRUE(testpanels::LastSet(field, CTL_X).has_value());
+    EXPECT_EQ(testpanels::LastSet(field, CTL_X)->intv, 20);
+    EXPECT_EQ(testpanels::SetCount(field, CTL_Y), 0);
+    EXPECT_EQ(p.setOrder,
               (std::vector<int>{PAN_USERDATA, PAN_USERKEYS, PAN_USEROPEN, PAN_W, PAN_H, PAN_Y, PAN_X}));
-    EXPECT_EQ(p.integers.at(PAN_W), 170);
-    EXPECT_EQ(p.integers.at(PAN_H), 45);
-    EXPECT_EQ(p.integers.at(PAN_X), 800);
-    EXPECT_EQ(p.integers.at(PAN_Y), 415);
-    EXPECT_EQ(p.openFlags, 3);
+    EXPECT_EQ(p.width, 170);
+    EXPECT_EQ(p.height, 45);
+    EXPECT_EQ(p.x, 800);
+    EXPECT_EQ(p.y, 415);
+    ASSERT_EQ(step["panels"].size(), 1u);
+    EXPECT_EQ(step["panels"][0]["flags"], 3);
     EXPECT_TRUE(p.destroyed);
-    EXPECT_EQ(services.funcs.globalFun, Global);
-    EXPECT_EQ(p.KeyHandler(), PanelKeyHandler);
+    EXPECT_EQ(host.panels().Services()->globalFun, globals.Func());
+    EXPECT_EQ(p.keyCallback, PanelKeyHandler);
     // The confirmed value is the Y command's new centre; the X command's stays.
     EXPECT_EQ(MirrorCentres[1], 0.3f);
     EXPECT_EQ(MirrorCentres[0], 0.5f);
-    EXPECT_EQ(mesh.writes.at(1), (std::vector<float>{0.2f, MirrorComponent(0.7f, 0.3f)}));
-    EXPECT_EQ(mesh.done, (std::vector<int>{0}));
+    EXPECT_EQ(recorder.writes.at(1), (std::vector<float>{0.2f, MirrorComponent(0.7f, 0.3f)}));
+    EXPECT_EQ(done, (std::vector<int>{0}));
 }
 
 TEST_F(MirrorBody, FieldOffersTheRememberedCentreWidened) {
-    Points({std::vector<float>{0.2f, 0.7f}, std::nullopt});
+    hostsim::Host host({}, PointsWith({hostsim::UV{0.2f, 0.7f}, std::nullopt}));
     MirrorCentres[0] = 0.1f;
-    double offered = 0;
-    services.onOpen = [&offered](fakepanel::Panel &p) {
-        offered = p.controls.at(0)->Float();
-        return 0;
-    };
-    EXPECT_EQ(SymmetrizePoints(Global, EditBegin, 0), 0);
-    EXPECT_EQ(offered, static_cast<double>(0.1f));
-    EXPECT_EQ(services.panel->controls[0]->label, "center U");
-    EXPECT_TRUE(mesh.writes.empty());
-    EXPECT_EQ(mesh.done, (std::vector<int>{4}));
+    const auto cancel = testpanels::KeysThen({}, false);
+    Json step = Run(host, 0, &cancel);
+    ASSERT_EQ(step["panels"].size(), 1u);
+    const Json &field = step["panels"][0]["controls"][0];
+    EXPECT_EQ(field["initial"].get<double>(), static_cast<double>(0.1f));
+    EXPECT_EQ(field["label"], "center U");
+    EXPECT_TRUE(recorder.writes.empty());
+    EXPECT_EQ(done, (std::vector<int>{4}));
     EXPECT_EQ(MirrorCentres[0], 0.1f);
 }
 
 TEST_F(MirrorBody, PanelThatCannotBeHadEndsTheEdit) {
-    Points({std::vector<float>{0.2f, 0.7f}, std::nullopt});
-    mesh.panels = false;
-    EXPECT_EQ(SymmetrizePoints(Global, EditBegin, 0), 0);
-    mesh.panels = true;
-    services.failCreate = true;
-    EXPECT_EQ(SymmetrizePoints(Global, EditBegin, 0), 0);
-    EXPECT_TRUE(mesh.writes.empty());
-    EXPECT_TRUE(mesh.messages.empty());
-    EXPECT_EQ(mesh.done, (std::vector<int>{4, 4}));
+    hostsim::HostConfig noServices;
+    noServices.missing = {LWPANELFUNCS_GLOBAL};
+    hostsim::HostConfig noPanel;
+    noPanel.panelCreate = false;
+    for (const hostsim::HostConfig &config : {noServices, noPanel}) {
+        hostsim::Host host(config, PointsWith({hostsim::UV{0.2f, 0.7f}, std::nullopt}));
+        Run(host, 0);
+        EXPECT_TRUE(host.log().messages.empty());
+    }
+    EXPECT_TRUE(recorder.writes.empty());
+    EXPECT_EQ(done, (std::vector<int>{4, 4}));
 }
 
 TEST_F(MirrorBody, OnlyThePointsTheHostDeliveredArePaired) {
-    // Five counted, three delivered: the centre and one pair; the missing ones are never read.
-    Points({std::vector<float>{0.25f, 0.0f}, std::vector<float>{0.1f, 0.6f},
-            std::vector<float>{0.0f, 0.0f}, std::vector<float>{0.3f, 0.3f},
-            std::vector<float>{0.0f, 0.0f}});
-    mesh.deliver = 3;
-    EXPECT_EQ(SymmetrizePoints(Global, EditBegin, 0), 0);
-    EXPECT_FALSE(mesh.nullRead);
-    EXPECT_EQ(mesh.writes.size(), 1u);
-    EXPECT_EQ(mesh.writes.at(2), (std::vector<float>{0.4f, 0.6f}));
-    EXPECT_EQ(mesh.done, (std::vector<int>{0}));
-    EXPECT_EQ(MirrorCentres[0], 0.25f);
+    // Five counted, three delivered: the centre and one pair; the missing ones are never read
+    // (the host reports a read of an ID it never gave out).
+    {
+        hostsim::HostConfig config;
+        config.scanShort = 2;
+        hostsim::Host host(config, PointsWith({hostsim::UV{0.25f, 0.0f}, hostsim::UV{0.1f, 0.6f},
+                                               hostsim::UV{0.0f, 0.0f}}));
+        Run(host, 0);
+        EXPECT_EQ(recorder.writes.size(), 1u);
+        EXPECT_EQ(recorder.writes.at(2), (std::vector<float>{0.4f, 0.6f}));
+        EXPECT_EQ(done, (std::vector<int>{0}));
+        EXPECT_EQ(MirrorCentres[0], 0.25f);
+    }
 
     // Three counted, none delivered: there is no centre point to read.
-    mesh = FakeMesh{};
-    Points({std::vector<float>{0.25f, 0.0f}, std::nullopt, std::nullopt});
-    mesh.deliver = 0;
-    EXPECT_EQ(SymmetrizePoints(Global, EditBegin, 0), 0);
-    EXPECT_FALSE(mesh.nullRead);
-    EXPECT_EQ(mesh.messages, (std::vector<std::string>{"warning:no Mapped UV"}));
-    EXPECT_EQ(mesh.done, (std::vector<int>{4}));
+    done.clear();
+    hostsim::HostConfig config;
+    config.scanShort = 3;
+    hostsim::Mesh mesh = PointsWith({hostsim::UV{0.25f, 0.0f}, std::nullopt, std::nullopt});
+    mesh.selectedPoints.clear();
+    hostsim::Host host(config, mesh);
+    Run(host, 0);
+    EXPECT_EQ(testhost::MessageFirsts(host), (std::vector<std::string>{"warning:no Mapped UV"}));
+    EXPECT_EQ(done, (std::vector<int>{4}));
     EXPECT_EQ(MirrorCentres[0], 0.25f); // still the first run's centre
 }
 
 TEST_F(MirrorBody, ListAllocationFailureAfterAConfirmedPanelKeepsTheNewCentre) {
-    Points({std::vector<float>{0.2f, 0.7f}, std::nullopt});
-    services.onOpen = [](fakepanel::Panel &p) {
-        p.controls.at(0)->SetFloat(0.75);
-        return 1;
-    };
+    hostsim::Host host({}, PointsWith({hostsim::UV{0.2f, 0.7f}, std::nullopt}));
+    const auto actions = testhost::SetAndConfirm(0, 0.75);
     ModuleAllocFailAt(1);
     long live = ModuleAllocLive();
-    EXPECT_EQ(SymmetrizePoints(Global, EditBegin, 0), 0);
-    EXPECT_EQ(mesh.messages, (std::vector<std::string>{"error:err"}));
-    EXPECT_TRUE(mesh.writes.empty());
-    EXPECT_EQ(mesh.done, (std::vector<int>{4}));
+    Run(host, 0, &actions);
+    EXPECT_EQ(testhost::MessageFirsts(host), (std::vector<std::string>{"error:err"}));
+    EXPECT_TRUE(recorder.writes.empty());
+    EXPECT_EQ(done, (std::vector<int>{4}));
     EXPECT_EQ(MirrorCentres[0], 0.75f);
     EXPECT_EQ(ModuleAllocLive(), live);
 }

@@ -4,32 +4,48 @@
 #include <utility>
 #include <vector>
 
-#include "fake_panel.h"
 #include "frame/panels.h"
 #include "platform/shim_control.h"
+#include "test_host.h"
+#include "test_panels.h"
 
 namespace {
 
-using fakepanel::Panel;
-using fakepanel::Services;
+using testpanels::DrawsOf;
+using testpanels::Json;
+using testpanels::LastSet;
+using testpanels::SetCount;
 
-// A panel of the given kind with n controls, its context attached and its callbacks installed
-// as every option panel does it.
+const char *kItems[] = {"0", "1", "2", "3", "4", nullptr};
+
+// A panel of the given kind with n choice controls on a host of its own, its context attached
+// and its callbacks installed as every option panel does it.
 struct KeyedPanel {
-    Services services;
-    Panel *panel;
+    hostsim::Host host{hostsim::HostConfig{}, hostsim::Mesh{}};
+    LWPanelFuncs *funcs = host.panels().Services();
+    LWPanelID id = funcs->create("test", nullptr);
     LWControl *handles[4] = {};
     PanelContext context = {};
 
     KeyedPanel(PanelKind kind, size_t n) {
-        panel = &services.MakePanel(n);
-        for (size_t i = 0; i < n; ++i) handles[i] = panel->Handle(i);
+        LWPanControlDesc desc{};
+        desc.choice.type = DESC_CHOICE;
+        desc.choice.items = kItems;
+        for (size_t i = 0; i < n; ++i) handles[i] = funcs->addControl(id, "ChoiceControl", &desc, "");
         context.controls = handles;
         context.kind = kind;
-        AttachPanelContext(&services.funcs, nullptr, &context);
-        InstallPanelCallbacks(&services.funcs, panel->Id(), PanelKeyHandler);
+        AttachPanelContext(funcs, nullptr, &context);
+        InstallPanelCallbacks(funcs, id, PanelKeyHandler);
     }
-    fakepanel::Control &Control(size_t i) { return *panel->controls.at(i); }
+    testpanels::Panel &Record() { return *testpanels::LastPanel(host); }
+    testpanels::Control &Control(size_t i) { return testpanels::RecordOf(handles[i]); }
+    int32_t Int(size_t i) { return testpanels::Int(handles[i]); }
+    void SetInt(size_t i, int32_t value) { testpanels::SetInt(handles[i], value); }
+    // The user presses `key` while the panel is open: whether the module claimed it.
+    int Key(uint32_t key) { return Press(key)["keys"][0]["handled"].get<int>(); }
+    // The host's record of the opening in which the user pressed `key` and then cancelled.
+    Json Press(uint32_t key) { return testpanels::PressKeys(host, id, {key}); }
+    static bool Closed(const Json &opening) { return !opening["unplayed"].empty(); }
 };
 
 TEST(PanelKeyHandler, ClaimsExactlyTheTableKeysForEveryKind) {
@@ -39,13 +55,15 @@ TEST(PanelKeyHandler, ClaimsExactlyTheTableKeysForEveryKind) {
     for (PanelKind kind : {AlignPanel, ValuePanel, TwoChoicePanel}) {
         for (uint32_t key : claimed) {
             KeyedPanel p(kind, 4);
-            EXPECT_EQ(p.panel->Key(key), 1) << "kind " << kind << " key " << key;
-            EXPECT_EQ(p.panel->Key(key | 0xABCD0000u), 1) << "kind " << kind << " key " << key;
+            EXPECT_EQ(p.Key(key), 1) << "kind " << kind << " key " << key;
+            EXPECT_EQ(p.Key(key | 0xABCD0000u), 1) << "kind " << kind << " key " << key;
         }
         for (uint32_t key : unclaimed) {
             KeyedPanel p(kind, 4);
-            EXPECT_EQ(p.panel->Key(key), 0) << "kind " << kind << " key " << key;
-            EXPECT_FALSE(p.panel->closed);
+            Json opening = p.Press(key);
+            EXPECT_EQ(opening["keys"][0]["handled"], 0) << "kind " << kind << " key " << key;
+            EXPECT_FALSE(KeyedPanel::Closed(opening));
+            EXPECT_EQ(opening["result"], 0); // the user's Cancel was played
         }
     }
 }
@@ -54,8 +72,7 @@ TEST(PanelKeyHandler, EnterAndDCloseEveryPanel) {
     for (PanelKind kind : {AlignPanel, ValuePanel, TwoChoicePanel})
         for (uint32_t key : {13u, 100u, 0x70000u | 13u}) {
             KeyedPanel p(kind, 4);
-            p.panel->Key(key);
-            EXPECT_TRUE(p.panel->closed) << "kind " << kind << " key " << key;
+            EXPECT_TRUE(KeyedPanel::Closed(p.Press(key))) << "kind " << kind << " key " << key;
         }
 }
 
@@ -64,20 +81,22 @@ TEST(PanelKeyHandler, TabActivatesTheFieldOfTheKind) {
     // "Orth" and "Each" where both are ghosted.
     for (int32_t mode = 0; mode <= 4; ++mode) {
         KeyedPanel p(AlignPanel, 4);
-        p.Control(0).SetInt(mode);
-        p.panel->Key(9);
-        EXPECT_EQ(p.Control(1).activations, mode == 1 ? 0 : 1) << "mode " << mode;
-        EXPECT_EQ(p.Control(2).activations, mode == 1 ? 1 : 0) << "mode " << mode;
-        EXPECT_EQ(p.Control(mode == 1 ? 2 : 1).Find(CTL_ACTIVATE).intv, 0);
-        EXPECT_EQ(p.Control(0).activations + p.Control(3).activations, 0);
+        p.SetInt(0, mode);
+        p.Key(9);
+        EXPECT_EQ(SetCount(p.Control(1), CTL_ACTIVATE), mode == 1 ? 0 : 1) << "mode " << mode;
+        EXPECT_EQ(SetCount(p.Control(2), CTL_ACTIVATE), mode == 1 ? 1 : 0) << "mode " << mode;
+        auto activation = LastSet(p.Control(mode == 1 ? 2 : 1), CTL_ACTIVATE);
+        ASSERT_TRUE(activation.has_value()) << "mode " << mode;
+        EXPECT_EQ(activation->intv, 0);
+        EXPECT_EQ(SetCount(p.Control(0), CTL_ACTIVATE) + SetCount(p.Control(3), CTL_ACTIVATE), 0);
     }
     KeyedPanel value(ValuePanel, 1);
-    value.panel->Key(9);
-    EXPECT_EQ(value.Control(0).activations, 1);
+    value.Key(9);
+    EXPECT_EQ(SetCount(value.Control(0), CTL_ACTIVATE), 1);
 
     KeyedPanel two(TwoChoicePanel, 2);
-    two.panel->Key(9);
-    EXPECT_EQ(two.Control(0).activations + two.Control(1).activations, 0);
+    two.Key(9);
+    EXPECT_EQ(SetCount(two.Control(0), CTL_ACTIVATE) + SetCount(two.Control(1), CTL_ACTIVATE), 0);
 }
 
 TEST(PanelKeyHandler, DigitsPickTheAlignModeAndRedrawItsFields) {
@@ -92,45 +111,46 @@ TEST(PanelKeyHandler, DigitsPickTheAlignModeAndRedrawItsFields) {
     };
     for (const Case &c : cases) {
         KeyedPanel p(AlignPanel, 4);
-        p.Control(0).SetInt(2);
-        p.panel->Key(c.key);
-        EXPECT_EQ(p.Control(0).Int(), c.mode) << "key " << c.key;
-        EXPECT_EQ(p.Control(0).Find(CTL_VALUE).type, LWT_INTEGER);
-        ASSERT_EQ(p.Control(1).draws.size(), 1u) << "key " << c.key;
-        ASSERT_EQ(p.Control(2).draws.size(), 1u) << "key " << c.key;
-        EXPECT_EQ(p.Control(1).LastDraw(), c.drawU) << "key " << c.key;
-        EXPECT_EQ(p.Control(2).LastDraw(), c.drawV) << "key " << c.key;
-        EXPECT_TRUE(p.Control(0).draws.empty() && p.Control(3).draws.empty());
+        p.SetInt(0, 2);
+        p.Key(c.key);
+        EXPECT_EQ(p.Int(0), c.mode) << "key " << c.key;
+        EXPECT_EQ(LastSet(p.Control(0), CTL_VALUE)->type, LWT_INTEGER);
+        const std::vector<int> u = DrawsOf(p.Record(), 1), v = DrawsOf(p.Record(), 2);
+        ASSERT_EQ(u.size(), 1u) << "key " << c.key;
+        ASSERT_EQ(v.size(), 1u) << "key " << c.key;
+        EXPECT_EQ(u.back(), c.drawU) << "key " << c.key;
+        EXPECT_EQ(v.back(), c.drawV) << "key " << c.key;
+        EXPECT_TRUE(DrawsOf(p.Record(), 0).empty() && DrawsOf(p.Record(), 3).empty());
     }
     // Elsewhere the digits are claimed but change nothing.
     for (PanelKind kind : {ValuePanel, TwoChoicePanel}) {
         KeyedPanel p(kind, 2);
-        p.Control(0).SetInt(1);
-        p.panel->Key('4');
-        EXPECT_EQ(p.Control(0).Int(), 1);
-        EXPECT_TRUE(p.Control(0).draws.empty() && p.Control(1).draws.empty());
+        p.SetInt(0, 1);
+        p.Key('4');
+        EXPECT_EQ(p.Int(0), 1);
+        EXPECT_TRUE(p.Record().draws.empty());
     }
 }
 
 TEST(PanelKeyHandler, QAndWToggleOnlyTheTwoChoicePanel) {
     KeyedPanel two(TwoChoicePanel, 2);
-    two.Control(0).SetInt(0);
-    two.Control(1).SetInt(1);
-    two.panel->Key('q');
-    EXPECT_EQ(two.Control(0).Int(), 1);
-    EXPECT_EQ(two.Control(1).Int(), 1);
-    two.panel->Key('w');
-    two.panel->Key('q');
-    EXPECT_EQ(two.Control(0).Int(), 0);
-    EXPECT_EQ(two.Control(1).Int(), 0);
-    EXPECT_TRUE(two.Control(0).draws.empty() && two.Control(1).draws.empty());
+    two.SetInt(0, 0);
+    two.SetInt(1, 1);
+    two.Key('q');
+    EXPECT_EQ(two.Int(0), 1);
+    EXPECT_EQ(two.Int(1), 1);
+    two.Key('w');
+    two.Key('q');
+    EXPECT_EQ(two.Int(0), 0);
+    EXPECT_EQ(two.Int(1), 0);
+    EXPECT_TRUE(two.Record().draws.empty());
 
     for (PanelKind kind : {AlignPanel, ValuePanel}) {
         KeyedPanel p(kind, 4);
-        for (size_t i = 0; i < 4; ++i) p.Control(i).SetInt(0);
-        p.panel->Key('q');
-        p.panel->Key('w');
-        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(p.Control(i).Int(), 0) << "kind " << kind;
+        for (size_t i = 0; i < 4; ++i) p.SetInt(i, 0);
+        p.Key('q');
+        p.Key('w');
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(p.Int(i), 0) << "kind " << kind;
     }
 }
 
@@ -140,11 +160,11 @@ TEST(UpdateValueControls, DrawsUThenVForEachMode) {
                                 {DR_GHOST, DR_GHOST}};
     for (int32_t mode = 0; mode <= 4; ++mode) {
         KeyedPanel p(AlignPanel, 4);
-        p.Control(0).SetInt(mode);
+        p.SetInt(0, mode);
         UpdateValueControls(p.handles[0], &p.context);
         const std::vector<std::pair<size_t, int>> drawn = {{1, expected[mode][0]},
                                                            {2, expected[mode][1]}};
-        EXPECT_EQ(p.panel->drawLog, drawn) << "mode " << mode;
+        EXPECT_EQ(p.Record().draws, drawn) << "mode " << mode;
     }
 }
 
@@ -178,41 +198,49 @@ TEST(PanelOpenHandler, AppliesTheContextsXWhenThePanelOpens) {
     KeyedPanel p(ValuePanel, 1);
     p.context.x = -37;
     p.context.y = 415;
-    EXPECT_EQ(p.panel->integers.count(PAN_X), 0u);
-    p.services.funcs.open(p.panel->Id(), PANF_BLOCKING | PANF_CANCEL);
-    EXPECT_EQ(p.panel->integers.at(PAN_X), -37);
-    EXPECT_EQ(p.panel->integers.count(PAN_Y), 0u); // y is the command's to set, before open
+    EXPECT_FALSE(p.Record().attrs.contains("x"));
+    p.funcs->open(p.id, PANF_BLOCKING | PANF_CANCEL);
+    EXPECT_EQ(p.Record().attrs["x"], -37);
+    EXPECT_EQ(p.Record().x, -37);
+    EXPECT_FALSE(p.Record().attrs.contains("y")); // y is the command's to set, before open
 }
 
 TEST(PanelHelpers, ContextReachesTheCallbacksThroughTheServicesRecord) {
     KeyedPanel p(AlignPanel, 4);
     GlobalFunc *global = [](const char *, int) -> void * { return nullptr; };
-    AttachPanelContext(&p.services.funcs, global, &p.context);
-    EXPECT_EQ(p.services.funcs.globalFun, global);
-    EXPECT_EQ(p.services.funcs.user_data, &p.context);
+    AttachPanelContext(p.funcs, global, &p.context);
+    EXPECT_EQ(p.funcs->globalFun, global);
+    EXPECT_EQ(p.funcs->user_data, &p.context);
     // User data, then the key callback, then the open callback.
-    EXPECT_EQ(p.panel->attributeOrder, (std::vector<int>{PAN_USERDATA, PAN_USERKEYS, PAN_USEROPEN}));
-    EXPECT_EQ(p.panel->pointers.at(PAN_USERDATA), &p.services.funcs);
-    EXPECT_EQ(p.panel->KeyHandler(), PanelKeyHandler);
-    EXPECT_EQ(p.panel->OpenHandler(), PanelOpenHandler);
+    EXPECT_EQ(p.Record().setOrder, (std::vector<int>{PAN_USERDATA, PAN_USERKEYS, PAN_USEROPEN}));
+    EXPECT_EQ(p.Record().userData, p.funcs);
+    EXPECT_EQ(p.Record().keyCallback, PanelKeyHandler);
+    EXPECT_EQ(p.Record().openCallback, PanelOpenHandler);
 
-    fakepanel::Control &c = p.Control(0);
+    testpanels::Control &c = p.Control(0);
     SetControlEvent(p.handles[0], &p.context, UpdateValueControls);
-    EXPECT_EQ(c.Find(CTL_USERDATA).ptr, &p.context);
-    EXPECT_EQ(c.Find(CTL_USEREVENT).ptr, reinterpret_cast<void *>(UpdateValueControls));
+    EXPECT_EQ(c.userData, &p.context);
+    EXPECT_EQ(c.event, UpdateValueControls);
+    EXPECT_TRUE(p.host.Violations().empty()) << testhost::ViolationText(p.host);
 }
 
 TEST(PanelHelpers, ValueRecordsCarryTheirType) {
     KeyedPanel p(ValuePanel, 1);
-    fakepanel::Control &c = p.Control(0);
-    SetControlFloat(p.handles[0], CTL_VALUE, 0.1);
-    EXPECT_EQ(c.Find(CTL_VALUE).type, LWT_FLOAT);
-    EXPECT_EQ(GetControlFloat(p.handles[0], CTL_VALUE), 0.1);
-    SetControlInt(p.handles[0], CTL_X, -20);
-    EXPECT_EQ(c.Find(CTL_X).type, LWT_INTEGER);
-    EXPECT_EQ(GetControlInt(p.handles[0], CTL_X), -20);
-    SetPanelInt(&p.services.funcs, p.panel->Id(), PAN_W, 170);
-    EXPECT_EQ(p.panel->integers.at(PAN_W), 170);
+    LWPanControlDesc desc{};
+    desc.type = DESC_FLOAT;
+    LWControl *field = p.funcs->addControl(p.id, "FloatControl", &desc, "value");
+    ASSERT_NE(field, nullptr);
+    testpanels::Control &c = testpanels::RecordOf(field);
+    SetControlFloat(field, CTL_VALUE, 0.1);
+    EXPECT_EQ(LastSet(c, CTL_VALUE)->type, LWT_FLOAT);
+    EXPECT_EQ(GetControlFloat(field, CTL_VALUE), 0.1);
+    SetControlInt(field, CTL_X, -20);
+    EXPECT_EQ(LastSet(c, CTL_X)->type, LWT_INTEGER);
+    EXPECT_EQ(GetControlInt(field, CTL_X), -20);
+    SetPanelInt(p.funcs, p.id, PAN_W, 170);
+    EXPECT_EQ(p.Record().attrs["width"], 170);
+    EXPECT_EQ(p.Record().width, 170);
+    EXPECT_TRUE(p.host.Violations().empty()) << testhost::ViolationText(p.host);
 }
 
 class ClipboardTest : public ::testing::Test {
