@@ -39,10 +39,18 @@ void ObjGroups(benchmark::State &state, Step step) {
             benchmark::DoNotOptimize(again.mesh.groups.data());
             break;
         }
-        case kSelect: ok = !orbhost::ApplySelection(file.mesh, request); break;
-        case kWriteOver: ok = meshio::EncodeMeshFile(file, meshio::Format::kObj, out, problem); break;
-        case kWriteObj: ok = meshio::WriteObjFresh(file.mesh, out, problem); break;
-        case kWriteLwo2: ok = meshio::EncodeMeshFile(file, meshio::Format::kLwo2, out, problem); break;
+        case kSelect:
+            ok = !orbhost::ApplySelection(file.mesh, request);
+            break;
+        case kWriteOver:
+            ok = meshio::EncodeMeshFile(file, meshio::Format::kObj, out, problem);
+            break;
+        case kWriteObj:
+            ok = meshio::WriteObjFresh(file.mesh, out, problem);
+            break;
+        case kWriteLwo2:
+            ok = meshio::EncodeMeshFile(file, meshio::Format::kLwo2, out, problem);
+            break;
         }
         if (!ok) {
             state.SkipWithError("the step failed");

@@ -11,9 +11,8 @@ namespace bench {
 
 namespace {
 
-const char *const kPointCommands[] = {"UV_SetAlign",  "UV_XSymmetrize", "UV_YSymmetrize",
-                                      "RoundUVValue", "UV_GetLength",   "UV_GetAngle",
-                                      "UV_RotX",      "UV_RotY"};
+const char *const kPointCommands[] = {"UV_SetAlign",  "UV_XSymmetrize", "UV_YSymmetrize", "RoundUVValue",
+                                      "UV_GetLength", "UV_GetAngle",    "UV_RotX",        "UV_RotY"};
 
 // A grid of about N quads with its first N points selected.
 hostsim::Mesh Selected(int64_t points) { return GridMesh(points, points); }

@@ -45,8 +45,7 @@ std::vector<Sample> CollectionSamples(const hostsim::Host &host, const hostsim::
         for (uint32_t point : mesh.polygons[p]) {
             auto it = map.corners.find({p, point});
             if (it != map.corners.end())
-                samples.push_back(
-                    {it->second.u, it->second.v, host.ids().Polygon(p), host.ids().Point(point)});
+                samples.push_back({it->second.u, it->second.v, host.ids().Polygon(p), host.ids().Point(point)});
         }
     map.points.ForEach([&](uint32_t point, const hostsim::UV &uv) {
         samples.push_back({uv.u, uv.v, nullptr, host.ids().Point(point)});
@@ -63,9 +62,8 @@ double PrescribedBytes(const hostsim::Mesh &mesh, int64_t samples, int64_t handl
     const double s = double(samples);
     const double h = double(handles);
     const double pointer = sizeof(void *);
-    return n * pointer + (n + 1) * 4 + (corners + 1) * (16 + 2 * pointer) +
-           (s + 1) * (8 + 2 * pointer) + s * 8 + (s + h) * 2 * pointer + (h + 1) * (16 + pointer) +
-           double(mesh.maps[0].name.size() + 1);
+    return n * pointer + (n + 1) * 4 + (corners + 1) * (16 + 2 * pointer) + (s + 1) * (8 + 2 * pointer) + s * 8 +
+           (s + h) * 2 * pointer + (h + 1) * (16 + pointer) + double(mesh.maps[0].name.size() + 1);
 }
 
 void Collect(benchmark::State &state) {
@@ -131,8 +129,7 @@ void TouchArrays(benchmark::State &state) {
         session.Build();
         handles = session.HandleCount();
     }
-    const double bytes =
-        PrescribedBytes(host.mesh(), int64_t(CollectionSamples(host, host.mesh()).size()), handles);
+    const double bytes = PrescribedBytes(host.mesh(), int64_t(CollectionSamples(host, host.mesh()).size()), handles);
     // One block per array, in the proportions of the reference collection.
     const double n = double(mesh.polygons.size()), corners = 4 * n;
     const double parts[] = {n * 8 + (n + 1) * 4, (corners + 1) * 32};

@@ -47,23 +47,19 @@ std::map<std::string, Figure> ReadFigures(const Json &run) {
     for (const Json &b : run.at("benchmarks")) {
         std::string name = b.value("run_name", b.at("name").get<std::string>());
         const std::string suffix = "/real_time";
-        if (name.size() > suffix.size() &&
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
             name.resize(name.size() - suffix.size());
         const std::string kind = b.value("run_type", "iteration");
         const std::string aggregate = b.value("aggregate_name", "");
-        const int r = kind == "iteration"     ? 1
-                      : aggregate == "min"    ? 3
-                      : aggregate == "median" ? 2
-                                              : 0;
+        const int r = kind == "iteration" ? 1 : aggregate == "min" ? 3 : aggregate == "median" ? 2 : 0;
         if (r == 0 || r <= rank[name]) continue;
         if (b.contains("error_occurred") && b["error_occurred"].get<bool>()) continue;
         Figure f;
         f.ms = ToMs(b.at("real_time").get<double>(), b.value("time_unit", "ns"));
         for (auto &[key, value] : b.items())
-            if (value.is_number() && key != "real_time" && key != "cpu_time" &&
-                key != "iterations" && key != "repetitions" && key != "repetition_index" &&
-                key != "threads" && key != "family_index" && key != "per_family_instance_index")
+            if (value.is_number() && key != "real_time" && key != "cpu_time" && key != "iterations" &&
+                key != "repetitions" && key != "repetition_index" && key != "threads" && key != "family_index" &&
+                key != "per_family_instance_index")
                 f.counters[key] = value;
         figures[name] = f;
         rank[name] = r;
@@ -119,17 +115,13 @@ public:
         }
         const std::string small = std::to_string(grid.front()), large = std::to_string(grid.back());
 
-        Goal apply{"APPLY does not grow with the mesh",
-                   "apply " + large + " / apply " + small + " quads"};
-        apply.value =
-            Need("apply/quads:" + large + "/ref:0").ms / Need("apply/quads:" + small + "/ref:0").ms;
+        Goal apply{"APPLY does not grow with the mesh", "apply " + large + " / apply " + small + " quads"};
+        apply.value = Need("apply/quads:" + large + "/ref:0").ms / Need("apply/quads:" + small + "/ref:0").ms;
         apply.limit = 2.0;
         goals.push_back(apply);
 
-        Goal collect{"collection near a sort of its samples",
-                     "collect / std::sort, " + large + " quads"};
-        collect.value =
-            Need("collect/quads:" + large + "/ref:0").ms / Need("sort_samples/quads:" + large).ms;
+        Goal collect{"collection near a sort of its samples", "collect / std::sort, " + large + " quads"};
+        collect.value = Need("collect/quads:" + large + "/ref:0").ms / Need("sort_samples/quads:" + large).ms;
         collect.limit = 1.5;
         goals.push_back(collect);
         // What the collection cannot do without, beside it: the host's reads, and writing the
@@ -138,34 +130,26 @@ public:
         const Figure *reads = Find("collect_host_reads/quads:" + large);
         const Figure *touch = Find("collect_touch_arrays/quads:" + large);
         if (reads != nullptr)
-            goals.push_back(
-                {"  of which the host's reads", "host reads / std::sort", reads->ms / sort});
+            goals.push_back({"  of which the host's reads", "host reads / std::sort", reads->ms / sort});
         if (touch != nullptr)
-            goals.push_back(
-                {"  of which writing the arrays", "arrays written / std::sort", touch->ms / sort});
+            goals.push_back({"  of which writing the arrays", "arrays written / std::sort", touch->ms / sort});
         // What is left is the module's own work: the grouping, the indexes, its other arrays.
         if (reads != nullptr && touch != nullptr)
-            goals.push_back({"  the rest, the module's own work",
-                             "(collect - host reads - arrays written) / std::sort",
-                             (Need("collect/quads:" + large + "/ref:0").ms - reads->ms - touch->ms) /
-                                 sort});
+            goals.push_back({"  the rest, the module's own work", "(collect - host reads - arrays written) / std::sort",
+                             (Need("collect/quads:" + large + "/ref:0").ms - reads->ms - touch->ms) / sort});
 
         // Matching: the largest points per side that both k = 64 and k = 1024 ran at.
         long points = 0;
         for (long pairs : Sizes("sym_pol", "k:1024/pairs"))
-            if (Find("sym_pol/k:64/pairs:" + std::to_string(pairs * 16) + "/ref:0"))
-                points = pairs * 1024;
-        Goal match{"matching linear in k",
-                   "per polygon pair, k 1024 / k 64, " + std::to_string(points) + " points"};
+            if (Find("sym_pol/k:64/pairs:" + std::to_string(pairs * 16) + "/ref:0")) points = pairs * 1024;
+        Goal match{"matching linear in k", "per polygon pair, k 1024 / k 64, " + std::to_string(points) + " points"};
         if (points == 0) {
             std::cerr << "orbbenchcheck: no matching runs at equal points for k = 64 and 1024\n";
             missing_ = true;
         } else {
-            const std::string p1024 = std::to_string(points / 1024),
-                              p64 = std::to_string(points / 64);
-            match.value =
-                (Need("sym_pol/k:1024/pairs:" + p1024 + "/ref:0").ms / double(points / 1024)) /
-                (Need("sym_pol/k:64/pairs:" + p64 + "/ref:0").ms / double(points / 64));
+            const std::string p1024 = std::to_string(points / 1024), p64 = std::to_string(points / 64);
+            match.value = (Need("sym_pol/k:1024/pairs:" + p1024 + "/ref:0").ms / double(points / 1024)) /
+                          (Need("sym_pol/k:64/pairs:" + p64 + "/ref:0").ms / double(points / 64));
         }
         match.limit = 20.0;
         goals.push_back(match);
@@ -174,16 +158,14 @@ public:
         // rotation commands always use the classic scan, the others the ID scan on this host.
         const double ids = Need("host_scan_write/points:" + large).ms;
         const double classic = Need("host_scan_write_classic/points:" + large).ms;
-        for (const char *command :
-             {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize", "RoundUVValue", "UV_GetLength",
-              "UV_GetAngle", "UV_RotX", "UV_RotY"}) {
+        for (const char *command : {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize", "RoundUVValue", "UV_GetLength",
+                                    "UV_GetAngle", "UV_RotX", "UV_RotY"}) {
             const bool classicScan = std::string(command).rfind("UV_Get", 0) == 0 ||
                                      std::string(command).rfind("UV_Rot", 0) == 0;
-            Goal g{std::string(command) + " near the host's own loop",
-                   std::string("/ host scan-and-write") +
-                       (classicScan ? " (classic scan), " : ", ") + large + " points"};
-            g.value = Need(std::string("point/") + command + "/points:" + large).ms /
-                      (classicScan ? classic : ids);
+            Goal g{std::string(command) + " near the host's own loop", std::string("/ host scan-and-write") +
+                                                                           (classicScan ? " (classic scan), " : ", ") +
+                                                                           large + " points"};
+            g.value = Need(std::string("point/") + command + "/points:" + large).ms / (classicScan ? classic : ids);
             g.limit = 1.3;
             goals.push_back(g);
         }
@@ -209,12 +191,9 @@ public:
         std::vector<std::pair<std::string, double>> out;
         for (const auto &[name, fig] : f_) {
             const std::string tag = "/ref:0";
-            if (name.size() < tag.size() ||
-                name.compare(name.size() - tag.size(), tag.size(), tag) != 0)
-                continue;
+            if (name.size() < tag.size() || name.compare(name.size() - tag.size(), tag.size(), tag) != 0) continue;
             const Figure *reference = Find(name.substr(0, name.size() - tag.size()) + "/ref:1");
-            if (reference != nullptr)
-                out.push_back({name.substr(0, name.size() - tag.size()), reference->ms / fig.ms});
+            if (reference != nullptr) out.push_back({name.substr(0, name.size() - tag.size()), reference->ms / fig.ms});
         }
         return out;
     }
@@ -269,12 +248,10 @@ bool Series(const std::string &name, std::string *series, long *size) {
     return *size >= 0;
 }
 
-void WriteTable(const std::string &path, const Checker &checker, const std::vector<Goal> &goals,
-                const Json &context) {
+void WriteTable(const std::string &path, const Checker &checker, const std::vector<Goal> &goals, const Json &context) {
     std::ofstream out(path);
-    out << "Machine: " << context.value("num_cpus", 0) << " cores at "
-        << Fixed(context.value("mhz_per_cpu", 0.0), 0) << " MHz; run of "
-        << context.value("date", "") << ".\n\n";
+    out << "Machine: " << context.value("num_cpus", 0) << " cores at " << Fixed(context.value("mhz_per_cpu", 0.0), 0)
+        << " MHz; run of " << context.value("date", "") << ".\n\n";
     out << "| goal | ratio | figure | limit | |\n|---|---|---:|---:|---|\n";
     for (const Goal &g : goals)
         out << "| " << g.name << " | " << g.ratio << " | " << Fixed(g.value, 2) << " | "
@@ -286,8 +263,7 @@ void WriteTable(const std::string &path, const Checker &checker, const std::vect
     out << "\nThe reference algorithms against the module's own (time of the reference ÷ time of the "
            "module's):\n\n"
         << "| benchmark | speed-up |\n|---|---:|\n";
-    for (const auto &[name, ratio] : checker.SpeedUps())
-        out << "| " << name << " | " << Fixed(ratio, 1) << "x |\n";
+    for (const auto &[name, ratio] : checker.SpeedUps()) out << "| " << name << " | " << Fixed(ratio, 1) << "x |\n";
     out << "\nEvery figure (real time per run, the least of the repetitions):\n\n| benchmark | "
            "time | counters "
            "|\n|---|---:|---|\n";
@@ -295,10 +271,9 @@ void WriteTable(const std::string &path, const Checker &checker, const std::vect
         std::string counters;
         for (const char *key : {"samples", "handles", "peak_ratio", "changed", "point_pairs"})
             if (fig.counters.contains(key))
-                counters +=
-                    std::string(counters.empty() ? "" : ", ") + key + " " +
-                    (std::string(key) == "peak_ratio" ? Fixed(fig.counters[key].get<double>(), 3)
-                                                      : Fixed(fig.counters[key].get<double>(), 0));
+                counters += std::string(counters.empty() ? "" : ", ") + key + " " +
+                            (std::string(key) == "peak_ratio" ? Fixed(fig.counters[key].get<double>(), 3)
+                                                              : Fixed(fig.counters[key].get<double>(), 0));
         out << "| " << name << " | " << Time(fig.ms) << " | " << counters << " |\n";
     }
 }
@@ -306,8 +281,7 @@ void WriteTable(const std::string &path, const Checker &checker, const std::vect
 // The plot's panels: which families each one shows.
 std::string Panel(const std::string &series) {
     if (series.rfind("point/", 0) == 0 || series.rfind("host_scan_write", 0) == 0) return "points";
-    if (series.rfind("collect", 0) == 0 || series.rfind("sort_samples", 0) == 0)
-        return "collection";
+    if (series.rfind("collect", 0) == 0 || series.rfind("sort_samples", 0) == 0) return "collection";
     if (series.rfind("apply", 0) == 0) return "apply";
     if (series.rfind("write_back", 0) == 0) return "write_back";
     if (series.rfind("sym_pol", 0) == 0) return "sym_pol";
@@ -345,8 +319,7 @@ int main(int argc, char **argv) {
             *value = arg.substr(prefix.size());
             return true;
         };
-        if (take("--table", &table) || take("--data", &data) || take("--enforce", &enforce))
-            continue;
+        if (take("--table", &table) || take("--data", &data) || take("--enforce", &enforce)) continue;
         if (!arg.empty() && arg[0] != '-' && input.empty()) {
             input = arg;
             continue;
@@ -373,11 +346,10 @@ int main(int argc, char **argv) {
     bool failed = false;
     for (const Goal &g : goals) {
         if (g.limit == 0)
-            std::printf("%-7s %-40s %6.2f              %s\n", "", g.name.c_str(), g.value,
-                        g.ratio.c_str());
+            std::printf("%-7s %-40s %6.2f              %s\n", "", g.name.c_str(), g.value, g.ratio.c_str());
         else
-            std::printf("%-7s %-40s %6.2f (limit %.1f)  %s\n", g.Met() ? "met" : "MISSED",
-                        g.name.c_str(), g.value, g.limit, g.ratio.c_str());
+            std::printf("%-7s %-40s %6.2f (limit %.1f)  %s\n", g.Met() ? "met" : "MISSED", g.name.c_str(), g.value,
+                        g.limit, g.ratio.c_str());
         if (!g.Met() && (enforce == "all" || (enforce == "memory" && g.memory))) failed = true;
     }
     for (const auto &[name, ratio] : checker.SpeedUps())

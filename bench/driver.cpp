@@ -37,8 +37,7 @@ void *ToolGlobal(const char *name, int useMode) {
 
 ActivateFunc *FindActivation(const char *className, const char *name) {
     for (const ServerRecord *s = Servers(); s->name != nullptr; ++s)
-        if (std::strcmp(s->className, className) == 0 && std::strcmp(s->name, name) == 0)
-            return s->activate;
+        if (std::strcmp(s->className, className) == 0 && std::strcmp(s->name, name) == 0) return s->activate;
     std::fprintf(stderr, "the module has no %s server %s\n", className, name);
     std::abort();
 }
@@ -156,27 +155,32 @@ int64_t ScanAndWrite(hostsim::Host &host, bool classic) {
     std::vector<Found> found;
     found.reserve(size_t(n));
     if (classic) {
-        edit->pointScan(edit->state, [](void *data, const EDPointInfo *info) -> EDError {
-            if ((info->flags & EDDF_SELECT) && info->vmapVec != nullptr)
-                static_cast<std::vector<Found> *>(data)->push_back(
-                    {info->pnt, {info->vmapVec[0], info->vmapVec[1]}});
-            return 0;
-        }, &found, OPLYR_FG);
+        edit->pointScan(
+            edit->state,
+            [](void *data, const EDPointInfo *info) -> EDError {
+                if ((info->flags & EDDF_SELECT) && info->vmapVec != nullptr)
+                    static_cast<std::vector<Found> *>(data)->push_back(
+                        {info->pnt, {info->vmapVec[0], info->vmapVec[1]}});
+                return 0;
+            },
+            &found, OPLYR_FG);
     } else {
         std::vector<LWPntID> points;
         points.reserve(size_t(n));
-        edit->idPointScan(edit->state, [](void *data, LWPntID point) -> EDError {
-            static_cast<std::vector<LWPntID> *>(data)->push_back(point);
-            return 0;
-        }, &points, OPLYR_FG, 1);
+        edit->idPointScan(
+            edit->state,
+            [](void *data, LWPntID point) -> EDError {
+                static_cast<std::vector<LWPntID> *>(data)->push_back(point);
+                return 0;
+            },
+            &points, OPLYR_FG, 1);
         for (LWPntID point : points) {
             Found f{point, {0, 0}};
             if (edit->pointVGet(edit->state, point, f.uv) != 0) found.push_back(f);
         }
     }
     int64_t written = 0;
-    for (const Found &f : found)
-        written += edit->pntVMap(edit->state, f.point, LWVMAP_TXUV, map, 2, f.uv) == 0;
+    for (const Found &f : found) written += edit->pntVMap(edit->state, f.point, LWVMAP_TXUV, map, 2, f.uv) == 0;
     edit->done(edit->state, EDERR_NONE, 0);
     host.EndStep("the host");
     return written;

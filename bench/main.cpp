@@ -45,10 +45,9 @@ bool TakeSize(const char *arg, const char *flag, int64_t *value) {
 int main(int argc, char **argv) {
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
-        if (i > 0 &&
-            (TakeSize(argv[i], "--orb_max_quads", &bench::RunSizes().maxQuads) ||
-             TakeSize(argv[i], "--orb_max_mirror_points", &bench::RunSizes().maxMirrorPoints) ||
-             TakeSize(argv[i], "--orb_max_file_scale", &bench::RunSizes().maxFileScale)))
+        if (i > 0 && (TakeSize(argv[i], "--orb_max_quads", &bench::RunSizes().maxQuads) ||
+                      TakeSize(argv[i], "--orb_max_mirror_points", &bench::RunSizes().maxMirrorPoints) ||
+                      TakeSize(argv[i], "--orb_max_file_scale", &bench::RunSizes().maxFileScale)))
             continue;
         rest.push_back(argv[i]);
     }

@@ -50,8 +50,7 @@ hostsim::Mesh GridMesh(int64_t quads, int64_t selected) {
         }
     m.maps.push_back(std::move(map));
     m.currentMap = "Texture";
-    for (int64_t p = 0; p < selected && p < int64_t(m.points.size()); ++p)
-        m.selectedPoints.push_back(uint32_t(p));
+    for (int64_t p = 0; p < selected && p < int64_t(m.points.size()); ++p) m.selectedPoints.push_back(uint32_t(p));
     return m;
 }
 
@@ -88,8 +87,7 @@ hostsim::Mesh MirrorMesh(int64_t pairs, int32_t k) {
         const uint32_t s = uint32_t(m.polygons.size());
         m.polygons.push_back(source);
         m.polygons.push_back(target);
-        for (int32_t i = 0; i < k; i += 10)
-            map.corners[{s + 1, target[size_t(i)]}] = hostsim::UV{0.0f, 0.0f};
+        for (int32_t i = 0; i < k; i += 10) map.corners[{s + 1, target[size_t(i)]}] = hostsim::UV{0.0f, 0.0f};
         m.selectedPolygons.push_back(s);
         m.selectedPolygons.push_back(s + 1);
     }

@@ -92,8 +92,7 @@ EDError RunAlignMode(const AlignState &state, int32_t count) {
         }
         return EDERR_NONE;
     case AlignUV:
-        for (int32_t i = 0; i < count; ++i)
-            WriteFiniteUV(state.edit, state.points[i], state.uvMap, state.uv);
+        for (int32_t i = 0; i < count; ++i) WriteFiniteUV(state.edit, state.points[i], state.uvMap, state.uv);
         return EDERR_NONE;
     case AlignOrth:
         return AlignOrthogonally(state, count);

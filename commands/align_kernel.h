@@ -47,8 +47,7 @@ inline bool MakeOrthLine(const float a[2], const float b[2], OrthLine *line) {
 // The orthogonal projection of p onto the line, narrowed to float once per component.
 // False, leaving q alone, when it is not finite (a point whose own value is not a number).
 inline bool ProjectOntoLine(const OrthLine &line, const float p[2], float q[2]) {
-    double t = ((static_cast<double>(p[1]) - line.av) * line.dv +
-                (static_cast<double>(p[0]) - line.au) * line.du) *
+    double t = ((static_cast<double>(p[1]) - line.av) * line.dv + (static_cast<double>(p[0]) - line.au) * line.du) *
                line.r;
     float qu = static_cast<float>(line.au + t * line.du);
     float qv = static_cast<float>(line.av + t * line.dv);

@@ -19,14 +19,22 @@ constexpr PanelSize kAlignPanelSize = {240, 60};
 const char *kModeItems[] = {" U", " V", "U&V", "Orth", "Each", nullptr};
 
 const PanelControlRow kAlignLayout[kAlignControls] = {
-    {.type = PanelControlType::Choice, .label = "", .items = kModeItems, .x = 3, .y = 0,
-     .layoutWidth = 250},
-    {.type = PanelControlType::Percent, .label = "U", .width = kPercentWidth,
-     .minimum = kPercentMinimum, .maximum = kPercentMaximum, .x = 10, .y = kValueRowY},
-    {.type = PanelControlType::Percent, .label = "V", .width = kPercentWidth,
-     .minimum = kPercentMinimum, .maximum = kPercentMaximum, .x = 108, .y = kValueRowY},
-    {.type = PanelControlType::Button, .label = "ClipBrd", .width = 46, .height = 0, .x = 207,
+    {.type = PanelControlType::Choice, .label = "", .items = kModeItems, .x = 3, .y = 0, .layoutWidth = 250},
+    {.type = PanelControlType::Percent,
+     .label = "U",
+     .width = kPercentWidth,
+     .minimum = kPercentMinimum,
+     .maximum = kPercentMaximum,
+     .x = 10,
      .y = kValueRowY},
+    {.type = PanelControlType::Percent,
+     .label = "V",
+     .width = kPercentWidth,
+     .minimum = kPercentMinimum,
+     .maximum = kPercentMaximum,
+     .x = 108,
+     .y = kValueRowY},
+    {.type = PanelControlType::Button, .label = "ClipBrd", .width = 46, .height = 0, .x = 207, .y = kValueRowY},
 };
 
 void MarkValueChanged(LWControl *control, void *userData) {
@@ -87,20 +95,17 @@ int ShowAlignPanel(GlobalFunc *global, AlignState *state) {
     state->uChanged = 0;
     state->vChanged = 0;
     OptionPanel panel;
-    if (!panel.Build(global, kNameSetAlign, &context, kAlignLayout, kAlignControls, controls))
-        return 0;
+    if (!panel.Build(global, kNameSetAlign, &context, kAlignLayout, kAlignControls, controls)) return 0;
 
     SetControlInt(controls[ModeChoice], CTL_VALUE, ReadAlignMode(RememberedChoices));
     SetControlFloat(controls[UField], CTL_VALUE, static_cast<double>(state->uv[0]) * 100.0);
     SetControlFloat(controls[VField], CTL_VALUE, static_cast<double>(state->uv[1]) * 100.0);
 
     for (LWControl *control : controls) SetControlPointer(control, CTL_USERDATA, &context);
-    SetControlPointer(controls[ModeChoice], CTL_USEREVENT,
-                      reinterpret_cast<void *>(UpdateValueControls));
+    SetControlPointer(controls[ModeChoice], CTL_USEREVENT, reinterpret_cast<void *>(UpdateValueControls));
     SetControlPointer(controls[UField], CTL_USEREVENT, reinterpret_cast<void *>(MarkValueChanged));
     SetControlPointer(controls[VField], CTL_USEREVENT, reinterpret_cast<void *>(MarkValueChanged));
-    SetControlPointer(controls[ClipButton], CTL_USEREVENT,
-                      reinterpret_cast<void *>(CopyAlignValues));
+    SetControlPointer(controls[ClipButton], CTL_USEREVENT, reinterpret_cast<void *>(CopyAlignValues));
     UpdateValueControls(controls[ModeChoice], &context);
 
     int result = panel.Open(PanelKeyHandler, kAlignPanelSize);
@@ -111,9 +116,7 @@ int ShowAlignPanel(GlobalFunc *global, AlignState *state) {
     RememberedChoices = StoreAlignMode(RememberedChoices, mode);
     // An untouched field keeps the first point's value exactly, without the round trip
     // through percent.
-    if (state->uChanged)
-        state->uv[0] = static_cast<float>(0.01 * GetControlFloat(controls[UField], CTL_VALUE));
-    if (state->vChanged)
-        state->uv[1] = static_cast<float>(0.01 * GetControlFloat(controls[VField], CTL_VALUE));
+    if (state->uChanged) state->uv[0] = static_cast<float>(0.01 * GetControlFloat(controls[UField], CTL_VALUE));
+    if (state->vChanged) state->uv[1] = static_cast<float>(0.01 * GetControlFloat(controls[VField], CTL_VALUE));
     return result;
 }

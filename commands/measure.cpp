@@ -42,8 +42,7 @@ int ActivateGetLength(int, GlobalFunc *global, void *local, void *) {
 
     // Points without a value took no entry: the length runs through those that have one, and
     // fewer than two of them measure nothing, as fewer than two selected points do.
-    if (collector.count >= 2)
-        ShowMeasuredValue(global, frame.Message(), PolylineLength(uvs.get(), collector.count));
+    if (collector.count >= 2) ShowMeasuredValue(global, frame.Message(), PolylineLength(uvs.get(), collector.count));
     return AFUNC_OK;
 }
 
@@ -63,7 +62,6 @@ int ActivateGetAngle(int, GlobalFunc *global, void *local, void *) {
 
     // The form follows the points that have a value: two give the angle to U, three the angle
     // at the second; fewer than two measure nothing.
-    if (collector.count >= 2)
-        ShowMeasuredValue(global, frame.Message(), MeasuredAngle(uvs, collector.count));
+    if (collector.count >= 2) ShowMeasuredValue(global, frame.Message(), MeasuredAngle(uvs, collector.count));
     return AFUNC_OK;
 }

@@ -23,8 +23,8 @@ const PanelControlRow kCentreLayouts[2][1] = {
 // Reads the source of each pair and writes its mirror image to the target. Only the points
 // the scan actually stored are paired, so a host that delivered fewer than it counted never
 // makes us touch a null entry.
-void MirrorPairs(MeshEditOp *edit, const char *mapName, const PointCollector &points,
-                 int32_t firstSource, int axis, float centre) {
+void MirrorPairs(MeshEditOp *edit, const char *mapName, const PointCollector &points, int32_t firstSource, int axis,
+                 float centre) {
     for (int32_t s = firstSource; s + 1 < points.count; s += 2) {
         float source[2];
         if (!edit->pointVGet(edit->state, points.entries[s], source)) continue;

@@ -22,8 +22,7 @@ struct Rotation {
 // writes them, all while the entries live. False after the error when they cannot be had.
 bool RotatePoints(CommandFrame &frame, int axis, Rotation *rotation) {
     const int32_t n = frame.Count();
-    ModuleBlock<UVPointEntry, true> entries(
-        ModuleAllocAligned16(static_cast<size_t>(n), sizeof(UVPointEntry)));
+    ModuleBlock<UVPointEntry, true> entries(ModuleAllocAligned16(static_cast<size_t>(n), sizeof(UVPointEntry)));
     if (!entries) {
         frame.Message()->error("err", nullptr);
         return false;
@@ -37,10 +36,9 @@ bool RotatePoints(CommandFrame &frame, int axis, Rotation *rotation) {
     // Fewer than two points with a value give no direction, as fewer than two selected do.
     rotation->theta = 0.0;
     rotation->haveAngle = count >= 2;
-    rotation->defined =
-        rotation->haveAngle &&
-        RotationAngle(axis, static_cast<double>(entries[1].u) - entries[0].u,
-                      static_cast<double>(entries[1].v) - entries[0].v, &rotation->theta);
+    rotation->defined = rotation->haveAngle &&
+                        RotationAngle(axis, static_cast<double>(entries[1].u) - entries[0].u,
+                                      static_cast<double>(entries[1].v) - entries[0].v, &rotation->theta);
     if (!rotation->defined) return true;
     double k, s;
     ModuleSinCos(rotation->theta, &s, &k);

@@ -35,8 +35,7 @@ inline bool RotationAngle(int axis, double dU, double dV, double *theta) {
 
 // One point turned by (k, s) = (cos θ, sin θ) about the pivot (u0, v0), in double, narrowed to
 // float at the end. Returns false, writing nothing, when either result is not finite.
-inline bool RotateAboutPivot(double k, double s, double u0, double v0, float u, float v,
-                             float out[2]) {
+inline bool RotateAboutPivot(double k, double s, double u0, double v0, float u, float v, float out[2]) {
     double a = static_cast<double>(u) - u0;
     double b = static_cast<double>(v) - v0;
     float nu = static_cast<float>((a * k - b * s) + u0);

@@ -25,18 +25,27 @@ constexpr int32_t kRowHeight = 20;
 constexpr PanelSize kRoundPanelSize = {kHostLayout, 100};
 
 const PanelControlRow kRoundLayout[kRoundControls] = {
-    {.type = PanelControlType::Choice, .label = "", .items = kAlignmentItems,
-     .width = kChoiceHorizontal, .x = kChoiceX, .y = 0 * kRowHeight},
-    {.type = PanelControlType::Choice, .label = "", .items = kAxisItems,
-     .width = kChoiceHorizontal, .x = kChoiceX, .y = 1 * kRowHeight},
-    {.type = PanelControlType::Popup, .label = "", .items = kResolutionItems,
-     .width = kPopupWidth, .x = kChoiceX, .y = 2 * kRowHeight},
-    {.type = PanelControlType::Text, .label = "Align :", .items = kNoLines, .x = kLabelX,
+    {.type = PanelControlType::Choice,
+     .label = "",
+     .items = kAlignmentItems,
+     .width = kChoiceHorizontal,
+     .x = kChoiceX,
      .y = 0 * kRowHeight},
-    {.type = PanelControlType::Text, .label = "Axis  :", .items = kNoLines, .x = kLabelX,
+    {.type = PanelControlType::Choice,
+     .label = "",
+     .items = kAxisItems,
+     .width = kChoiceHorizontal,
+     .x = kChoiceX,
      .y = 1 * kRowHeight},
-    {.type = PanelControlType::Text, .label = "Reso. :", .items = kNoLines, .x = kLabelX,
+    {.type = PanelControlType::Popup,
+     .label = "",
+     .items = kResolutionItems,
+     .width = kPopupWidth,
+     .x = kChoiceX,
      .y = 2 * kRowHeight},
+    {.type = PanelControlType::Text, .label = "Align :", .items = kNoLines, .x = kLabelX, .y = 0 * kRowHeight},
+    {.type = PanelControlType::Text, .label = "Axis  :", .items = kNoLines, .x = kLabelX, .y = 1 * kRowHeight},
+    {.type = PanelControlType::Text, .label = "Reso. :", .items = kNoLines, .x = kLabelX, .y = 2 * kRowHeight},
 };
 
 // The panel's own keys: 'a' flips the alignment, 'q' 'w' 'e' pick the axis, '1' to '9' and
@@ -47,8 +56,7 @@ int RoundPanelKeyHandler(LWPanelID panel, void *userData, uint32_t key) {
     uint32_t code = key & 0xFFFFu;
     switch (code) {
     case 'a':
-        SetControlInt(controls[AlignmentChoice], CTL_VALUE,
-                      GetControlInt(controls[AlignmentChoice], CTL_VALUE) ^ 1);
+        SetControlInt(controls[AlignmentChoice], CTL_VALUE, GetControlInt(controls[AlignmentChoice], CTL_VALUE) ^ 1);
         return 1;
     case 'q':
         SetControlInt(controls[AxisChoice], CTL_VALUE, RoundAxisU);
@@ -81,8 +89,7 @@ int ShowRoundPanel(GlobalFunc *global, RoundOptions *options) {
     LWControl *controls[kRoundControls] = {};
     PanelContext context = {controls, nullptr, 0, 0, 0}; // kind unused: the keys are our own
     OptionPanel panel;
-    if (!panel.Build(global, kNameRoundUVValue, &context, kRoundLayout, kRoundControls, controls))
-        return 0;
+    if (!panel.Build(global, kNameRoundUVValue, &context, kRoundLayout, kRoundControls, controls)) return 0;
 
     RoundChoices remembered = ReadRoundChoices(RememberedChoices);
     SetControlInt(controls[AlignmentChoice], CTL_VALUE, remembered.alignment);

@@ -10,8 +10,7 @@
 #include "../frame/remembered.h"
 
 constexpr int32_t kRoundResolutionCount = 10;
-constexpr int32_t kRoundResolutions[kRoundResolutionCount] = {64,   128,  256,  512,  768,
-                                                              1024, 1536, 2048, 3072, 4096};
+constexpr int32_t kRoundResolutions[kRoundResolutionCount] = {64, 128, 256, 512, 768, 1024, 1536, 2048, 3072, 4096};
 
 enum RoundAlignment : int32_t { RoundCenter = 0, RoundBorder = 1 };
 enum RoundAxis : int32_t { RoundAxisU = 0, RoundAxisV = 1, RoundAxisBoth = 2 };
@@ -25,8 +24,8 @@ struct RoundOptions {
 
 // Choices the tables have: what a confirmed panel must give before it is stored or used.
 inline bool AreRoundChoices(const RoundChoices &c) {
-    return (c.alignment == 0 || c.alignment == 1) && c.axis >= 0 && c.axis <= 2 &&
-           c.resolution >= 0 && c.resolution < kRoundResolutionCount;
+    return (c.alignment == 0 || c.alignment == 1) && c.axis >= 0 && c.axis <= 2 && c.resolution >= 0 &&
+           c.resolution < kRoundResolutionCount;
 }
 
 inline RoundOptions MakeRoundOptions(const RoundChoices &c) {

@@ -17,8 +17,7 @@ constexpr int32_t kIndexedFrom = 16;
 // A job without index slots searches the table in order, as the reference pass does, and so
 // does every job for a small source polygon.
 bool UsesIndex(const PolygonSymmetryJob *job) {
-    return job->index.slots != nullptr && job->tableCount >= kIndexedFrom &&
-           !UseReferenceAlgorithms();
+    return job->index.slots != nullptr && job->tableCount >= kIndexedFrom && !UseReferenceAlgorithms();
 }
 
 // The point's value of its own in the polygon, else its shared value; false when it has neither.
@@ -36,8 +35,7 @@ bool InfoPosition(MeshEditOp *edit, LWPntID point, double position[3]) {
 }
 
 // Source polygon: one entry per point, the mirror component negated in the classic variant.
-void FillTable(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, int32_t k,
-               Variant variant) {
+void FillTable(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, int32_t k, Variant variant) {
     MeshEditOp *edit = job->edit;
     // The table holds the largest polygon the size scan saw; points of a polygon that has
     // grown since (a host that miscounts) have no room and cannot be matched.
@@ -67,8 +65,7 @@ void FillTable(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, 
 
 // Target polygon: every point at the mirror position of a source entry takes that entry's UV,
 // in this polygon only where it has a value of its own here, as its shared value otherwise.
-void WriteMatches(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, int32_t k,
-                  Variant variant) {
+void WriteMatches(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, int32_t k, Variant variant) {
     MeshEditOp *edit = job->edit;
     for (int32_t i = 0; i < k; ++i) {
         double q[3];
@@ -90,8 +87,7 @@ void WriteMatches(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *point
     }
 }
 
-void PairStep(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, int32_t k,
-              Variant variant) {
+void PairStep(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, int32_t k, Variant variant) {
     if (points == nullptr || k < 0) k = 0;
     if (job->phase == 0)
         FillTable(job, polygon, points, k, variant);
@@ -103,13 +99,10 @@ void PairStep(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, i
 // The pairing pass over the selected polygons, with the source table and its index for as
 // long as it runs. False, with nothing paired, when either cannot be allocated.
 bool PairSelectedPolygons(PolygonSymmetryJob *job, bool classic) {
-    ModuleBlock<MirrorEntry> table(
-        ModuleAllocZeroed(static_cast<size_t>(job->maxPoints), sizeof(MirrorEntry)));
+    ModuleBlock<MirrorEntry> table(ModuleAllocZeroed(static_cast<size_t>(job->maxPoints), sizeof(MirrorEntry)));
     job->index.capacity = sympol::MirrorIndexCapacity(job->maxPoints);
     ModuleBlock<MirrorSlot> slots(
-        table && job->index.capacity != 0
-            ? ModuleAllocZeroed(job->index.capacity, sizeof(MirrorSlot))
-            : nullptr);
+        table && job->index.capacity != 0 ? ModuleAllocZeroed(job->index.capacity, sizeof(MirrorSlot)) : nullptr);
     if (!table || !slots) return false;
     job->table = table.get();
     job->index.slots = slots.get();
@@ -131,8 +124,7 @@ int RunSymPol(GlobalFunc *global, MeshEditBegin *editBegin) {
 
     MeshEditOp *edit = frame.Edit();
     if (frame.Count() <= 0) return frame.Refuse("Need select CenterPnt");
-    if (edit->polyCount(edit->state, OPLYR_FG, EDCOUNT_SELECT) < 2)
-        return frame.Refuse("Need 2 pol or more");
+    if (edit->polyCount(edit->state, OPLYR_FG, EDCOUNT_SELECT) < 2) return frame.Refuse("Need 2 pol or more");
     frame.SelectMap();
 
     PolygonSymmetryJob job = {};

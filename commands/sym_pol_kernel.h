@@ -38,9 +38,7 @@ inline void ReflectUV(const float source[2], float centre, int32_t uvAxis, float
 }
 
 // Exact equality of two positions, component by component: -0 equals +0, NaN never matches.
-inline bool SamePosition(const double a[3], const double b[3]) {
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
+inline bool SamePosition(const double a[3], const double b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
 // Index of the first of `count` entries whose position equals `position`, or -1.
 inline int32_t FindMirrorEntry(const MirrorEntry *table, int32_t count, const double position[3]) {
@@ -52,8 +50,7 @@ inline int32_t FindMirrorEntry(const MirrorEntry *table, int32_t count, const do
 // Fills an entry's UV from the source point's value; `found` says whether the host had one.
 // A value that is missing, or whose reflection is not a finite pair, leaves the entry without
 // one, so no undefined or non-finite UV ever reaches a target.
-inline void SetEntryUV(MirrorEntry *entry, bool found, const float source[2], float centre,
-                       int32_t uvAxis) {
+inline void SetEntryUV(MirrorEntry *entry, bool found, const float source[2], float centre, int32_t uvAxis) {
     entry->hasValue = 0;
     if (!found) return;
     float uv[2];
@@ -133,8 +130,7 @@ inline void IndexMirrorEntries(MirrorIndex *index, const MirrorEntry *table, int
 }
 
 // The first indexed entry whose position equals `position`, or -1.
-inline int32_t FindIndexedMirrorEntry(const MirrorIndex *index, const MirrorEntry *table,
-                                      const double position[3]) {
+inline int32_t FindIndexedMirrorEntry(const MirrorIndex *index, const MirrorEntry *table, const double position[3]) {
     if (HasNaN(position)) return -1;
     const size_t mask = index->capacity - 1;
     for (size_t s = static_cast<size_t>(PositionHash(position)) & mask;; s = (s + 1) & mask) {

@@ -14,10 +14,18 @@ enum SymPolControl { AxisChoice = 0, ComponentChoice = 1, kSymPolControls = 2 };
 constexpr int32_t kChoiceHorizontal = 0;
 
 const PanelControlRow kSymPolLayout[kSymPolControls] = {
-    {.type = PanelControlType::Choice, .label = "sym decide", .items = kAxisItems,
-     .width = kChoiceHorizontal, .x = 13, .y = 0},
-    {.type = PanelControlType::Choice, .label = "uv sym", .items = kComponentItems,
-     .width = kChoiceHorizontal, .x = 33, .y = 20},
+    {.type = PanelControlType::Choice,
+     .label = "sym decide",
+     .items = kAxisItems,
+     .width = kChoiceHorizontal,
+     .x = 13,
+     .y = 0},
+    {.type = PanelControlType::Choice,
+     .label = "uv sym",
+     .items = kComponentItems,
+     .width = kChoiceHorizontal,
+     .x = 33,
+     .y = 20},
 };
 
 // A choice of two items reads as 0 or 1, whatever the host hands back.
@@ -31,8 +39,7 @@ int ShowSymPolPanel(GlobalFunc *global, int32_t *mirrorAxis, int32_t *uvAxis) {
     context.controls = controls;
     context.kind = TwoChoicePanel;
     OptionPanel panel;
-    if (!panel.Build(global, kNameSymPol, &context, kSymPolLayout, kSymPolControls, controls))
-        return 0;
+    if (!panel.Build(global, kNameSymPol, &context, kSymPolLayout, kSymPolControls, controls)) return 0;
 
     SymPolChoices remembered = ReadSymPolChoices(RememberedChoices);
     SetControlInt(controls[AxisChoice], CTL_VALUE, remembered.mirrorAxis);
@@ -40,8 +47,7 @@ int ShowSymPolPanel(GlobalFunc *global, int32_t *mirrorAxis, int32_t *uvAxis) {
 
     int confirmed = panel.Open(PanelKeyHandler, kSmallPanelSize);
     if (confirmed != 0) {
-        SymPolChoices chosen = {ChoiceBit(controls[AxisChoice]),
-                                ChoiceBit(controls[ComponentChoice])};
+        SymPolChoices chosen = {ChoiceBit(controls[AxisChoice]), ChoiceBit(controls[ComponentChoice])};
         *mirrorAxis = chosen.mirrorAxis;
         *uvAxis = chosen.uvAxis;
         RememberedChoices = StoreSymPolChoices(RememberedChoices, chosen);

@@ -11,8 +11,7 @@ inline bool IsFiniteUV(const float uv[2]) { return isfinite(uv[0]) && isfinite(u
 // The write of a value that may not be finite (copied from a point whose value is not a
 // number, or carried there by the arithmetic), to a point that may be none: such a value never
 // reaches the map, and no point is no write. UV_SetAlign and RoundUVValue write this way.
-inline void WriteFiniteUV(MeshEditOp *edit, LWPntID point, const char *mapName,
-                          const float uv[2]) {
+inline void WriteFiniteUV(MeshEditOp *edit, LWPntID point, const char *mapName, const float uv[2]) {
     if (point == nullptr || !IsFiniteUV(uv)) return;
     edit->pntVMap(edit->state, point, LWVMAP_TXUV, mapName, 2, uv);
 }

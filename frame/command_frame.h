@@ -8,7 +8,7 @@
 #include "frame.h"
 
 class CommandFrame {
-  public:
+public:
     CommandFrame() = default;
     CommandFrame(const CommandFrame &) = delete;
     CommandFrame &operator=(const CommandFrame &) = delete;
@@ -52,7 +52,7 @@ class CommandFrame {
     // The error of a failure inside the module, then the edit discarded; gives the status 0.
     int Fail(const char *text);
 
-  private:
+private:
     HostContext host_ = {};
     const char *mapName_ = nullptr;
     MeshEditOp *edit_ = nullptr;

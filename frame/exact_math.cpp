@@ -27,8 +27,7 @@ uint32_t HighWord(double x) { return static_cast<uint32_t>(Bits(x) >> 32); }
 double Abs(double x) { return FromBits(Bits(x) & 0x7FFFFFFFFFFFFFFFull); }
 
 double WithSignOf(double magnitude, double sign) {
-    return FromBits((Bits(magnitude) & 0x7FFFFFFFFFFFFFFFull) |
-                    (Bits(sign) & 0x8000000000000000ull));
+    return FromBits((Bits(magnitude) & 0x7FFFFFFFFFFFFFFFull) | (Bits(sign) & 0x8000000000000000ull));
 }
 
 double LowWordCleared(double x) { return FromBits(Bits(x) & 0xFFFFFFFF00000000ull); }
@@ -42,12 +41,12 @@ constexpr double kTwoTo52 = 4503599627370496.0;
 
 // sin(x + y) on |x + y| <= pi/4, y the tail of a reduced argument (0 when there is none).
 double KernelSin(double x, double y, bool hasTail) {
-    constexpr double S1 = -1.66666666666666324348e-01; // 0xBFC5555555555549
-    constexpr double S2 = 8.33333333332248946124e-03;  // 0x3F8111111110F8A6
-    constexpr double S3 = -1.98412698298579493134e-04; // 0xBF2A01A019C161D5
-    constexpr double S4 = 2.75573137070700676789e-06;  // 0x3EC71DE357B1FE7D
-    constexpr double S5 = -2.50507602534068634195e-08; // 0xBE5AE5E68A2B9CEB
-    constexpr double S6 = 1.58969099521155010221e-10;  // 0x3DE5D93A5ACFD57C
+    constexpr double S1 = -1.66666666666666324348e-01;     // 0xBFC5555555555549
+    constexpr double S2 = 8.33333333332248946124e-03;      // 0x3F8111111110F8A6
+    constexpr double S3 = -1.98412698298579493134e-04;     // 0xBF2A01A019C161D5
+    constexpr double S4 = 2.75573137070700676789e-06;      // 0x3EC71DE357B1FE7D
+    constexpr double S5 = -2.50507602534068634195e-08;     // 0xBE5AE5E68A2B9CEB
+    constexpr double S6 = 1.58969099521155010221e-10;      // 0x3DE5D93A5ACFD57C
     if ((HighWord(x) & 0x7FFFFFFF) < 0x3E400000) return x; // |x| < 2^-27: sin x rounds to x
     double z = x * x;
     double w = z * z;
@@ -137,7 +136,7 @@ double AsinRatio(double z) {
 } // namespace
 
 double ModuleAcos(double x) {
-    constexpr double kPi = 3.14159265358979311600e+00;      // 0x400921FB54442D18
+    constexpr double kPi = 3.14159265358979311600e+00;         // 0x400921FB54442D18
     constexpr double kHalfPiHigh = 1.57079632679489655800e+00; // 0x3FF921FB54442D18
     constexpr double kHalfPiLow = 6.12323399573676603587e-17;  // 0x3C91A62633145C07
     uint32_t high = HighWord(x);
@@ -147,7 +146,7 @@ double ModuleAcos(double x) {
         if (x == -1.0) return kPi + 2.0 * kHalfPiLow;
         return NotANumber();
     }
-    if (magnitude < 0x3FE00000) {                                 // |x| < 0.5
+    if (magnitude < 0x3FE00000) {                                     // |x| < 0.5
         if (magnitude <= 0x3C600000) return kHalfPiHigh + kHalfPiLow; // |x| <= 2^-57
         double r = AsinRatio(x * x);
         return kHalfPiHigh - (x - (kHalfPiLow - x * r));
@@ -184,10 +183,22 @@ void ModuleSinCos(double x, double *sine, double *cosine) {
     double s = KernelSin(y[0], y[1], true);
     double c = KernelCos(y[0], y[1]);
     switch (n & 3) {
-    case 0: *sine = s; *cosine = c; break;
-    case 1: *sine = c; *cosine = -s; break;
-    case 2: *sine = -s; *cosine = -c; break;
-    default: *sine = -c; *cosine = s; break;
+    case 0:
+        *sine = s;
+        *cosine = c;
+        break;
+    case 1:
+        *sine = c;
+        *cosine = -s;
+        break;
+    case 2:
+        *sine = -s;
+        *cosine = -c;
+        break;
+    default:
+        *sine = -c;
+        *cosine = s;
+        break;
     }
 }
 

@@ -16,8 +16,8 @@ constexpr ServerTagInfo MakeServerTag(const char *string, uint32_t tag) {
 // The entry that ends a tag list: null text, tag 0.
 constexpr ServerTagInfo EndServerTags() { return MakeServerTag(nullptr, 0); }
 
-constexpr ServerRecord MakeServerRecord(const char *className, const char *name,
-                                        ActivateFunc *activate, const ServerTagInfo *tagInfo) {
+constexpr ServerRecord MakeServerRecord(const char *className, const char *name, ActivateFunc *activate,
+                                        const ServerTagInfo *tagInfo) {
     ServerRecord record{};
     record.className = className;
     record.name = name;
@@ -27,9 +27,7 @@ constexpr ServerRecord MakeServerRecord(const char *className, const char *name,
 }
 
 // The row that ends the server table: all four fields null.
-constexpr ServerRecord EndServerRecords() {
-    return MakeServerRecord(nullptr, nullptr, nullptr, nullptr);
-}
+constexpr ServerRecord EndServerRecords() { return MakeServerRecord(nullptr, nullptr, nullptr, nullptr); }
 
 // sysSync, sysVersion and sysMachine as the host expects them; padding zero.
 constexpr ModuleDescriptor MakeModuleDescriptor(void *(*startup)(void), void (*shutdown)(void *),

@@ -8,8 +8,7 @@
 #ifdef ORB_ALLOC_HOOK
 // Test builds: each call also names its call site (filled in by the compiler at the caller), so
 // that a failure sweep can tell which allocation it made fail.
-#define ORB_ALLOC_CALLER                                                                      \
-    , const char *callerFile = __builtin_FILE(), int callerLine = __builtin_LINE()
+#define ORB_ALLOC_CALLER , const char *callerFile = __builtin_FILE(), int callerLine = __builtin_LINE()
 #else
 #define ORB_ALLOC_CALLER
 #endif
@@ -28,7 +27,7 @@ void ModuleFreeAligned(void *block);
 // ModuleAllocArray or ModuleAllocZeroed) and frees it when it goes out of scope, or earlier at
 // Free. The allocation itself stays at the caller, so that each call site is its own.
 template <typename T, bool Aligned = false> class ModuleBlock {
-  public:
+public:
     explicit ModuleBlock(void *block) : block_(static_cast<T *>(block)) {}
     ~ModuleBlock() { Free(); }
     ModuleBlock(const ModuleBlock &) = delete;
@@ -45,7 +44,7 @@ template <typename T, bool Aligned = false> class ModuleBlock {
         block_ = nullptr;
     }
 
-  private:
+private:
     T *block_;
 };
 

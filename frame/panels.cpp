@@ -33,9 +33,7 @@ PanelContext *ContextOf(void *userData) {
 
 void ActivateForTyping(LWControl *control) { SetControlInt(control, CTL_ACTIVATE, 0); }
 
-void ToggleChoice(LWControl *control) {
-    SetControlInt(control, CTL_VALUE, GetControlInt(control, CTL_VALUE) ^ 1);
-}
+void ToggleChoice(LWControl *control) { SetControlInt(control, CTL_VALUE, GetControlInt(control, CTL_VALUE) ^ 1); }
 
 void PressTab(const PanelContext *context) {
     switch (context->kind) {
@@ -124,10 +122,8 @@ void DesktopPanelPosition(int32_t position[2]) {
     // A failed query leaves the rectangle empty rather than undefined.
     RECT rect = {0, 0, 0, 0};
     GetClientRect(GetDesktopWindow(), &rect);
-    position[0] = HalfRoundedDown(static_cast<int64_t>(static_cast<int32_t>(rect.right)) -
-                                  kNominalPanelWidth);
-    position[1] = HalfRoundedDown(static_cast<int64_t>(static_cast<int32_t>(rect.bottom)) -
-                                  kNominalPanelHeight);
+    position[0] = HalfRoundedDown(static_cast<int64_t>(static_cast<int32_t>(rect.right)) - kNominalPanelWidth);
+    position[1] = HalfRoundedDown(static_cast<int64_t>(static_cast<int32_t>(rect.bottom)) - kNominalPanelHeight);
 }
 
 void DesktopPanelPosition(PanelContext *context) {
@@ -157,13 +153,11 @@ int PanelKeyHandler(LWPanelID panel, void *userData, uint32_t key) {
         return 1;
     }
     if (code >= kKeyFirstDigit && code <= kKeyLastDigit) {
-        if (context->kind == AlignPanel)
-            AlignPanelDigit(context, static_cast<int32_t>(code - kKeyFirstDigit));
+        if (context->kind == AlignPanel) AlignPanelDigit(context, static_cast<int32_t>(code - kKeyFirstDigit));
         return 1;
     }
     if (code == kKeyToggleFirst || code == kKeyToggleSecond) {
-        if (context->kind == TwoChoicePanel)
-            ToggleChoice(context->controls[code == kKeyToggleFirst ? 0 : 1]);
+        if (context->kind == TwoChoicePanel) ToggleChoice(context->controls[code == kKeyToggleFirst ? 0 : 1]);
         return 1;
     }
     return 0;
@@ -256,8 +250,8 @@ OptionPanel::~OptionPanel() {
     if (panel_ != nullptr) panels_->destroy(panel_);
 }
 
-bool OptionPanel::Build(GlobalFunc *global, const char *title, PanelContext *context,
-                        const PanelControlRow *rows, size_t count, LWControl **controls) {
+bool OptionPanel::Build(GlobalFunc *global, const char *title, PanelContext *context, const PanelControlRow *rows,
+                        size_t count, LWControl **controls) {
     panels_ = GetPanelServices(global);
     if (panels_ == nullptr) return false;
     panel_ = panels_->create(title, nullptr);

@@ -98,7 +98,7 @@ struct PanelControlRow {
 // One option panel from create to destroy, on the stack of the command's panel function;
 // destroys the panel when it goes.
 class OptionPanel {
-  public:
+public:
     OptionPanel() = default;
     OptionPanel(const OptionPanel &) = delete;
     OptionPanel &operator=(const OptionPanel &) = delete;
@@ -109,14 +109,14 @@ class OptionPanel {
     // with nothing more done, when the services or the panel are missing or a control could
     // not be made (the panel is then destroyed at once): a panel without all its controls
     // would make its callbacks reach through null.
-    bool Build(GlobalFunc *global, const char *title, PanelContext *context,
-               const PanelControlRow *rows, size_t count, LWControl **controls);
+    bool Build(GlobalFunc *global, const char *title, PanelContext *context, const PanelControlRow *rows, size_t count,
+               LWControl **controls);
     // The shared callbacks with this key callback, the size (a side of kHostLayout left as
     // the host has it) and the context's y; then the blocking open with Cancel. Nonzero when
     // the user confirmed.
     int Open(LWPanKeyFunc *keyHandler, PanelSize size);
 
-  private:
+private:
     LWPanelFuncs *panels_ = nullptr;
     LWPanelID panel_ = nullptr;
     const PanelContext *context_ = nullptr;

@@ -18,8 +18,7 @@ const char *GetSelectedUVMap(const HostContext *ctx) {
 
 SelectedPointList NewPointList(const LWMessageFuncs *message, int32_t n) {
     SelectedPointList list = nullptr;
-    if (n >= 0) list = static_cast<SelectedPointList>(
-                    ModuleAllocArray(static_cast<size_t>(n) + 1, sizeof(LWPntID)));
+    if (n >= 0) list = static_cast<SelectedPointList>(ModuleAllocArray(static_cast<size_t>(n) + 1, sizeof(LWPntID)));
     if (list == nullptr) {
         message->error("err", nullptr);
         return nullptr;

@@ -18,9 +18,7 @@ constexpr uint32_t kRoundResolutionMask = 0xF;
 constexpr int kSymPolMirrorAxisShift = 12;
 constexpr int kSymPolUVAxisShift = 13;
 
-int32_t Field(uint32_t word, int shift, uint32_t mask) {
-    return static_cast<int32_t>((word >> shift) & mask);
-}
+int32_t Field(uint32_t word, int shift, uint32_t mask) { return static_cast<int32_t>((word >> shift) & mask); }
 
 uint32_t Placed(int32_t value, int shift) { return static_cast<uint32_t>(value) << shift; }
 
@@ -33,14 +31,13 @@ uint32_t StoreAlignMode(uint32_t word, int32_t mode) {
 }
 
 RoundChoices ReadRoundChoices(uint32_t word) {
-    return {Field(word, kRoundAlignmentShift, kRoundAlignmentMask),
-            Field(word, kRoundAxisShift, kRoundAxisMask),
+    return {Field(word, kRoundAlignmentShift, kRoundAlignmentMask), Field(word, kRoundAxisShift, kRoundAxisMask),
             Field(word, kRoundResolutionShift, kRoundResolutionMask)};
 }
 
 uint32_t StoreRoundChoices(uint32_t word, const RoundChoices &c) {
-    return (word & kKeepForRound) | Placed(c.alignment, kRoundAlignmentShift) |
-           Placed(c.axis, kRoundAxisShift) | Placed(c.resolution, kRoundResolutionShift);
+    return (word & kKeepForRound) | Placed(c.alignment, kRoundAlignmentShift) | Placed(c.axis, kRoundAxisShift) |
+           Placed(c.resolution, kRoundResolutionShift);
 }
 
 SymPolChoices ReadSymPolChoices(uint32_t word) {

@@ -27,12 +27,11 @@ const char kToolClass[] = "MeshEditTool";
 const char kGroup[] = "Orbtools";
 
 // Enabled when points are selected ("spnt") or present ("pnt"); all filed under one group.
-constinit const ServerTagInfo kTagsSelectedPoints[] = {
-    MakeServerTag("spnt", SRVTAG_ENABLE), MakeServerTag(kGroup, SRVTAG_CMDGROUP), EndServerTags()};
-constinit const ServerTagInfo kTagsPoints[] = {
-    MakeServerTag("pnt", SRVTAG_ENABLE), MakeServerTag(kGroup, SRVTAG_CMDGROUP), EndServerTags()};
-constinit const ServerTagInfo kTagsGroupOnly[] = {MakeServerTag(kGroup, SRVTAG_CMDGROUP),
-                                                  EndServerTags()};
+constinit const ServerTagInfo kTagsSelectedPoints[] = {MakeServerTag("spnt", SRVTAG_ENABLE),
+                                                       MakeServerTag(kGroup, SRVTAG_CMDGROUP), EndServerTags()};
+constinit const ServerTagInfo kTagsPoints[] = {MakeServerTag("pnt", SRVTAG_ENABLE),
+                                               MakeServerTag(kGroup, SRVTAG_CMDGROUP), EndServerTags()};
+constinit const ServerTagInfo kTagsGroupOnly[] = {MakeServerTag(kGroup, SRVTAG_CMDGROUP), EndServerTags()};
 
 void *Startup(void) { return reinterpret_cast<void *>(static_cast<uintptr_t>(4)); }
 void Shutdown(void *) {}
@@ -54,5 +53,4 @@ constinit const ServerRecord ServerTable[] = {
     EndServerRecords(),
 };
 
-ORB_EXPORT constinit const ModuleDescriptor _mod_descrip =
-    MakeModuleDescriptor(Startup, Shutdown, ServerTable);
+ORB_EXPORT constinit const ModuleDescriptor _mod_descrip = MakeModuleDescriptor(Startup, Shutdown, ServerTable);

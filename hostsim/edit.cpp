@@ -8,8 +8,7 @@
 namespace hostsim {
 
 Edit::Edit(Host &host, int number, int mode, bool violationIfLeftOpen)
-    : host_(host), ids_(host.ids()), number_(number), mode_(mode),
-      violationIfLeftOpen_(violationIfLeftOpen),
+    : host_(host), ids_(host.ids()), number_(number), mode_(mode), violationIfLeftOpen_(violationIfLeftOpen),
       maps_(host.Views()) {
     host.TakeLog(pending_);
     op_.state = reinterpret_cast<EDStateRef>(this);
@@ -135,8 +134,7 @@ int CountOf(Host &host, const char *call, EltOpLayer layers, int mode, bool poin
     int n = 0;
     for (uint32_t i : all) {
         int flags = points ? host.PointFlags(i) : host.PolygonFlags(i);
-        if (mode == 0 || (mode == 1 && (flags & EDDF_SELECT)) || (mode == 2 && (flags & EDDF_DELETE)))
-            ++n;
+        if (mode == 0 || (mode == 1 && (flags & EDDF_SELECT)) || (mode == 2 && (flags & EDDF_DELETE))) ++n;
     }
     if (mode < 0 || mode > 2)
         host.Violate("badCountMode", std::string(call) + " with count mode " + std::to_string(mode));
@@ -221,8 +219,7 @@ EDError Edit::PolyScan(EDStateRef state, EDPolyScanFunc *func, void *data, EltOp
     return 0;
 }
 
-EDError Edit::IdPointScan(EDStateRef state, EDPointIDScanFunc *func, void *data, EltOpLayer layers,
-                          int selectedOnly) {
+EDError Edit::IdPointScan(EDStateRef state, EDPointIDScanFunc *func, void *data, EltOpLayer layers, int selectedOnly) {
     Edit *e = Enter(state, "idPointScan");
     if (e == nullptr) return 0;
     e->host_.Trace({{"call", "idPointScan"}, {"layers", layers}, {"selectedOnly", selectedOnly}});
@@ -239,8 +236,7 @@ EDError Edit::IdPointScan(EDStateRef state, EDPointIDScanFunc *func, void *data,
     return 0;
 }
 
-EDError Edit::IdPolyScan(EDStateRef state, EDPolyIDScanFunc *func, void *data, EltOpLayer layers,
-                         int selectedOnly) {
+EDError Edit::IdPolyScan(EDStateRef state, EDPolyIDScanFunc *func, void *data, EltOpLayer layers, int selectedOnly) {
     Edit *e = Enter(state, "idPolyScan");
     if (e == nullptr) return 0;
     e->host_.Trace({{"call", "idPolyScan"}, {"layers", layers}, {"selectedOnly", selectedOnly}});

@@ -40,7 +40,6 @@ public:
     static MeshEditOp *BeginThunk(int pointBuffer, int polygonBuffer, EDSelectionMode mode);
 
 private:
-
     static Edit *Enter(EDStateRef state, const char *call);
     // The element an ID names; a violation for an ID the host never gave out. Inline, so that
     // the index never makes a round trip through memory on the way of every host call.
@@ -61,8 +60,8 @@ private:
     const UV *ReadCornerValue(uint32_t polygon, uint32_t point) const;
     EDPointInfo *PointInfo(uint32_t index);
     EDPolygonInfo *PolygonInfo(uint32_t index);
-    EDError Write(const char *call, const void *point, const void *polygon, bool perPolygon,
-                  LWID type, const char *name, int dim, const float *value);
+    EDError Write(const char *call, const void *point, const void *polygon, bool perPolygon, LWID type,
+                  const char *name, int dim, const float *value);
     void Commit();
     // Drops what an ended edit no longer reads.
     void Release();

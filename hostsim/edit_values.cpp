@@ -19,9 +19,7 @@ std::string TypeText(LWID type) {
 
 } // namespace
 
-const UV *Edit::ReadValue(uint32_t point) const {
-    return chosen_ == nullptr ? nullptr : chosen_->Point(point);
-}
+const UV *Edit::ReadValue(uint32_t point) const { return chosen_ == nullptr ? nullptr : chosen_->Point(point); }
 
 const UV *Edit::ReadCornerValue(uint32_t polygon, uint32_t point) const {
     return chosen_ == nullptr ? nullptr : chosen_->Corner(polygon, point);
@@ -49,8 +47,7 @@ int Edit::PointVGet(EDStateRef state, LWPntID point, float *value) {
     auto i = e->PointArg(point, "pointVGet");
     if (!i) return 0;
     if (!e->mapChosen_) {
-        e->host_.Violate("readBeforeVSet", "pointVGet before any pointVSet on edit " +
-                                               std::to_string(e->number_));
+        e->host_.Violate("readBeforeVSet", "pointVGet before any pointVSet on edit " + std::to_string(e->number_));
         return 0;
     }
     const UV *uv = e->ReadValue(*i);
@@ -71,8 +68,7 @@ int Edit::PointVPGet(EDStateRef state, LWPntID point, LWPolID polygon, float *va
     auto p = e->PolygonArg(polygon, "pointVPGet");
     if (!i || !p) return 0;
     if (!e->mapChosen_) {
-        e->host_.Violate("readBeforeVSet", "pointVPGet before any pointVSet on edit " +
-                                               std::to_string(e->number_));
+        e->host_.Violate("readBeforeVSet", "pointVPGet before any pointVSet on edit " + std::to_string(e->number_));
         return 0;
     }
     // Only a value of its own in that polygon counts; the buffer is left alone otherwise.
@@ -87,15 +83,14 @@ int Edit::PointVPGet(EDStateRef state, LWPntID point, LWPolID polygon, float *va
     return 1;
 }
 
-EDError Edit::PntVMap(EDStateRef state, LWPntID point, LWID type, const char *name, int dim,
-                      const float *value) {
+EDError Edit::PntVMap(EDStateRef state, LWPntID point, LWID type, const char *name, int dim, const float *value) {
     Edit *e = Enter(state, "pntVMap");
     if (e == nullptr) return EDERR_USERABORT;
     return e->Write("pntVMap", point, nullptr, false, type, name, dim, value);
 }
 
-EDError Edit::PntVPMap(EDStateRef state, LWPntID point, LWPolID polygon, LWID type,
-                       const char *name, int dim, const float *value) {
+EDError Edit::PntVPMap(EDStateRef state, LWPntID point, LWPolID polygon, LWID type, const char *name, int dim,
+                       const float *value) {
     Edit *e = Enter(state, "pntVPMap");
     if (e == nullptr) return EDERR_USERABORT;
     return e->Write("pntVPMap", point, polygon, true, type, name, dim, value);
@@ -104,8 +99,8 @@ EDError Edit::PntVPMap(EDStateRef state, LWPntID point, LWPolID polygon, LWID ty
 // Refused writes return this code and change nothing.
 constexpr EDError kRefused = 1;
 
-EDError Edit::Write(const char *call, const void *point, const void *polygon, bool perPolygon,
-                    LWID type, const char *name, int dim, const float *value) {
+EDError Edit::Write(const char *call, const void *point, const void *polygon, bool perPolygon, LWID type,
+                    const char *name, int dim, const float *value) {
     std::string c = call;
     auto i = PointArg(point, call);
     std::optional<uint32_t> p;
@@ -114,9 +109,8 @@ EDError Edit::Write(const char *call, const void *point, const void *polygon, bo
     if (perPolygon) {
         const auto &pts = host_.mesh().polygons[*p];
         if (std::find(pts.begin(), pts.end(), *i) == pts.end()) {
-            host_.Violate("pointNotInPolygon", c + " of point " + std::to_string(*i) +
-                                                   " in polygon " + std::to_string(*p) +
-                                                   ", which does not contain it");
+            host_.Violate("pointNotInPolygon", c + " of point " + std::to_string(*i) + " in polygon " +
+                                                   std::to_string(*p) + ", which does not contain it");
             return kRefused;
         }
     }
@@ -128,8 +122,7 @@ EDError Edit::Write(const char *call, const void *point, const void *polygon, bo
         host_.Violate("badDimension", c + " with dimension " + std::to_string(dim) + " (UV maps have 2)");
         return kRefused;
     }
-    if (name != nullptr && (written_ == nullptr || written_->name != name))
-        written_ = host_.mesh().FindMap(name);
+    if (name != nullptr && (written_ == nullptr || written_->name != name)) written_ = host_.mesh().FindMap(name);
     const UVMap *map = name == nullptr ? nullptr : written_;
     if (map == nullptr) {
         // The name as the module gave it: the document prints it in its printable form.
@@ -147,8 +140,8 @@ EDError Edit::Write(const char *call, const void *point, const void *polygon, bo
     }
     auto error = host_.config().writeErrors.find(*i);
     if (error != host_.config().writeErrors.end()) return error->second;
-    pending_.push_back({static_cast<size_t>(map - host_.mesh().maps.data()),
-                        perPolygon ? int64_t(*p) : int64_t(-1), *i, UV{value[0], value[1]}});
+    pending_.push_back({static_cast<size_t>(map - host_.mesh().maps.data()), perPolygon ? int64_t(*p) : int64_t(-1), *i,
+                        UV{value[0], value[1]}});
     return EDERR_NONE;
 }
 

@@ -105,8 +105,7 @@ void Host::Message(const char *kind, const char *first, const char *second) {
     log_.messages.push_back({{"kind", kind}, {"first", TextJson(first)}, {"second", TextJson(second)}});
 }
 
-Host::Selection Host::MakeSelection(const std::vector<uint32_t> &selected,
-                                    const std::vector<uint32_t> &deleted,
+Host::Selection Host::MakeSelection(const std::vector<uint32_t> &selected, const std::vector<uint32_t> &deleted,
                                     const std::vector<uint32_t> &background, size_t count) const {
     Selection s;
     s.selected.assign(count, 0);
@@ -124,10 +123,9 @@ Host::Selection Host::MakeSelection(const std::vector<uint32_t> &selected,
 }
 
 void Host::RefreshSelection() {
-    points_ = MakeSelection(mesh_.selectedPoints, mesh_.deletedPoints, mesh_.backgroundPoints,
-                            mesh_.points.size());
-    polygons_ = MakeSelection(mesh_.selectedPolygons, mesh_.deletedPolygons,
-                              mesh_.backgroundPolygons, mesh_.polygons.size());
+    points_ = MakeSelection(mesh_.selectedPoints, mesh_.deletedPoints, mesh_.backgroundPoints, mesh_.points.size());
+    polygons_ = MakeSelection(mesh_.selectedPolygons, mesh_.deletedPolygons, mesh_.backgroundPolygons,
+                              mesh_.polygons.size());
 }
 
 std::vector<uint32_t> Host::Order(const Selection &s, bool selectedOnly) {
@@ -139,10 +137,7 @@ std::vector<uint32_t> Host::Order(const Selection &s, bool selectedOnly) {
 }
 
 std::vector<uint32_t> Host::PointOrder(bool selectedOnly) const { return Order(points_, selectedOnly); }
-std::vector<uint32_t> Host::PolygonOrder(bool selectedOnly) const {
-    return Order(polygons_, selectedOnly);
-}
-
+std::vector<uint32_t> Host::PolygonOrder(bool selectedOnly) const { return Order(polygons_, selectedOnly); }
 
 const LWPntID *Host::PolygonPointIds(uint32_t i, int *count) const {
     *count = static_cast<int>(polygonStarts_[i + 1] - polygonStarts_[i]);
@@ -152,8 +147,7 @@ const LWPntID *Host::PolygonPointIds(uint32_t i, int *count) const {
 MapViews Host::Views() {
     views_.resize(mesh_.maps.size());
     for (size_t i = 0; i < views_.size(); ++i)
-        if (views_[i] == nullptr)
-            views_[i] = std::make_shared<MapView>(mesh_.maps[i], mesh_.polygons.size());
+        if (views_[i] == nullptr) views_[i] = std::make_shared<MapView>(mesh_.maps[i], mesh_.polygons.size());
     return views_;
 }
 
@@ -164,16 +158,13 @@ void Host::BeforeMapsChange() {
 }
 
 std::unique_ptr<InfoRecords> Host::TakeRecords() {
-    if (spareRecords_.empty())
-        return std::make_unique<InfoRecords>(mesh_.points.size(), mesh_.polygons.size());
+    if (spareRecords_.empty()) return std::make_unique<InfoRecords>(mesh_.points.size(), mesh_.polygons.size());
     std::unique_ptr<InfoRecords> records = std::move(spareRecords_.back());
     spareRecords_.pop_back();
     return records;
 }
 
-void Host::GiveBackRecords(std::unique_ptr<InfoRecords> records) {
-    spareRecords_.push_back(std::move(records));
-}
+void Host::GiveBackRecords(std::unique_ptr<InfoRecords> records) { spareRecords_.push_back(std::move(records)); }
 
 void Host::TakeLog(std::vector<PendingWrite> &log) {
     log.swap(spareLog_);
@@ -196,8 +187,7 @@ void Host::Select(const std::optional<std::vector<uint32_t>> &points,
 void Host::SetCurrentMap(const std::optional<std::string> &name) { mesh_.currentMap = name; }
 
 Edit *Host::BeginEdit(int mode, bool violationIfLeftOpen) {
-    edits_.push_back(std::make_unique<Edit>(*this, static_cast<int>(edits_.size()) + 1, mode,
-                                            violationIfLeftOpen));
+    edits_.push_back(std::make_unique<Edit>(*this, static_cast<int>(edits_.size()) + 1, mode, violationIfLeftOpen));
     log_.edits.push_back(edits_.back().get());
     return edits_.back().get();
 }

@@ -128,8 +128,7 @@ private:
         std::vector<uint32_t> order; // selected foreground elements not deleted, in order
         std::vector<char> selected, deleted, background;
     };
-    Selection MakeSelection(const std::vector<uint32_t> &selected,
-                            const std::vector<uint32_t> &deleted,
+    Selection MakeSelection(const std::vector<uint32_t> &selected, const std::vector<uint32_t> &deleted,
                             const std::vector<uint32_t> &background, size_t count) const;
     static std::vector<uint32_t> Order(const Selection &s, bool selectedOnly);
     void RefreshSelection();

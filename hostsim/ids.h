@@ -20,17 +20,14 @@ public:
     // The element's index, or none for a pointer that is not one of this host's IDs. Inline:
     // every host call asks it.
     std::optional<uint32_t> PointIndex(const void *id) const { return Find(points_, spacing_, id); }
-    std::optional<uint32_t> PolygonIndex(const void *id) const {
-        return Find(polygons_, spacing_, id);
-    }
+    std::optional<uint32_t> PolygonIndex(const void *id) const { return Find(polygons_, spacing_, id); }
 
 private:
     struct Token {
         uint32_t kind;
         uint32_t index;
     };
-    static std::optional<uint32_t> Find(const std::vector<Token> &tokens, uint32_t spacing,
-                                        const void *id) {
+    static std::optional<uint32_t> Find(const std::vector<Token> &tokens, uint32_t spacing, const void *id) {
         if (id == nullptr || tokens.empty()) return std::nullopt;
         // Compared as integers: the pointer may come from anywhere.
         const uintptr_t p = reinterpret_cast<uintptr_t>(id);

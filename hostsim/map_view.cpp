@@ -4,8 +4,7 @@
 
 namespace hostsim {
 
-MapView::MapView(const UVMap &map, size_t polygonCount)
-    : name_(map.name), live_(&map), polygonCount_(polygonCount) {}
+MapView::MapView(const UVMap &map, size_t polygonCount) : name_(map.name), live_(&map), polygonCount_(polygonCount) {}
 
 void MapView::IndexCorners() const {
     if (indexed_) return;
@@ -25,9 +24,8 @@ const UV *MapView::Corner(uint32_t polygon, uint32_t point) const {
     IndexCorners();
     auto first = corners_.begin() + start_[polygon];
     auto last = corners_.begin() + start_[polygon + 1];
-    auto it =
-        std::lower_bound(first, last, point,
-                         [](const std::pair<uint32_t, UV> &e, uint32_t p) { return e.first < p; });
+    auto it = std::lower_bound(first, last, point,
+                               [](const std::pair<uint32_t, UV> &e, uint32_t p) { return e.first < p; });
     return it != last && it->first == point ? &it->second : nullptr;
 }
 

@@ -22,9 +22,7 @@ public:
 
     const std::string &Name() const { return name_; }
     // The point's shared value, or null.
-    const UV *Point(uint32_t point) const {
-        return (live_ != nullptr ? live_->points : ownPoints_).Find(point);
-    }
+    const UV *Point(uint32_t point) const { return (live_ != nullptr ? live_->points : ownPoints_).Find(point); }
     // The point's value of its own in the polygon, or null.
     const UV *Corner(uint32_t polygon, uint32_t point) const;
     // Copies what it still reads from the mesh; called before the mesh changes.

@@ -67,8 +67,8 @@ struct PolygonGroup {
 
 // Polygon type IDs as the host reports them (EDPolygonInfo::type): four characters, big-endian.
 constexpr uint32_t PolygonTypeId(const char (&id)[5]) {
-    return uint32_t(uint8_t(id[0])) << 24 | uint32_t(uint8_t(id[1])) << 16 |
-           uint32_t(uint8_t(id[2])) << 8 | uint32_t(uint8_t(id[3]));
+    return uint32_t(uint8_t(id[0])) << 24 | uint32_t(uint8_t(id[1])) << 16 | uint32_t(uint8_t(id[2])) << 8 |
+           uint32_t(uint8_t(id[3]));
 }
 constexpr uint32_t kPolygonFace = PolygonTypeId("FACE");
 

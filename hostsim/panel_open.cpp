@@ -63,9 +63,9 @@ bool ClassicPanels::Play(Panel &p, Json &keys, int &result) {
         }
         const char *what = a.kind == PanelAction::Kind::Set ? "set" : "click";
         if (a.number >= p.controls.size()) {
-            host_.FailScenario(a.path + "." + what,
-                               "control " + std::to_string(a.number) + " does not exist: panel \"" +
-                                   p.title + "\" has " + std::to_string(p.controls.size()) + " controls");
+            host_.FailScenario(a.path + "." + what, "control " + std::to_string(a.number) +
+                                                        " does not exist: panel \"" + p.title + "\" has " +
+                                                        std::to_string(p.controls.size()) + " controls");
             result = 0;
             return false;
         }
@@ -93,16 +93,16 @@ bool ClassicPanels::SetByUser(Panel &, Control &c, const PanelAction &a) {
     int64_t low = c.items.is_array() ? 0 : c.minimum;
     int64_t high = c.items.is_array() ? static_cast<int64_t>(c.items.size()) - 1 : c.maximum;
     if (!(a.value == std::floor(a.value)) || a.value < double(low) || a.value > double(high)) {
-        host_.FailScenario(where, "expected an integer " + std::to_string(low) + ".." + std::to_string(high) +
-                                      " for " + which);
+        host_.FailScenario(where, "expected an integer " + std::to_string(low) + ".." + std::to_string(high) + " for " +
+                                      which);
         return false;
     }
     c.intValue = static_cast<int32_t>(a.value);
     return true;
 }
 
-Json ClassicPanels::Record(const Panel &p, const Json &initial, const Json &keys, const Json &unplayed,
-                           int flags, int result) const {
+Json ClassicPanels::Record(const Panel &p, const Json &initial, const Json &keys, const Json &unplayed, int flags,
+                           int result) const {
     Json controls = Json::array();
     for (size_t i = 0; i < p.controls.size(); ++i) {
         const Control &c = *p.controls[i];
@@ -126,7 +126,7 @@ Json ClassicPanels::Record(const Panel &p, const Json &initial, const Json &keys
         r["activated"] = c.activated;
         controls.push_back(r);
     }
-    return {{"title", p.title}, {"flags", flags},     {"attrs", p.attrs},       {"controls", controls},
+    return {{"title", p.title}, {"flags", flags},       {"attrs", p.attrs}, {"controls", controls},
             {"keys", keys},     {"unplayed", unplayed}, {"result", result}};
 }
 

@@ -18,8 +18,8 @@ struct ClassicPanels::Control {
     std::string type;
     std::string label;
     enum class Kind { None, Int, Float } kind = Kind::None;
-    Json items;       // choices and popups: the item texts
-    Json lines;       // text controls
+    Json items; // choices and popups: the item texts
+    Json lines; // text controls
     int32_t minimum = 0, maximum = 0, height = 0;
     int32_t x = 0, y = 0, width = 0;
     int32_t rowHeight = 20; // for the default layout

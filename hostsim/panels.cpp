@@ -21,9 +21,7 @@ ClassicPanels::ClassicPanels(Host &host) : host_(host) {
 
 ClassicPanels::~ClassicPanels() = default;
 
-ClassicPanels::Panel *ClassicPanels::LastCreated() {
-    return panels_.empty() ? nullptr : panels_.back().get();
-}
+ClassicPanels::Panel *ClassicPanels::LastCreated() { return panels_.empty() ? nullptr : panels_.back().get(); }
 
 void ClassicPanels::EndStep(const std::string &who) {
     for (auto &p : panels_)
@@ -51,8 +49,8 @@ ClassicPanels::Control *ClassicPanels::FindControl(LWControl *control, const cha
         for (auto &c : p->controls)
             if (&c->handle == control) {
                 if (!p->destroyed) return c.get();
-                host->Violate("unknownControl", std::string(call) + " on a control of destroyed panel \"" +
-                                                    p->title + "\"");
+                host->Violate("unknownControl",
+                              std::string(call) + " on a control of destroyed panel \"" + p->title + "\"");
                 return nullptr;
             }
     host->Violate("unknownControl", std::string(call) + " with a control the host never gave out");
@@ -85,14 +83,22 @@ namespace {
 
 const char *AttributeName(int attribute) {
     switch (attribute) {
-    case PAN_X: return "x";
-    case PAN_Y: return "y";
-    case PAN_W: return "width";
-    case PAN_H: return "height";
-    case PAN_USEROPEN: return "userOpen";
-    case PAN_USERDATA: return "userData";
-    case PAN_USERKEYS: return "userKeys";
-    default: return nullptr;
+    case PAN_X:
+        return "x";
+    case PAN_Y:
+        return "y";
+    case PAN_W:
+        return "width";
+    case PAN_H:
+        return "height";
+    case PAN_USEROPEN:
+        return "userOpen";
+    case PAN_USERDATA:
+        return "userData";
+    case PAN_USERKEYS:
+        return "userKeys";
+    default:
+        return nullptr;
     }
 }
 
@@ -129,8 +135,9 @@ void ClassicPanels::SetThunk(LWPanelID id, int attribute, void *value) {
     } else {
         p->userData = value;
         // The services record itself is what the module's panels hand their callbacks.
-        p->attrs[name] = value == nullptr ? Json(nullptr)
-                         : value == host.panels().Services() ? Json("services") : Json("other");
+        p->attrs[name] = value == nullptr                    ? Json(nullptr)
+                         : value == host.panels().Services() ? Json("services")
+                                                             : Json("other");
     }
 }
 
@@ -170,18 +177,22 @@ Json TextList(const char *const *items) {
 // kind's record names its own type field, wherever the declarations put it.
 int32_t DescriptionType(const LWPanControlDesc &desc, int kind) {
     switch (kind) {
-    case DESC_CHOICE: return desc.choice.type;
-    case DESC_RANGE: return desc.range.type;
-    case DESC_AREA: return desc.area.type;
-    case DESC_TEXT: return desc.text.type;
-    default: return desc.type;
+    case DESC_CHOICE:
+        return desc.choice.type;
+    case DESC_RANGE:
+        return desc.range.type;
+    case DESC_AREA:
+        return desc.area.type;
+    case DESC_TEXT:
+        return desc.text.type;
+    default:
+        return desc.type;
     }
 }
 
 } // namespace
 
-LWControl *ClassicPanels::AddControl(LWPanelID id, const char *type, LWPanControlDesc *desc,
-                                     const char *label) {
+LWControl *ClassicPanels::AddControl(LWPanelID id, const char *type, LWPanControlDesc *desc, const char *label) {
     Panel *p = FindPanel(id, "addControl");
     if (p == nullptr) return nullptr;
     Host &host = *Host::Current();
@@ -201,8 +212,8 @@ LWControl *ClassicPanels::AddControl(LWPanelID id, const char *type, LWPanContro
         return nullptr;
     }
     if (desc == nullptr || DescriptionType(*desc, expected) != expected) {
-        host.Violate("badControl", "addControl of a " + t + " whose description is not of type " +
-                                       std::to_string(expected));
+        host.Violate("badControl",
+                     "addControl of a " + t + " whose description is not of type " + std::to_string(expected));
         return nullptr;
     }
     // Default layout: stacked top-down at x 3; the module may move them.
@@ -262,9 +273,15 @@ void ClassicPanels::GetControl(LWControl *control, int attribute, LWValue *value
     }
     value->type = LWT_INTEGER;
     switch (attribute) {
-    case CTL_X: value->intv = c->x; break;
-    case CTL_Y: value->intv = c->y; break;
-    case CTL_W: value->intv = c->width; break;
+    case CTL_X:
+        value->intv = c->x;
+        break;
+    case CTL_Y:
+        value->intv = c->y;
+        break;
+    case CTL_W:
+        value->intv = c->width;
+        break;
     case CTL_VALUE:
         if (c->kind == Control::Kind::Float) {
             value->type = LWT_FLOAT;
@@ -273,9 +290,14 @@ void ClassicPanels::GetControl(LWControl *control, int attribute, LWValue *value
             value->intv = c->kind == Control::Kind::Int ? c->intValue : 0;
         }
         break;
-    case CTL_USEREVENT: value->ptr = reinterpret_cast<void *>(c->event); break;
-    case CTL_USERDATA: value->ptr = c->userData; break;
-    default: host.Violate("badAttribute", "control get of attribute " + std::to_string(attribute));
+    case CTL_USEREVENT:
+        value->ptr = reinterpret_cast<void *>(c->event);
+        break;
+    case CTL_USERDATA:
+        value->ptr = c->userData;
+        break;
+    default:
+        host.Violate("badAttribute", "control get of attribute " + std::to_string(attribute));
     }
 }
 
@@ -289,9 +311,15 @@ void ClassicPanels::SetControl(LWControl *control, int attribute, LWValue *value
     }
     c->sets.push_back({attribute, *value});
     switch (attribute) {
-    case CTL_X: c->x = value->intv; break;
-    case CTL_Y: c->y = value->intv; break;
-    case CTL_W: c->width = value->intv; break;
+    case CTL_X:
+        c->x = value->intv;
+        break;
+    case CTL_Y:
+        c->y = value->intv;
+        break;
+    case CTL_W:
+        c->width = value->intv;
+        break;
     case CTL_VALUE:
         if (value->type != LWT_INTEGER && value->type != LWT_FLOAT) {
             host.Violate("badValueType", "control set of a value of type " + std::to_string(value->type));
@@ -299,16 +327,23 @@ void ClassicPanels::SetControl(LWControl *control, int attribute, LWValue *value
             c->floatValue = value->type == LWT_FLOAT ? value->flt : value->intv;
         } else if (c->kind == Control::Kind::Int) {
             if (value->type == LWT_FLOAT)
-                host.Violate("badValueType", "control set of a floating value on the " + c->type + " \"" +
-                                                 c->label + "\", which holds an integer");
+                host.Violate("badValueType", "control set of a floating value on the " + c->type + " \"" + c->label +
+                                                 "\", which holds an integer");
             else
                 c->intValue = value->intv;
         }
         break;
-    case CTL_USEREVENT: c->event = reinterpret_cast<LWCtlEventFunc *>(value->ptr); break;
-    case CTL_USERDATA: c->userData = value->ptr; break;
-    case CTL_ACTIVATE: c->activated = true; break;
-    default: host.Violate("badAttribute", "control set of attribute " + std::to_string(attribute));
+    case CTL_USEREVENT:
+        c->event = reinterpret_cast<LWCtlEventFunc *>(value->ptr);
+        break;
+    case CTL_USERDATA:
+        c->userData = value->ptr;
+        break;
+    case CTL_ACTIVATE:
+        c->activated = true;
+        break;
+    default:
+        host.Violate("badAttribute", "control set of attribute " + std::to_string(attribute));
     }
 }
 

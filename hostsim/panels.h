@@ -36,8 +36,8 @@ private:
     int Open(Panel &panel, int flags);
     bool Play(Panel &panel, Json &keys, int &result);
     bool SetByUser(Panel &panel, Control &control, const struct PanelAction &action);
-    Json Record(const Panel &panel, const Json &initial, const Json &keys, const Json &unplayed,
-                int flags, int result) const;
+    Json Record(const Panel &panel, const Json &initial, const Json &keys, const Json &unplayed, int flags,
+                int result) const;
 
     static LWPanelID Create(const char *title, void *reserved);
     static void Destroy(LWPanelID panel);
@@ -45,8 +45,7 @@ private:
     static void Close(LWPanelID panel);
     static void SetThunk(LWPanelID panel, int attribute, void *value);
     static void GetThunk(LWPanelID panel, int attribute, void *value);
-    static LWControl *AddControl(LWPanelID panel, const char *type, LWPanControlDesc *desc,
-                                 const char *label);
+    static LWControl *AddControl(LWPanelID panel, const char *type, LWPanControlDesc *desc, const char *label);
     static void DrawControl(LWControl *control, int mode);
     static void GetControl(LWControl *control, int attribute, LWValue *value);
     static void SetControl(LWControl *control, int attribute, LWValue *value);

@@ -51,7 +51,8 @@ void Patch(HMODULE module, const char *dll, const char *function, void *replacem
     if (dir.VirtualAddress == 0) return;
     for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress); imp->Name != 0; ++imp) {
         if (_stricmp(reinterpret_cast<const char *>(base + imp->Name), dll) != 0) continue;
-        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + (imp->OriginalFirstThunk ? imp->OriginalFirstThunk : imp->FirstThunk));
+        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(
+            base + (imp->OriginalFirstThunk ? imp->OriginalFirstThunk : imp->FirstThunk));
         auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + imp->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++slots) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
@@ -76,8 +77,8 @@ HWND MakeWindow(const char *title) {
         return RegisterClassA(&c);
     }();
     if (windowClass == 0) return nullptr;
-    return CreateWindowExA(0, "OrbhostWindow", title, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
+    return CreateWindowExA(0, "OrbhostWindow", title, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
+                           nullptr);
 }
 
 // Another program holding the clipboard open.

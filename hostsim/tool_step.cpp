@@ -21,26 +21,23 @@ struct FilledEntry {
     bool (*filled)(const LWMeshEditTool &record, const LWToolFuncs &funcs);
 };
 
-#define ORB_RECORD_ENTRY(member)                                                              \
-    FilledEntry{#member, [](const LWMeshEditTool &r, const LWToolFuncs &) {                   \
-                    return r.member != nullptr;                                               \
-                }}
-#define ORB_FUNCS_ENTRY(member)                                                               \
-    FilledEntry{#member, [](const LWMeshEditTool &, const LWToolFuncs &f) {                   \
-                    return f.member != nullptr;                                               \
-                }}
+#define ORB_RECORD_ENTRY(member)                                                                                       \
+    FilledEntry {                                                                                                      \
+#member, [](const LWMeshEditTool &r, const LWToolFuncs &) { return r.member != nullptr; }                      \
+    }
+#define ORB_FUNCS_ENTRY(member)                                                                                        \
+    FilledEntry {                                                                                                      \
+#member, [](const LWMeshEditTool &, const LWToolFuncs &f) { return f.member != nullptr; }                      \
+    }
 
 // The tool record's entries, then the callback table's, each in the order the output lists them.
 constexpr FilledEntry kFilledEntries[] = {
-    ORB_RECORD_ENTRY(test),    ORB_RECORD_ENTRY(build),   ORB_RECORD_ENTRY(end),
-    ORB_RECORD_ENTRY(extraEnd),
-    ORB_FUNCS_ENTRY(done),     ORB_FUNCS_ENTRY(draw),     ORB_FUNCS_ENTRY(help),
-    ORB_FUNCS_ENTRY(dirty),    ORB_FUNCS_ENTRY(count),    ORB_FUNCS_ENTRY(handle),
-    ORB_FUNCS_ENTRY(start),    ORB_FUNCS_ENTRY(adjust),   ORB_FUNCS_ENTRY(down),
-    ORB_FUNCS_ENTRY(move),     ORB_FUNCS_ENTRY(up),       ORB_FUNCS_ENTRY(event),
-    ORB_FUNCS_ENTRY(panel),    ORB_FUNCS_ENTRY(extra14),  ORB_FUNCS_ENTRY(extra15),
-    ORB_FUNCS_ENTRY(extra16),  ORB_FUNCS_ENTRY(extra17),  ORB_FUNCS_ENTRY(extra18),
-    ORB_FUNCS_ENTRY(extra19),
+    ORB_RECORD_ENTRY(test),   ORB_RECORD_ENTRY(build),  ORB_RECORD_ENTRY(end),    ORB_RECORD_ENTRY(extraEnd),
+    ORB_FUNCS_ENTRY(done),    ORB_FUNCS_ENTRY(draw),    ORB_FUNCS_ENTRY(help),    ORB_FUNCS_ENTRY(dirty),
+    ORB_FUNCS_ENTRY(count),   ORB_FUNCS_ENTRY(handle),  ORB_FUNCS_ENTRY(start),   ORB_FUNCS_ENTRY(adjust),
+    ORB_FUNCS_ENTRY(down),    ORB_FUNCS_ENTRY(move),    ORB_FUNCS_ENTRY(up),      ORB_FUNCS_ENTRY(event),
+    ORB_FUNCS_ENTRY(panel),   ORB_FUNCS_ENTRY(extra14), ORB_FUNCS_ENTRY(extra15), ORB_FUNCS_ENTRY(extra16),
+    ORB_FUNCS_ENTRY(extra17), ORB_FUNCS_ENTRY(extra18), ORB_FUNCS_ENTRY(extra19),
 };
 
 #undef ORB_RECORD_ENTRY
@@ -65,8 +62,7 @@ Json Position(const float *p) {
 DrawRecorder *Recorder(void *data, const char *call) {
     Host *host = Host::Current();
     if (host != nullptr && host->ActiveDraw() == data) return static_cast<DrawRecorder *>(data);
-    if (host != nullptr)
-        host->Violate("badDrawData", std::string(call) + " with data that is not the access's own");
+    if (host != nullptr) host->Violate("badDrawData", std::string(call) + " with data that is not the access's own");
     return nullptr;
 }
 
@@ -143,7 +139,8 @@ Json ToolPlayer::Click(const ToolAction &a, Json &nearest) {
     if (Have(reinterpret_cast<void *>(funcs_.down), "down")) funcs_.down(record_.instance, &e);
     int best = -1;
     double bestDistance = 0, bestAt[2] = {0, 0};
-    if (Have(reinterpret_cast<void *>(funcs_.count), "count") && Have(reinterpret_cast<void *>(funcs_.handle), "handle")) {
+    if (Have(reinterpret_cast<void *>(funcs_.count), "count") &&
+        Have(reinterpret_cast<void *>(funcs_.handle), "handle")) {
         int n = funcs_.count(record_.instance, &e);
         for (int i = 0; i < n; ++i) {
             double p[3] = {0, 0, 0};
@@ -158,7 +155,9 @@ Json ToolPlayer::Click(const ToolAction &a, Json &nearest) {
         }
     }
     if (a.pickRadius && best >= 0)
-        nearest = {{"handle", best}, {"at", {DoubleJson(bestAt[0]), DoubleJson(bestAt[1])}}, {"distance", DoubleJson(bestDistance)}};
+        nearest = {{"handle", best},
+                   {"at", {DoubleJson(bestAt[0]), DoubleJson(bestAt[1])}},
+                   {"distance", DoubleJson(bestDistance)}};
     if (a.pickRadius && best >= 0 && !(bestDistance <= *a.pickRadius)) best = -1;
     if (best >= 0 && Have(reinterpret_cast<void *>(funcs_.adjust), "adjust")) funcs_.adjust(record_.instance, &e, best);
     if (Have(reinterpret_cast<void *>(funcs_.up), "up")) funcs_.up(record_.instance, &e);
@@ -173,7 +172,8 @@ Json ToolPlayer::Pump() {
     if (code == LWT_TEST_UPDATE) {
         r["call"] = "build";
         r["result"] = Build();
-    } else if ((code == LWT_TEST_ACCEPT || code == LWT_TEST_REJECT) && Have(reinterpret_cast<void *>(record_.end), "end")) {
+    } else if ((code == LWT_TEST_ACCEPT || code == LWT_TEST_REJECT) &&
+               Have(reinterpret_cast<void *>(record_.end), "end")) {
         int keep = code == LWT_TEST_ACCEPT ? 1 : 0;
         record_.end(record_.instance, keep);
         r["call"] = keep ? "end 1" : "end 0";
@@ -242,7 +242,9 @@ Json ToolPlayer::Play(const ToolAction &a) {
     case Kind::Test:
         if (Have(reinterpret_cast<void *>(record_.test), "test")) result = record_.test(inst);
         break;
-    case Kind::Build: result = Build(); break;
+    case Kind::Build:
+        result = Build();
+        break;
     case Kind::Help:
         if (Have(reinterpret_cast<void *>(funcs_.help), "help")) result = TextJson(funcs_.help(inst, &e));
         break;
@@ -265,7 +267,8 @@ Json ToolPlayer::Play(const ToolAction &a) {
         if (Have(reinterpret_cast<void *>(funcs_.event), "event")) funcs_.event(inst, static_cast<int>(a.number));
         break;
     case Kind::Adjust:
-        if (Have(reinterpret_cast<void *>(funcs_.adjust), "adjust")) result = funcs_.adjust(inst, &e, static_cast<int>(a.number));
+        if (Have(reinterpret_cast<void *>(funcs_.adjust), "adjust"))
+            result = funcs_.adjust(inst, &e, static_cast<int>(a.number));
         break;
     case Kind::Handle:
         if (Have(reinterpret_cast<void *>(funcs_.handle), "handle")) result = Handle(static_cast<int>(a.number), e);
@@ -291,8 +294,12 @@ Json ToolPlayer::Play(const ToolAction &a) {
             result = funcs_.down(inst, &e);
         }
         break;
-    case Kind::XSet: result = XSet(a); break;
-    case Kind::XGet: result = XGet(a); break;
+    case Kind::XSet:
+        result = XSet(a);
+        break;
+    case Kind::XGet:
+        result = XGet(a);
+        break;
     case Kind::Accept: {
         XPanels::Panel *p = PanelFor(a);
         if (p == nullptr) break;
@@ -314,7 +321,9 @@ Json ToolPlayer::Play(const ToolAction &a) {
         if (a.pickRadius) entry["nearest"] = nearest; // null when the tool has no handle
         break;
     }
-    case Kind::Pump: result = Pump(); break;
+    case Kind::Pump:
+        result = Pump();
+        break;
     }
     return entry;
 }

@@ -87,8 +87,8 @@ void XPanels::Describe(LWXPanelID id, LWXPanelDataDesc *values, LWXPanelGetFunc 
             Host::Current()->Violate("badTable", "XPanel value table without its end entry");
             break;
         }
-        p->values.push_back({values[i].vid, values[i].name ? values[i].name : "",
-                             values[i].datatype ? values[i].datatype : ""});
+        p->values.push_back(
+            {values[i].vid, values[i].name ? values[i].name : "", values[i].datatype ? values[i].datatype : ""});
     }
     p->get = get;
     p->set = set;

@@ -10,7 +10,7 @@
 namespace meshio {
 
 class BeReader {
-  public:
+public:
     BeReader(const uint8_t *data, size_t begin, size_t end) : data_(data), pos_(begin), end_(end) {}
 
     size_t Pos() const { return pos_; }
@@ -26,8 +26,8 @@ class BeReader {
     }
     bool U4(uint32_t &value) {
         if (Left() < 4) return false;
-        value = uint32_t(data_[pos_]) << 24 | uint32_t(data_[pos_ + 1]) << 16 |
-                uint32_t(data_[pos_ + 2]) << 8 | data_[pos_ + 3];
+        value = uint32_t(data_[pos_]) << 24 | uint32_t(data_[pos_ + 1]) << 16 | uint32_t(data_[pos_ + 2]) << 8 |
+                data_[pos_ + 3];
         pos_ += 4;
         return true;
     }
@@ -60,14 +60,14 @@ class BeReader {
     }
     void Skip(size_t count) { pos_ = count <= Left() ? pos_ + count : end_; }
 
-  private:
+private:
     const uint8_t *data_;
     size_t pos_;
     size_t end_;
 };
 
 class BeWriter {
-  public:
+public:
     explicit BeWriter(std::vector<uint8_t> &out) : out_(out) {}
 
     void U2(uint32_t value) {
@@ -84,8 +84,10 @@ class BeWriter {
         U4(bits);
     }
     void VX(uint32_t value) {
-        if (value < 0xFF00) U2(value);
-        else U4(value | 0xFF000000u);
+        if (value < 0xFF00)
+            U2(value);
+        else
+            U4(value | 0xFF000000u);
     }
     void S0(const std::string &value) {
         out_.insert(out_.end(), value.begin(), value.end());
@@ -95,7 +97,7 @@ class BeWriter {
     void Id(uint32_t id) { U4(id); }
     void Bytes(const uint8_t *data, size_t count) { out_.insert(out_.end(), data, data + count); }
 
-  private:
+private:
     std::vector<uint8_t> &out_;
 };
 

@@ -174,7 +174,8 @@ bool Prepare(const std::string &path, const OutputGuard &guard, Target &target, 
     target.name = target.file.filename().string();
     if (target.name.empty() || target.name == "." || target.name == "..") return refuse("expected the name of a file");
     target.folder = target.file.has_parent_path() ? target.file.parent_path() : fs::path(".");
-    if (int error = StateOfPath(target.file.string(), target.state)) return refuse("cannot be looked at: " + SystemError(error));
+    if (int error = StateOfPath(target.file.string(), target.state))
+        return refuse("cannot be looked at: " + SystemError(error));
     const FileState &s = target.state;
     if (OnReadOnlyFileSystem(target.folder.string())) return refuse("is on a read-only file system");
     if (s.kind != FileKind::kMissing) {
@@ -224,7 +225,7 @@ bool InputsUnchanged(const OutputGuard &guard, Problem &problem) {
 // --- The temporary file ----------------------------------------------------------------------
 // Created beside the target with its mode and owner; removed unless it was put in place.
 class Temporary {
-  public:
+public:
     explicit Temporary(const std::string &shownAs) : shownAs_(shownAs) {}
     ~Temporary() {
         Close();
@@ -310,7 +311,7 @@ class Temporary {
         return true;
     }
 
-  private:
+private:
     bool Close() {
 #ifdef _WIN32
         if (handle_ == INVALID_HANDLE_VALUE) return true;

@@ -17,7 +17,7 @@ namespace {
 
 // Closes the descriptor when the read is over, however it ends.
 class Descriptor {
-  public:
+public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() {
 #ifdef _WIN32
@@ -30,7 +30,7 @@ class Descriptor {
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return fd_; }
 
-  private:
+private:
     int fd_;
 };
 
@@ -68,8 +68,10 @@ std::string NotRegular(FileKind kind) { return std::string("is ") + KindName(kin
 bool ReadRegularFile(const std::string &path, std::vector<uint8_t> &bytes, FileStamp &stamp, Problem &problem) {
     bytes.clear();
     FileState named;
-    if (int error = StateOfPath(path, named)) return Refuse(path, std::string("cannot be opened: ") + std::strerror(error), problem);
-    if (named.kind == FileKind::kMissing) return Refuse(path, std::string("cannot be opened: ") + std::strerror(ENOENT), problem);
+    if (int error = StateOfPath(path, named))
+        return Refuse(path, std::string("cannot be opened: ") + std::strerror(error), problem);
+    if (named.kind == FileKind::kMissing)
+        return Refuse(path, std::string("cannot be opened: ") + std::strerror(ENOENT), problem);
     if (named.kind != FileKind::kRegular) return Refuse(path, NotRegular(named.kind), problem);
 
     Descriptor fd(Open(path));
@@ -87,7 +89,8 @@ bool ReadRegularFile(const std::string &path, std::vector<uint8_t> &bytes, FileS
     try {
         bytes.resize(room);
     } catch (const std::bad_alloc &) {
-        return Refuse(path, "is too large to read into memory (" + std::to_string(before.stamp.size) + " bytes)", problem);
+        return Refuse(path, "is too large to read into memory (" + std::to_string(before.stamp.size) + " bytes)",
+                      problem);
     }
     size_t done = 0;
     while (done < room) {

@@ -27,10 +27,13 @@ int ErrnoOf(DWORD error) {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME: return ENOENT;
+    case ERROR_INVALID_NAME:
+        return ENOENT;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: return EACCES;
-    default: return EIO;
+    case ERROR_SHARING_VIOLATION:
+        return EACCES;
+    default:
+        return EIO;
     }
 }
 
@@ -38,9 +41,12 @@ int ErrnoOf(DWORD error) {
 int StateOfHandle(HANDLE handle, FileState &state) {
     state = FileState{};
     const DWORD type = GetFileType(handle);
-    if (type == FILE_TYPE_CHAR) state.kind = FileKind::kCharDevice;
-    else if (type == FILE_TYPE_PIPE) state.kind = FileKind::kFifo;
-    else if (type != FILE_TYPE_DISK) state.kind = FileKind::kOther;
+    if (type == FILE_TYPE_CHAR)
+        state.kind = FileKind::kCharDevice;
+    else if (type == FILE_TYPE_PIPE)
+        state.kind = FileKind::kFifo;
+    else if (type != FILE_TYPE_DISK)
+        state.kind = FileKind::kOther;
     if (type != FILE_TYPE_DISK) return 0;
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle, &info)) return ErrnoOf(GetLastError());
@@ -98,14 +104,22 @@ bool InGroup(gid_t group) {
 
 const char *KindName(FileKind kind) {
     switch (kind) {
-    case FileKind::kMissing: return "missing";
-    case FileKind::kRegular: return "a regular file";
-    case FileKind::kDirectory: return "a directory";
-    case FileKind::kFifo: return "a FIFO (named pipe)";
-    case FileKind::kCharDevice: return "a character device";
-    case FileKind::kBlockDevice: return "a block device";
-    case FileKind::kSocket: return "a socket";
-    case FileKind::kOther: break;
+    case FileKind::kMissing:
+        return "missing";
+    case FileKind::kRegular:
+        return "a regular file";
+    case FileKind::kDirectory:
+        return "a directory";
+    case FileKind::kFifo:
+        return "a FIFO (named pipe)";
+    case FileKind::kCharDevice:
+        return "a character device";
+    case FileKind::kBlockDevice:
+        return "a block device";
+    case FileKind::kSocket:
+        return "a socket";
+    case FileKind::kOther:
+        break;
     }
     return "not a regular file";
 }

@@ -25,7 +25,7 @@ struct LwoChunk {
 
 // A TXUV map chunk of dimension 2 with its entries in file order, indices the layer's own.
 struct LwoUVChunk {
-    size_t chunk = 0; // index into LwoSource::chunks
+    size_t chunk = 0;        // index into LwoSource::chunks
     bool perPolygon = false; // a VMAD
     std::string name;
     std::vector<uint32_t> points;
@@ -56,12 +56,12 @@ struct LwoLimits {
 };
 
 // Reads an LWO2 file's bytes; `name` is the file name that problems carry.
-bool ReadLwo2(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh &mesh,
-              LwoSource &source, Problem &problem, const LwoLimits &limits = {});
+bool ReadLwo2(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh &mesh, LwoSource &source,
+              Problem &problem, const LwoLimits &limits = {});
 
 // The file for `mesh` written over its source: identical bytes where nothing changed.
-bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh,
-                         std::vector<uint8_t> &out, Problem &problem);
+bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out,
+                         Problem &problem);
 
 // A new file for a mesh that came from elsewhere: TAGS, then per layer LAYR, PNTS, BBOX, the
 // VMAPs, POLS (one per run of a polygon type), PTAG SURF and PART, the VMADs.

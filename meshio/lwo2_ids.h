@@ -26,11 +26,11 @@ constexpr uint32_t kPart = Id("PART");
 
 // Chunks that belong to the layer whose LAYR they follow.
 constexpr bool IsLayerChunk(uint32_t id) {
-    return id == kLayr || id == kPnts || id == kBbox || id == kPols || id == kPtag ||
-           id == kVmap || id == kVmad || id == kVmpa;
+    return id == kLayr || id == kPnts || id == kBbox || id == kPols || id == kPtag || id == kVmap || id == kVmad ||
+           id == kVmpa;
 }
 
-constexpr uint32_t kMaxVx = 0xFFFFFF;     // the largest index a VX can hold
+constexpr uint32_t kMaxVx = 0xFFFFFF;      // the largest index a VX can hold
 constexpr uint32_t kMaxPolygonSize = 1023; // the low 10 bits of a polygon's count word
 
 } // namespace meshio::lwo2

@@ -30,14 +30,14 @@ bool Printable(uint32_t id) {
 }
 
 class Lwo2Reader {
-  public:
+public:
     Lwo2Reader(const std::string &name, LwoSource &source, hostsim::Mesh &mesh, Problem &problem,
                const LwoLimits &limits)
         : name_(name), source_(source), mesh_(mesh), problem_(problem), limits_(limits) {}
 
     bool Read();
 
-  private:
+private:
     bool Fail(size_t offset, const std::string &message) {
         problem_ = {name_, BytePlace(offset), message};
         return false;
@@ -83,14 +83,10 @@ bool Lwo2Reader::Read() {
     const std::vector<uint8_t> &bytes = source_.bytes;
     BeReader header(bytes.data(), 0, bytes.size());
     uint32_t form = 0, size = 0, type = 0;
-    if (!header.U4(form) || form != kForm)
-        return Fail(0, "expected an IFF file starting with \"FORM\"");
-    if (!header.U4(size) || !header.U4(type))
-        return Fail(bytes.size(), "truncated FORM header: expected 12 bytes");
-    if (type != kLwo2)
-        return Fail(8, "expected the form type \"LWO2\", found " + Quoted(IdText(type)));
-    if (size % 2)
-        return Fail(4, "the FORM size " + std::to_string(size) + " is odd; expected an even size");
+    if (!header.U4(form) || form != kForm) return Fail(0, "expected an IFF file starting with \"FORM\"");
+    if (!header.U4(size) || !header.U4(type)) return Fail(bytes.size(), "truncated FORM header: expected 12 bytes");
+    if (type != kLwo2) return Fail(8, "expected the form type \"LWO2\", found " + Quoted(IdText(type)));
+    if (size % 2) return Fail(4, "the FORM size " + std::to_string(size) + " is odd; expected an even size");
     if (size < 4 || size_t(size) + 8 > bytes.size())
         return Fail(4, "the FORM claims " + std::to_string(size) + " bytes but the file holds " +
                            std::to_string(bytes.size() - 8) + " after its header");
@@ -104,20 +100,21 @@ bool Lwo2Reader::Read() {
         LwoChunk chunk;
         chunk.offset = pos;
         if (r.Left() < 8)
-            return Fail(pos, "truncated chunk header: expected 8 bytes, " +
-                                 std::to_string(r.Left()) + " remain in the FORM");
+            return Fail(pos, "truncated chunk header: expected 8 bytes, " + std::to_string(r.Left()) +
+                                 " remain in the FORM");
         r.U4(chunk.id);
         r.U4(chunk.length);
         if (!Printable(chunk.id)) return Fail(pos, "expected a chunk ID of four printable characters");
         size_t padded = size_t(chunk.length) + (chunk.length & 1);
         if (padded > r.Left())
-            return Fail(pos, "truncated chunk " + IdText(chunk.id) + ": it claims " +
-                                 std::to_string(chunk.length) + " bytes" +
-                                 (chunk.length & 1 ? " and a pad byte" : "") + ", " +
+            return Fail(pos, "truncated chunk " + IdText(chunk.id) + ": it claims " + std::to_string(chunk.length) +
+                                 " bytes" + (chunk.length & 1 ? " and a pad byte" : "") + ", " +
                                  std::to_string(r.Left()) + " remain in the FORM");
         if (IsLayerChunk(chunk.id)) {
-            if (chunk.id == kLayr) StartLayer(int(source_.chunks.size()));
-            else if (mesh_.layers.empty()) StartLayer(-1);
+            if (chunk.id == kLayr)
+                StartLayer(int(source_.chunks.size()));
+            else if (mesh_.layers.empty())
+                StartLayer(-1);
             chunk.layer = int(mesh_.layers.size()) - 1;
         }
         source_.chunks.push_back(chunk);
@@ -130,22 +127,30 @@ bool Lwo2Reader::Read() {
 bool Lwo2Reader::ReadChunk(const LwoChunk &chunk) {
     BeReader r(source_.bytes.data(), chunk.offset + 8, chunk.offset + 8 + chunk.length);
     switch (chunk.id) {
-    case kLayr: return ReadLayr(r);
-    case kPnts: return ReadPnts(r);
-    case kPols: return ReadPols(r);
-    case kPtag: return ReadPtag(r);
-    case kTags: return ReadTags(r);
-    case kVmap: return ReadVmap(r, false, source_.chunks.size() - 1);
-    case kVmad: return ReadVmap(r, true, source_.chunks.size() - 1);
-    default: return true; // kept as bytes
+    case kLayr:
+        return ReadLayr(r);
+    case kPnts:
+        return ReadPnts(r);
+    case kPols:
+        return ReadPols(r);
+    case kPtag:
+        return ReadPtag(r);
+    case kTags:
+        return ReadTags(r);
+    case kVmap:
+        return ReadVmap(r, false, source_.chunks.size() - 1);
+    case kVmad:
+        return ReadVmap(r, true, source_.chunks.size() - 1);
+    default:
+        return true; // kept as bytes
     }
 }
 
 bool Lwo2Reader::ReadLayr(BeReader r) {
     hostsim::Layer &layer = Current();
     uint32_t number = 0, flags = 0;
-    if (!r.U2(number) || !r.U2(flags) || !r.F4(layer.pivot[0]) || !r.F4(layer.pivot[1]) ||
-        !r.F4(layer.pivot[2]) || !r.S0(layer.name))
+    if (!r.U2(number) || !r.U2(flags) || !r.F4(layer.pivot[0]) || !r.F4(layer.pivot[1]) || !r.F4(layer.pivot[2]) ||
+        !r.S0(layer.name))
         return Fail(r.Pos(), "truncated LAYR: expected a number, flags, a pivot and a name");
     layer.number = uint16_t(number);
     layer.flags = uint16_t(flags);
@@ -156,8 +161,8 @@ bool Lwo2Reader::ReadLayr(BeReader r) {
 
 bool Lwo2Reader::ReadPnts(BeReader r) {
     if (r.Left() % 12)
-        return Fail(r.Pos() - 4, "PNTS length " + std::to_string(r.Left()) +
-                                     " is not a multiple of 12 (three F4 per point)");
+        return Fail(r.Pos() - 4,
+                    "PNTS length " + std::to_string(r.Left()) + " is not a multiple of 12 (three F4 per point)");
     while (!r.AtEnd()) {
         size_t at = r.Pos();
         float xyz[3] = {0, 0, 0};
@@ -169,8 +174,7 @@ bool Lwo2Reader::ReadPnts(BeReader r) {
                                 " has a non-finite coordinate; expected finite numbers");
         // VX indices count within the layer, so the bound is the layer's, not the file's.
         if (Current().pointCount > limits_.maxIndex)
-            return Fail(at, "point " + std::to_string(Current().pointCount) +
-                                " of the layer is past the " +
+            return Fail(at, "point " + std::to_string(Current().pointCount) + " of the layer is past the " +
                                 std::to_string(uint64_t(limits_.maxIndex) + 1) +
                                 " points a VX index can name in one layer");
         mesh_.points.push_back({xyz[0], xyz[1], xyz[2]});
@@ -194,12 +198,11 @@ bool Lwo2Reader::ReadPols(BeReader r) {
             size_t indexAt = r.Pos();
             uint32_t point = 0;
             if (!r.VX(point))
-                return Fail(indexAt, "truncated polygon " + std::to_string(layer.polygonCount) +
-                                         ": expected " + std::to_string(count) + " point indices");
+                return Fail(indexAt, "truncated polygon " + std::to_string(layer.polygonCount) + ": expected " +
+                                         std::to_string(count) + " point indices");
             if (point >= layer.pointCount)
-                return Fail(indexAt, "polygon " + std::to_string(layer.polygonCount) +
-                                         " names point " + std::to_string(point) +
-                                         ", past the layer's " +
+                return Fail(indexAt, "polygon " + std::to_string(layer.polygonCount) + " names point " +
+                                         std::to_string(point) + ", past the layer's " +
                                          std::to_string(layer.pointCount) + " points");
             polygon.push_back(layer.firstPoint + point);
         }
@@ -232,12 +235,11 @@ bool Lwo2Reader::ReadPtag(BeReader r) {
         if (!r.VX(polygon) || !r.U2(tag))
             return Fail(at, "truncated " + what + " entry: expected a polygon and a tag index");
         if (polygon >= layer.polygonCount)
-            return Fail(at, what + " names polygon " + std::to_string(polygon) +
-                                ", past the layer's " + std::to_string(layer.polygonCount) +
-                                " polygons");
+            return Fail(at, what + " names polygon " + std::to_string(polygon) + ", past the layer's " +
+                                std::to_string(layer.polygonCount) + " polygons");
         if ((type == kSurf || type == kPart) && tag >= tags_.size())
-            return Fail(at, what + " names tag " + std::to_string(tag) + ", past the " +
-                                std::to_string(tags_.size()) + " strings of TAGS");
+            return Fail(at, what + " names tag " + std::to_string(tag) + ", past the " + std::to_string(tags_.size()) +
+                                " strings of TAGS");
         uint32_t global = layer.firstPolygon + polygon;
         if (type == kSurf) {
             polygonSurfaceTags_[global] = int(tag);
@@ -272,16 +274,15 @@ bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
         uint32_t point = 0, polygon = 0;
         if (!r.VX(point) || (perPolygon && !r.VX(polygon)) || r.Left() < 4 * size_t(dimension))
             return Fail(at, "truncated " + what + " entry: expected " +
-                                (perPolygon ? "a point, a polygon" : std::string("a point")) +
-                                " and " + std::to_string(dimension) + " F4 values");
+                                (perPolygon ? "a point, a polygon" : std::string("a point")) + " and " +
+                                std::to_string(dimension) + " F4 values");
         if (point >= layer.pointCount)
-            return Fail(at, what + " names point " + std::to_string(point) +
-                                ", which does not exist: the layer has " +
+            return Fail(at, what + " names point " + std::to_string(point) + ", which does not exist: the layer has " +
                                 std::to_string(layer.pointCount) + " points");
         if (perPolygon && polygon >= layer.polygonCount)
             return Fail(at, what + " names polygon " + std::to_string(polygon) +
-                                ", which does not exist: the layer has " +
-                                std::to_string(layer.polygonCount) + " polygons");
+                                ", which does not exist: the layer has " + std::to_string(layer.polygonCount) +
+                                " polygons");
         if (!uv) {
             r.Skip(4 * size_t(dimension));
             continue;
@@ -300,9 +301,8 @@ bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
             bool corner = false;
             for (uint32_t p : corners) corner = corner || p == layer.firstPoint + point;
             if (!corner)
-                return Fail(at, what + " gives point " + std::to_string(point) +
-                                    " a value in polygon " + std::to_string(polygon) +
-                                    ", which does not use that point");
+                return Fail(at, what + " gives point " + std::to_string(point) + " a value in polygon " +
+                                    std::to_string(polygon) + ", which does not use that point");
         }
         entries.points.push_back(point);
         if (perPolygon) entries.polygons.push_back(polygon);
@@ -349,8 +349,8 @@ bool Lwo2Reader::Finish() {
 
 } // namespace
 
-bool ReadLwo2(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh &mesh,
-              LwoSource &source, Problem &problem, const LwoLimits &limits) {
+bool ReadLwo2(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh &mesh, LwoSource &source,
+              Problem &problem, const LwoLimits &limits) {
     mesh = hostsim::Mesh{};
     source = LwoSource{};
     source.bytes = std::move(bytes);

@@ -53,8 +53,8 @@ LayerMapEntries &EntriesOf(std::vector<LayerMapEntries> &layer, size_t m) {
 }
 
 // Every value of every map, split by layer; refuses what a file cannot hold.
-bool CollectEntries(const hostsim::Mesh &mesh, const std::vector<hostsim::Layer> &layers,
-                    LayerEntries &out, Problem &problem) {
+bool CollectEntries(const hostsim::Mesh &mesh, const std::vector<hostsim::Layer> &layers, LayerEntries &out,
+                    Problem &problem) {
     std::vector<uint32_t> pointLayer(mesh.points.size()), polygonLayer(mesh.polygons.size());
     uint32_t nextPoint = 0, nextPolygon = 0;
     for (size_t l = 0; l < layers.size(); ++l) {
@@ -74,9 +74,8 @@ bool CollectEntries(const hostsim::Mesh &mesh, const std::vector<hostsim::Layer>
     for (const std::vector<uint32_t> &polygon : mesh.polygons)
         for (uint32_t point : polygon)
             if (point >= mesh.points.size()) {
-                problem = MeshProblem("a polygon names point " + std::to_string(point) +
-                                      ", past the mesh's " + std::to_string(mesh.points.size()) +
-                                      " points");
+                problem = MeshProblem("a polygon names point " + std::to_string(point) + ", past the mesh's " +
+                                      std::to_string(mesh.points.size()) + " points");
                 return false;
             }
 
@@ -85,17 +84,15 @@ bool CollectEntries(const hostsim::Mesh &mesh, const std::vector<hostsim::Layer>
         const hostsim::UVMap &map = mesh.maps[m];
         const std::string what = "map \"" + map.name + "\"";
         if (map.points.End() > mesh.points.size()) {
-            problem = MeshProblem(what + " has a value for point " +
-                                  std::to_string(map.points.End() - 1) + ", past the mesh's " +
-                                  std::to_string(mesh.points.size()) + " points");
+            problem = MeshProblem(what + " has a value for point " + std::to_string(map.points.End() - 1) +
+                                  ", past the mesh's " + std::to_string(mesh.points.size()) + " points");
             return false;
         }
         bool finite = true;
         map.points.ForEach([&](uint32_t p, const UV &value) {
             if (!finite) return;
             if (!std::isfinite(value.u) || !std::isfinite(value.v)) {
-                problem = MeshProblem(what + " gives point " + std::to_string(p) +
-                                      " a non-finite value");
+                problem = MeshProblem(what + " gives point " + std::to_string(p) + " a non-finite value");
                 finite = false;
                 return;
             }
@@ -105,13 +102,11 @@ bool CollectEntries(const hostsim::Mesh &mesh, const std::vector<hostsim::Layer>
         if (!finite) return false;
         for (const auto &[key, value] : map.corners) {
             const auto [polygon, point] = key;
-            const std::string subject = "point " + std::to_string(point) + " in polygon " +
-                                        std::to_string(polygon);
+            const std::string subject = "point " + std::to_string(point) + " in polygon " + std::to_string(polygon);
             if (polygon >= mesh.polygons.size() ||
                 std::find(mesh.polygons[polygon].begin(), mesh.polygons[polygon].end(), point) ==
                     mesh.polygons[polygon].end()) {
-                problem = MeshProblem(what + " has a value for " + subject +
-                                      ", which is not a corner of that polygon");
+                problem = MeshProblem(what + " has a value for " + subject + ", which is not a corner of that polygon");
                 return false;
             }
             if (!std::isfinite(value.u) || !std::isfinite(value.v)) {
@@ -201,16 +196,14 @@ std::vector<uint8_t> RewriteUVChunk(const LwoUVChunk &chunk, const LayerMapEntri
     for (size_t at = 0; at < count; ++at) {
         if (written[at]) continue;
         if (chunk.perPolygon)
-            AppendEntry(data, want.corners[at].first.second, &want.corners[at].first.first,
-                        want.corners[at].second);
+            AppendEntry(data, want.corners[at].first.second, &want.corners[at].first.first, want.corners[at].second);
         else
             AppendEntry(data, want.points[at].first, nullptr, want.points[at].second);
     }
     return data;
 }
 
-std::vector<uint8_t> NewUVChunk(const std::string &name, bool perPolygon,
-                                const LayerMapEntries &want) {
+std::vector<uint8_t> NewUVChunk(const std::string &name, bool perPolygon, const LayerMapEntries &want) {
     std::vector<uint8_t> data = UVChunkHeader(name);
     if (perPolygon)
         for (const auto &[key, value] : want.corners) AppendEntry(data, key.second, &key.first, value);
@@ -241,16 +234,15 @@ std::vector<uint8_t> FormHeader() {
 // What a fresh file cannot hold, refused before anything is written: more points or
 // polygons in a layer than a VX index names (indices count within a layer, whatever the
 // file's total), and polygon types or surfaces given for some polygons only.
-bool CheckFreshLimits(const hostsim::Mesh &mesh, const std::vector<hostsim::Layer> &layers,
-                      const LwoLimits &limits, Problem &problem) {
+bool CheckFreshLimits(const hostsim::Mesh &mesh, const std::vector<hostsim::Layer> &layers, const LwoLimits &limits,
+                      Problem &problem) {
     for (size_t l = 0; l < layers.size(); ++l)
         if (layers[l].pointCount > uint64_t(limits.maxIndex) + 1 ||
             layers[l].polygonCount > uint64_t(limits.maxIndex) + 1) {
-            problem = MeshProblem("layer " + std::to_string(l + 1) + " has " +
-                                  std::to_string(layers[l].pointCount) + " points and " +
-                                  std::to_string(layers[l].polygonCount) +
-                                  " polygons; a VX index can name " +
-                                  std::to_string(uint64_t(limits.maxIndex) + 1) + " of each");
+            problem = MeshProblem("layer " + std::to_string(l + 1) + " has " + std::to_string(layers[l].pointCount) +
+                                  " points and " + std::to_string(layers[l].polygonCount) +
+                                  " polygons; a VX index can name " + std::to_string(uint64_t(limits.maxIndex) + 1) +
+                                  " of each");
             return false;
         }
     if (!mesh.polygonTypes.empty() && mesh.polygonTypes.size() != mesh.polygons.size()) {
@@ -372,8 +364,7 @@ bool WritePoints(FreshChunks &chunks, const hostsim::Layer &layer, Problem &prob
         for (int a = 0; a < 3; ++a) {
             float c = float(position[a]);
             if (!std::isfinite(c)) {
-                problem = MeshProblem("point " + std::to_string(layer.firstPoint + i) +
-                                      " has a non-finite coordinate");
+                problem = MeshProblem("point " + std::to_string(layer.firstPoint + i) + " has a non-finite coordinate");
                 return false;
             }
             low[a] = i ? std::min(low[a], c) : c;
@@ -390,8 +381,7 @@ bool WritePoints(FreshChunks &chunks, const hostsim::Layer &layer, Problem &prob
 }
 
 // A VMAP (per point) or VMAD (per corner) for every map with such values in the layer.
-void WriteMaps(FreshChunks &chunks, const std::vector<LayerMapEntries> &layerEntries,
-               bool perPolygon) {
+void WriteMaps(FreshChunks &chunks, const std::vector<LayerMapEntries> &layerEntries, bool perPolygon) {
     for (const LayerMapEntries &entries : layerEntries)
         if (!(perPolygon ? entries.corners.empty() : entries.points.empty()))
             AppendChunk(chunks.out, perPolygon ? kVmad : kVmap,
@@ -412,16 +402,15 @@ bool WritePolygons(FreshChunks &chunks, const hostsim::Layer &layer, Problem &pr
             if (!mesh.polygonTypes.empty() && mesh.polygonTypes[p] != type) break;
             const std::vector<uint32_t> &polygon = mesh.polygons[p];
             if (polygon.size() > kMaxPolygonSize) {
-                problem = MeshProblem("polygon " + std::to_string(p) + " has " +
-                                      std::to_string(polygon.size()) +
+                problem = MeshProblem("polygon " + std::to_string(p) + " has " + std::to_string(polygon.size()) +
                                       " points; LWO2 allows at most 1023");
                 return false;
             }
             w.U2(uint32_t(polygon.size()));
             for (uint32_t point : polygon) {
                 if (point < layer.firstPoint || point - layer.firstPoint >= layer.pointCount) {
-                    problem = MeshProblem("polygon " + std::to_string(p) + " uses point " +
-                                          std::to_string(point) + " of another layer");
+                    problem = MeshProblem("polygon " + std::to_string(p) + " uses point " + std::to_string(point) +
+                                          " of another layer");
                     return false;
                 }
                 w.VX(point - layer.firstPoint);
@@ -455,9 +444,8 @@ void WritePolygonTags(FreshChunks &chunks, const hostsim::Layer &layer, const Fr
 }
 
 // One layer: LAYR, its points and their maps, its polygons, their tags and their maps.
-bool WriteLayer(FreshChunks &chunks, const hostsim::Layer &layer,
-                const std::vector<LayerMapEntries> &layerEntries, const FreshTags &tags,
-                Problem &problem) {
+bool WriteLayer(FreshChunks &chunks, const hostsim::Layer &layer, const std::vector<LayerMapEntries> &layerEntries,
+                const FreshTags &tags, Problem &problem) {
     WriteLayerHeader(chunks, layer);
     if (!WritePoints(chunks, layer, problem)) return false;
     WriteMaps(chunks, layerEntries, false);
@@ -469,8 +457,8 @@ bool WriteLayer(FreshChunks &chunks, const hostsim::Layer &layer,
 
 } // namespace
 
-bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh,
-                         std::vector<uint8_t> &out, Problem &problem) {
+bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out,
+                         Problem &problem) {
     bool sameLayers = mesh.layers.size() == source.layers.size();
     for (size_t l = 0; sameLayers && l < mesh.layers.size(); ++l)
         sameLayers = mesh.layers[l].firstPoint == source.layers[l].firstPoint &&
@@ -563,8 +551,7 @@ bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh,
     return FinishForm(out, problem);
 }
 
-bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem,
-                    const LwoLimits &limits) {
+bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem, const LwoLimits &limits) {
     const std::vector<hostsim::Layer> layers = EffectiveLayers(mesh);
     LayerEntries want;
     if (!CollectEntries(mesh, layers, want, problem)) return false;

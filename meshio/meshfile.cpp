@@ -19,8 +19,8 @@ std::optional<Format> FormatOfPath(const std::string &path) {
     return std::nullopt;
 }
 
-bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> bytes,
-                   MeshFile &file, Problem &problem) {
+bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> bytes, MeshFile &file,
+                   Problem &problem) {
     file = MeshFile{};
     file.path = path;
     file.format = format;

@@ -36,8 +36,8 @@ struct MeshFile {
 // Reads a regular file only (file_read.h): a directory, device, FIFO or socket is refused.
 bool ReadMeshFile(const std::string &path, MeshFile &file, Problem &problem);
 // The same from bytes already in memory; `path` names the file in problems and its format.
-bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> bytes,
-                   MeshFile &file, Problem &problem);
+bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> bytes, MeshFile &file,
+                   Problem &problem);
 
 // The bytes the file would get in that format.
 bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem);
@@ -52,15 +52,13 @@ bool CheckMeshOutput(const MeshFile &file, const std::string &path, bool overwri
 // Writes the mesh to `path` in the format of its extension ("-": OBJ on standard output).
 // Refuses to replace the file it was read from unless `overwriteInput`; never leaves a partial
 // file behind.
-bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput,
-                   Problem &problem);
+bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem);
 
 // Writes bytes to `path` as WriteOutput does, with no input to guard.
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes, Problem &problem);
 
 // Makes the layers with these numbers the foreground: the points and polygons of every other
 // layer become background. A number no layer has is refused.
-bool ChooseForegroundLayers(hostsim::Mesh &mesh, const std::vector<uint16_t> &numbers,
-                            std::string &problem);
+bool ChooseForegroundLayers(hostsim::Mesh &mesh, const std::vector<uint16_t> &numbers, std::string &problem);
 
 } // namespace meshio

@@ -24,9 +24,9 @@ struct ObjLine {
 
 struct ObjSource {
     std::vector<ObjLine> lines;
-    std::vector<size_t> vtLines;    // the line of each texture coordinate
+    std::vector<size_t> vtLines; // the line of each texture coordinate
     std::vector<hostsim::UV> vtValues;
-    std::vector<size_t> faceLines;  // the line of each polygon
+    std::vector<size_t> faceLines; // the line of each polygon
     // Per polygon, per corner: the texture coordinate index (from 0), -1 for none.
     std::vector<std::vector<int64_t>> faceVt;
     bool hasMap = false;
@@ -36,14 +36,14 @@ struct ObjSource {
     std::vector<std::vector<uint32_t>> polygons;
 };
 
-bool ReadObj(const std::string &name, const std::vector<uint8_t> &bytes, hostsim::Mesh &mesh,
-             ObjSource &source, Problem &problem);
+bool ReadObj(const std::string &name, const std::vector<uint8_t> &bytes, hostsim::Mesh &mesh, ObjSource &source,
+             Problem &problem);
 
 // The map an OBJ file gets from a mesh: the current map, else kObjMapName, else the first.
 const hostsim::UVMap *ObjMapOf(const hostsim::Mesh &mesh);
 
-bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh,
-                        std::vector<uint8_t> &out, Problem &problem);
+bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out,
+                        Problem &problem);
 
 // A new file: v lines, vt lines (one per distinct value), then the faces with usemtl, g and o
 // lines where the polygon's surface or groups change.

@@ -20,19 +20,19 @@ using hostsim::UV;
 using obj::Token;
 
 struct PendingIndex {
-    size_t line = 0;  // 1-based physical line, for problems
-    int64_t raw = 0;  // as written
+    size_t line = 0;   // 1-based physical line, for problems
+    int64_t raw = 0;   // as written
     int64_t index = 0; // from 0, resolved
 };
 
 class ObjReader {
-  public:
+public:
     ObjReader(const std::string &name, hostsim::Mesh &mesh, ObjSource &source, Problem &problem)
         : name_(name), mesh_(mesh), source_(source), problem_(problem) {}
 
     bool Read(const std::vector<uint8_t> &bytes);
 
-  private:
+private:
     bool Fail(size_t line, const std::string &message) {
         problem_ = {name_, LinePlace(line), message};
         return false;
@@ -54,7 +54,7 @@ class ObjReader {
     std::vector<size_t> physicalLine_; // of each kept line's first physical line
     size_t normals_ = 0;
     std::vector<PendingIndex> pendingPoints_, pendingTextures_, pendingNormals_;
-    std::vector<std::vector<size_t>> facePendingPoint_; // index into pendingPoints_ per corner
+    std::vector<std::vector<size_t>> facePendingPoint_;    // index into pendingPoints_ per corner
     std::vector<std::vector<int64_t>> facePendingTexture_; // into pendingTextures_, -1 none
     std::vector<std::string> currentGroups_;
     std::string currentObject_, currentMaterial_;
@@ -69,16 +69,14 @@ class ObjReader {
 
 bool ObjReader::SplitLines(const std::vector<uint8_t> &bytes) {
     if (bytes.size() >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE)))
-        return Fail(1, std::string("UTF-16 text (byte order mark ") +
-                           (bytes[0] == 0xFE ? "FE FF" : "FF FE") +
+        return Fail(1, std::string("UTF-16 text (byte order mark ") + (bytes[0] == 0xFE ? "FE FF" : "FF FE") +
                            "); expected ASCII or UTF-8 text");
     size_t physical = 1;
     ObjLine line;
     physicalLine_.push_back(1);
     for (size_t i = 0; i < bytes.size(); ++i) {
         char c = char(bytes[i]);
-        if (c == '\0')
-            return Fail(physical, "a NUL byte: UTF-16 or binary data; expected ASCII or UTF-8 text");
+        if (c == '\0') return Fail(physical, "a NUL byte: UTF-16 or binary data; expected ASCII or UTF-8 text");
         if (c != '\n' && c != '\r') {
             line.text += c;
             continue;
@@ -96,8 +94,10 @@ bool ObjReader::SplitLines(const std::vector<uint8_t> &bytes) {
         line = ObjLine{};
         physicalLine_.push_back(physical);
     }
-    if (!line.text.empty()) source_.lines.push_back(std::move(line));
-    else physicalLine_.pop_back();
+    if (!line.text.empty())
+        source_.lines.push_back(std::move(line));
+    else
+        physicalLine_.pop_back();
     return true;
 }
 
@@ -133,8 +133,7 @@ bool ObjReader::ReadLine(size_t index, size_t physical) {
     } else if (keyword == "vt") {
         UV value;
         if (tokens.size() < 2) return Fail(physical, "expected a texture coordinate after \"vt\"");
-        if (!obj::ParseNumber(word(1), value.u) ||
-            (tokens.size() > 2 && !obj::ParseNumber(word(2), value.v)))
+        if (!obj::ParseNumber(word(1), value.u) || (tokens.size() > 2 && !obj::ParseNumber(word(2), value.v)))
             return Fail(physical, "expected numbers for the texture coordinate");
         if (!std::isfinite(value.u) || !std::isfinite(value.v))
             return Fail(physical, "texture coordinate " + std::to_string(source_.vtValues.size() + 1) +
@@ -152,26 +151,30 @@ bool ObjReader::ReadLine(size_t index, size_t physical) {
         for (size_t i = 1; i < tokens.size(); ++i) currentGroups_.emplace_back(word(i));
     } else if (keyword == "o") {
         CloseObject();
-        currentObject_ = tokens.size() > 1 ? std::string(text.substr(tokens[1].begin, tokens.back().end - tokens[1].begin)) : "";
+        currentObject_ = tokens.size() > 1
+                             ? std::string(text.substr(tokens[1].begin, tokens.back().end - tokens[1].begin))
+                             : "";
     } else if (keyword == "usemtl") {
-        currentMaterial_ = tokens.size() > 1 ? std::string(text.substr(tokens[1].begin, tokens.back().end - tokens[1].begin)) : "";
+        currentMaterial_ = tokens.size() > 1
+                               ? std::string(text.substr(tokens[1].begin, tokens.back().end - tokens[1].begin))
+                               : "";
         anyMaterial_ = true;
     }
     return true;
 }
 
-bool ObjReader::ResolveIndex(const char *what, std::string_view text, size_t count,
-                             size_t physical, std::vector<PendingIndex> &pending, int64_t &slot) {
+bool ObjReader::ResolveIndex(const char *what, std::string_view text, size_t count, size_t physical,
+                             std::vector<PendingIndex> &pending, int64_t &slot) {
     PendingIndex index;
     index.line = physical;
     const obj::IndexText parsed = obj::ParseIndex(text, index.raw);
     if (parsed == obj::IndexText::kOutOfRange)
-        return Fail(physical, std::string(what) + " index " + std::string(text) +
-                                  " is out of range: expected 1 to " + std::to_string(obj::kMaxIndex) +
-                                  ", or -1 to -" + std::to_string(obj::kMaxIndex) + " counting back");
+        return Fail(physical, std::string(what) + " index " + std::string(text) + " is out of range: expected 1 to " +
+                                  std::to_string(obj::kMaxIndex) + ", or -1 to -" + std::to_string(obj::kMaxIndex) +
+                                  " counting back");
     if (parsed != obj::IndexText::kIndex || index.raw == 0)
-        return Fail(physical, std::string("expected a ") + what +
-                                  " index (a non-zero integer), found \"" + std::string(text) + "\"");
+        return Fail(physical, std::string("expected a ") + what + " index (a non-zero integer), found \"" +
+                                  std::string(text) + "\"");
     if (index.raw < 0) {
         if (uint64_t(-index.raw) > count)
             return Fail(physical, std::string(what) + " index " + std::to_string(index.raw) +
@@ -197,20 +200,17 @@ bool ObjReader::ReadFace(const std::string &text, const std::vector<Token> &toke
         std::string_view token = std::string_view(text).substr(tokens[i].begin, tokens[i].end - tokens[i].begin);
         obj::CornerParts parts = obj::SplitCorner(token);
         if (parts.slashes > 2)
-            return Fail(physical, "expected a corner of the form v, v/t, v//n or v/t/n, found \"" +
-                                      std::string(token) + "\"");
+            return Fail(physical,
+                        "expected a corner of the form v, v/t, v//n or v/t/n, found \"" + std::string(token) + "\"");
         int64_t slot = -1;
-        if (!ResolveIndex("point", parts.point, mesh_.points.size(), physical, pendingPoints_, slot))
-            return false;
+        if (!ResolveIndex("point", parts.point, mesh_.points.size(), physical, pendingPoints_, slot)) return false;
         points.push_back(size_t(slot));
         slot = -1;
-        if (!parts.texture.empty() &&
-            !ResolveIndex("texture coordinate", parts.texture, source_.vtValues.size(), physical,
-                          pendingTextures_, slot))
+        if (!parts.texture.empty() && !ResolveIndex("texture coordinate", parts.texture, source_.vtValues.size(),
+                                                    physical, pendingTextures_, slot))
             return false;
         textures.push_back(slot);
-        if (!parts.normal.empty() &&
-            !ResolveIndex("normal", parts.normal, normals_, physical, pendingNormals_, slot))
+        if (!parts.normal.empty() && !ResolveIndex("normal", parts.normal, normals_, physical, pendingNormals_, slot))
             return false;
     }
     facePendingPoint_.push_back(std::move(points));
@@ -268,8 +268,8 @@ bool ObjReader::Finish() {
         for (const PendingIndex &index : *check.pending)
             if (index.index >= int64_t(check.count))
                 return Fail(index.line, std::string(check.what) + " index " + std::to_string(index.raw) +
-                                            " is past the " + std::to_string(check.count) + " " +
-                                            check.counted + " of the file");
+                                            " is past the " + std::to_string(check.count) + " " + check.counted +
+                                            " of the file");
 
     source_.hasMap = !source_.vtValues.empty();
     hostsim::UVMap map;
@@ -300,8 +300,10 @@ bool ObjReader::Finish() {
             auto &counts = uses[point];
             auto use = std::find_if(counts.begin(), counts.end(),
                                     [&](const auto &entry) { return entry.first == value; });
-            if (use == counts.end()) counts.push_back({value, 1});
-            else ++use->second;
+            if (use == counts.end())
+                counts.push_back({value, 1});
+            else
+                ++use->second;
         }
         source_.faceVt.push_back(std::move(textures));
     }
@@ -331,8 +333,8 @@ bool ObjReader::Finish() {
 
 } // namespace
 
-bool ReadObj(const std::string &name, const std::vector<uint8_t> &bytes, hostsim::Mesh &mesh,
-             ObjSource &source, Problem &problem) {
+bool ReadObj(const std::string &name, const std::vector<uint8_t> &bytes, hostsim::Mesh &mesh, ObjSource &source,
+             Problem &problem) {
     mesh = hostsim::Mesh{};
     source = ObjSource{};
     return ObjReader(name, mesh, source, problem).Read(bytes);

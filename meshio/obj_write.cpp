@@ -31,9 +31,7 @@ template <typename Number> std::string NumberText(Number value) {
 }
 
 struct UVLess {
-    bool operator()(const UV &a, const UV &b) const {
-        return a.u < b.u || (a.u == b.u && a.v < b.v);
-    }
+    bool operator()(const UV &a, const UV &b) const { return a.u < b.u || (a.u == b.u && a.v < b.v); }
 };
 
 std::optional<UV> CornerValue(const hostsim::UVMap *map, uint32_t polygon, uint32_t point) {
@@ -48,8 +46,7 @@ bool CheckValues(const hostsim::UVMap *map, Problem &problem) {
     bool finite = true;
     map->points.ForEach([&](uint32_t p, const UV &value) {
         if (finite && (!std::isfinite(value.u) || !std::isfinite(value.v))) {
-            problem = MeshProblem("map \"" + map->name + "\" gives point " + std::to_string(p) +
-                                  " a non-finite value");
+            problem = MeshProblem("map \"" + map->name + "\" gives point " + std::to_string(p) + " a non-finite value");
             finite = false;
         }
     });
@@ -92,7 +89,7 @@ std::string NameLine(const char *keyword, const std::string &names) {
 // so the line is made (and compared with the last one written) only there: a face costs the same
 // however many groups it is in.
 class NameLines {
-  public:
+public:
     NameLines(const hostsim::Mesh &mesh, bool objects, size_t polygons) : mesh_(mesh) {
         for (size_t g = 0; g < mesh.groups.size(); ++g) {
             if ((mesh.groups[g].kind == "object") != objects) continue;
@@ -103,8 +100,7 @@ class NameLines {
                 events_.push_back({end, g, false});
             }
         }
-        std::sort(events_.begin(), events_.end(),
-                  [](const Event &a, const Event &b) { return a.polygon < b.polygon; });
+        std::sort(events_.begin(), events_.end(), [](const Event &a, const Event &b) { return a.polygon < b.polygon; });
     }
 
     // The line from this polygon on where a run begins or ends at it, else null. Polygons are
@@ -113,8 +109,10 @@ class NameLines {
         bool changed = false;
         for (; next_ < events_.size() && events_[next_].polygon <= polygon; ++next_, changed = true) {
             const Event &event = events_[next_];
-            if (event.begins) ++active_[event.group];
-            else if (--active_[event.group] == 0) active_.erase(event.group);
+            if (event.begins)
+                ++active_[event.group];
+            else if (--active_[event.group] == 0)
+                active_.erase(event.group);
         }
         if (!changed) return nullptr;
         line_.clear();
@@ -125,7 +123,7 @@ class NameLines {
         return &line_;
     }
 
-  private:
+private:
     struct Event {
         size_t polygon;
         size_t group;
@@ -147,8 +145,8 @@ const hostsim::UVMap *ObjMapOf(const hostsim::Mesh &mesh) {
     return mesh.maps.empty() ? nullptr : &mesh.maps.front();
 }
 
-bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh,
-                        std::vector<uint8_t> &out, Problem &problem) {
+bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out,
+                        Problem &problem) {
     if (mesh.points != source.points || mesh.polygons != source.polygons) {
         problem = MeshProblem("the mesh's points or polygons differ from the file's: only UV "
                               "values can be written back over it");
@@ -175,8 +173,10 @@ bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh,
             corners[f].push_back(corner);
             const int64_t t = source.faceVt[f][c];
             if (t < 0) continue;
-            if (!corner.changed) vtKept[size_t(t)] = true;
-            else if (corner.value) wanted[size_t(t)].push_back(*corner.value);
+            if (!corner.changed)
+                vtKept[size_t(t)] = true;
+            else if (corner.value)
+                wanted[size_t(t)].push_back(*corner.value);
         }
     // A vt takes a new value when every corner naming it changed; the value most of them want.
     std::vector<UV> vtFinal = source.vtValues;
@@ -185,8 +185,10 @@ bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh,
         std::vector<std::pair<UV, size_t>> counts;
         for (const UV &value : wanted[t]) {
             auto it = std::find_if(counts.begin(), counts.end(), [&](auto &e) { return e.first == value; });
-            if (it == counts.end()) counts.push_back({value, 1});
-            else ++it->second;
+            if (it == counts.end())
+                counts.push_back({value, 1});
+            else
+                ++it->second;
         }
         const std::pair<UV, size_t> *best = &counts.front();
         for (const auto &entry : counts)
@@ -262,8 +264,10 @@ bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh,
             }
             if (!changed) continue;
             std::string replacement(parts.point);
-            if (!parts.normal.empty() || parts.slashes == 2) replacement += "/" + texture + "/" + std::string(parts.normal);
-            else if (!texture.empty()) replacement += "/" + texture;
+            if (!parts.normal.empty() || parts.slashes == 2)
+                replacement += "/" + texture + "/" + std::string(parts.normal);
+            else if (!texture.empty())
+                replacement += "/" + texture;
             tokenEdits.push_back({token, replacement});
         }
         if (tokenEdits.empty()) continue;
@@ -318,8 +322,8 @@ bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem
         }
         for (uint32_t point : mesh.polygons[f]) {
             if (point >= mesh.points.size()) {
-                problem = MeshProblem("polygon " + std::to_string(f) + " names point " +
-                                      std::to_string(point) + ", past the mesh's points");
+                problem = MeshProblem("polygon " + std::to_string(f) + " names point " + std::to_string(point) +
+                                      ", past the mesh's points");
                 return false;
             }
             std::optional<UV> value = CornerValue(map, uint32_t(f), point);

@@ -144,9 +144,7 @@ SHIM_EXPORT void ShimSetDesktopSize(int width, int height) {
 
 SHIM_EXPORT void ShimSetClipboardMode(ShimClipboardMode mode) { State().mode = mode; }
 
-SHIM_EXPORT const char *ShimClipboardText(void) {
-    return State().hasText ? State().text.c_str() : nullptr;
-}
+SHIM_EXPORT const char *ShimClipboardText(void) { return State().hasText ? State().text.c_str() : nullptr; }
 
 SHIM_EXPORT void ShimClearClipboard(void) {
     State().hasText = false;

@@ -32,9 +32,12 @@ struct RunningOn {
 
 // One line on stderr, naming the input file unless the text begins with it already.
 void Say(const std::string &text) {
-    if (gInput == nullptr || gInput->empty()) std::cerr << "orbhost: " << text << "\n";
-    else if (text.rfind(*gInput + ": ", 0) == 0) std::cerr << text << "\n";
-    else std::cerr << *gInput << ": " << text << "\n";
+    if (gInput == nullptr || gInput->empty())
+        std::cerr << "orbhost: " << text << "\n";
+    else if (text.rfind(*gInput + ": ", 0) == 0)
+        std::cerr << text << "\n";
+    else
+        std::cerr << *gInput << ": " << text << "\n";
 }
 
 int Refuse(const std::string &text) {
@@ -50,8 +53,8 @@ std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &fi
         if (!file.mesh.FindMap(c.map)) {
             std::string names;
             for (const hostsim::UVMap &m : file.mesh.maps) names += (names.empty() ? "" : ", ") + m.name;
-            return "--map: " + c.mesh + " has no texture map \"" + c.map + "\" (it has: " +
-                   (names.empty() ? "none" : names) + ")";
+            return "--map: " + c.mesh + " has no texture map \"" + c.map +
+                   "\" (it has: " + (names.empty() ? "none" : names) + ")";
         }
         file.mesh.currentMap = c.map;
     }
@@ -212,8 +215,8 @@ const RunServer *FindRunServer(const std::string &name) {
 }
 
 bool TakesOption(const RunServer *server, const RunOption *option) {
-    return server && std::find(std::begin(server->options), std::end(server->options), option) !=
-                         std::end(server->options);
+    return server &&
+           std::find(std::begin(server->options), std::end(server->options), option) != std::end(server->options);
 }
 
 // The panel options a user would give: keys where the panel has keys that pick a value,
@@ -225,8 +228,8 @@ std::optional<std::string> PanelActions(const BatchCommands &c, std::vector<Pane
         std::string list;
         for (const RunOption *o : kRunOptions)
             if (TakesOption(server, o)) list += (list.empty() ? "" : ", ") + std::string(o->name);
-        return std::string(option->name) + " is not an option of " + c.server + " (its options: " +
-               (list.empty() ? "none" : list) + ")";
+        return std::string(option->name) + " is not an option of " + c.server +
+               " (its options: " + (list.empty() ? "none" : list) + ")";
     }
     if (server)
         for (const RunOption *option : server->options)
@@ -269,9 +272,13 @@ std::vector<DrawCall> ToolDrawing(const Json &record) {
             for (const Json &call : a["calls"]) {
                 DrawCall d;
                 const std::string kind = call[0].get<std::string>();
-                d.kind = kind == "moveTo" ? DrawCall::Kind::MoveTo : kind == "lineTo" ? DrawCall::Kind::LineTo : DrawCall::Kind::Circle;
-                if (d.kind == DrawCall::Kind::Circle) d.radius = call[1].get<double>();
-                else d.x = call[1][0].get<double>(), d.y = call[1][1].get<double>();
+                d.kind = kind == "moveTo"   ? DrawCall::Kind::MoveTo
+                         : kind == "lineTo" ? DrawCall::Kind::LineTo
+                                            : DrawCall::Kind::Circle;
+                if (d.kind == DrawCall::Kind::Circle)
+                    d.radius = call[1].get<double>();
+                else
+                    d.x = call[1][0].get<double>(), d.y = call[1][1].get<double>();
                 d.flag = call[2].get<int>();
                 drawn.push_back(d);
             }
@@ -357,8 +364,8 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
             if (a["action"] == "pump" && a["result"].is_object() && a["result"].contains("build") &&
                 a["result"]["build"].is_string())
                 Say("UV_Sym_Tool: " + a["result"]["build"].get<std::string>());
-        const ClickReport clicks =
-            ReportClicks(c.toolClicks, record["actions"], scenario.mesh, c.pickRadius.value_or(kDefaultPickRadius));
+        const ClickReport clicks = ReportClicks(c.toolClicks, record["actions"], scenario.mesh,
+                                                c.pickRadius.value_or(kDefaultPickRadius));
         for (const std::string &hit : clicks.hits) Say(hit);
         if (clicks.refusal) return Refuse(*clicks.refusal);
         drawn = ToolDrawing(record);
@@ -368,7 +375,8 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
         for (const Json &p : record["panels"])
             if (!p["unplayed"].empty()) Say("the panel closed before " + p["unplayed"].dump() + " was played");
     }
-    if (!record["clipboard"].is_null()) PrintResult(c, record["clipboard"].get<std::string>()); // a measured (or copied) value
+    if (!record["clipboard"].is_null())
+        PrintResult(c, record["clipboard"].get<std::string>()); // a measured (or copied) value
     // The rotation commands show the angle they turned by: a result as well.
     if (outcome.kept && (c.server == "UV_RotX" || c.server == "UV_RotY"))
         for (const Json &m : record["messages"])
@@ -408,7 +416,8 @@ std::optional<std::string> ParsePair(const std::string &option, const std::strin
     std::string parts[2] = {text.substr(0, comma), comma == std::string::npos ? "" : text.substr(comma + 1)};
     for (int i = 0; i < 2; ++i) {
         auto [end, error] = std::from_chars(parts[i].data(), parts[i].data() + parts[i].size(), at[i]);
-        if (parts[i].empty() || error != std::errc() || end != parts[i].data() + parts[i].size() || !std::isfinite(at[i]))
+        if (parts[i].empty() || error != std::errc() || end != parts[i].data() + parts[i].size() ||
+            !std::isfinite(at[i]))
             return "--" + option + ": expected U,V, found \"" + text + "\"";
     }
     return std::nullopt;
@@ -488,10 +497,13 @@ void AddMeshOptions(CLI::App *app, BatchCommands &c, const std::string &defaultM
     app->add_option("--map", c.map, "Texture map to make current (default: the file's first)");
     app->add_option("--points", c.selection.points, "Select points: indices and ranges in order (4,9,2 or 0-11) or all")
         ->allow_extra_args(false);
-    app->add_option("--polygons", c.selection.polygons, "Select polygons: indices and ranges in order, or all")->allow_extra_args(false);
-    app->add_option("--group", c.selection.groups, "Select the polygons (and their points) of a surface, group or part");
+    app->add_option("--polygons", c.selection.polygons, "Select polygons: indices and ranges in order, or all")
+        ->allow_extra_args(false);
+    app->add_option("--group", c.selection.groups,
+                    "Select the polygons (and their points) of a surface, group or part");
     app->add_option("--uv-box", c.selection.uvBox, "Select points and polygons whose UVs lie in U0,V0,U1,V1");
-    app->add_option("--layer", c.selection.layers, "Foreground layers, numbered from 1 as Modeler shows them (default: all)");
+    app->add_option("--layer", c.selection.layers,
+                    "Foreground layers, numbered from 1 as Modeler shows them (default: all)");
     app->add_option("--module", c.modulePath, "Module to load (default: the one beside orbhost)");
 }
 
@@ -517,7 +529,8 @@ void AddNumber(CLI::App *app, BatchCommands &c, const std::string &names, std::o
 }
 
 void AddOutputOptions(CLI::App *app, BatchCommands &c) {
-    CLI::Option *out = app->add_option("-o,--output", c.out, "Write the result to this file (.lwo or .obj; - for OBJ on stdout)");
+    CLI::Option *out = app->add_option("-o,--output", c.out,
+                                       "Write the result to this file (.lwo or .obj; - for OBJ on stdout)");
     CLI::Option *inPlace = app->add_flag("--in-place", c.inPlace, "Write the result over the input file");
     out->excludes(inPlace);
     app->add_option("--svg", c.svg, "Draw the UV layout before and after into this SVG file (- for stdout)");
@@ -534,7 +547,8 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
     AddNumber(c.run, c, "--u", c.u, "UV_SetAlign: the U value in percent, as the panel shows it");
     AddNumber(c.run, c, "--v", c.v, "UV_SetAlign: the V value in percent");
     c.run->add_flag("--clipboard", c.clipboard, "UV_SetAlign: press \"ClipBrd\"");
-    c.run->add_option("--resolution", c.resolution, "RoundUVValue: 64, 128, 256, 512, 768, 1024, 1536, 2048, 3072 or 4096");
+    c.run->add_option("--resolution", c.resolution,
+                      "RoundUVValue: 64, 128, 256, 512, 768, 1024, 1536, 2048, 3072 or 4096");
     c.run->add_option("--snap", c.snap, "RoundUVValue: center or border");
     c.run->add_option("--axis", c.axis, "RoundUVValue: u, v or uv");
     AddNumber(c.run, c, "--centre,--center", c.centre, "UV_XSymmetrize, UV_YSymmetrize: the centre line");
@@ -549,13 +563,16 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
     AddNumber(c.tool, c, "--pick-radius", c.pickRadius,
               "A click takes the nearest handle within this UV distance (default 0.01)");
     for (const char *kind : {"mark", "apply", "centre-at"})
-        c.tool->add_option_function<std::vector<std::string>>(
-                  std::string("--") + kind,
-                  [&c, kind](const std::vector<std::string> &values) {
-                      for (const std::string &v : values) c.toolClicks.push_back({kind, v});
-                  },
-                  std::string("Click the handle nearest U,V (within --pick-radius): ") +
-                      (std::string(kind) == "mark" ? "right (MARK)" : std::string(kind) == "apply" ? "left (APPLY)" : "Ctrl+right (CENTER)"))
+        c.tool
+            ->add_option_function<std::vector<std::string>>(
+                std::string("--") + kind,
+                [&c, kind](const std::vector<std::string> &values) {
+                    for (const std::string &v : values) c.toolClicks.push_back({kind, v});
+                },
+                std::string("Click the handle nearest U,V (within --pick-radius): ") +
+                    (std::string(kind) == "mark"    ? "right (MARK)"
+                     : std::string(kind) == "apply" ? "left (APPLY)"
+                                                    : "Ctrl+right (CENTER)"))
             ->trigger_on_parse()
             ->allow_extra_args(false);
     c.tool->add_flag("--accept", c.accept, "Press \"Accept\" at the end");

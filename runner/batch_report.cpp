@@ -61,13 +61,16 @@ std::string SummaryLine(const RunOutcome &o) {
     std::string line = o.input + ": " + o.server;
     if (!o.kept) {
         line += " ended without a change; ";
-        if (!o.picture.empty()) return line + "picture written to " + o.picture + "; no mesh written (the run kept no edit)";
+        if (!o.picture.empty())
+            return line + "picture written to " + o.picture + "; no mesh written (the run kept no edit)";
         return line + "nothing written";
     }
     if (o.changes.empty()) line += " changed no value";
     for (size_t i = 0; i < o.changes.size(); ++i) line += (i == 0 ? " changed " : " and ") + Values(o.changes[i]);
-    if (o.written) line += o.inPlace ? "; written in place" : "; written to " + *o.written;
-    else line += o.outputAsked ? "; nothing written" : "; nothing written (no -o or --in-place given)";
+    if (o.written)
+        line += o.inPlace ? "; written in place" : "; written to " + *o.written;
+    else
+        line += o.outputAsked ? "; nothing written" : "; nothing written (no -o or --in-place given)";
     if (!o.picture.empty()) line += "; picture written to " + o.picture;
     return line;
 }
@@ -95,7 +98,8 @@ HandleRefs CountRefs(const hostsim::Mesh &mesh, hostsim::UV at) {
             refs.perPolygon += it != map->corners.end() && equal(it->second);
         }
     }
-    map->points.ForEach([&](uint32_t p, const hostsim::UV &value) { refs.shared += !skipPoints.count(p) && equal(value); });
+    map->points.ForEach(
+        [&](uint32_t p, const hostsim::UV &value) { refs.shared += !skipPoints.count(p) && equal(value); });
     return refs;
 }
 
@@ -117,17 +121,20 @@ ClickReport ReportClicks(const std::vector<std::pair<std::string, std::string>> 
         }
         const int64_t index = nearest["handle"].get<int64_t>();
         const hostsim::UV uv{float(nearest["at"][0].get<double>()), float(nearest["at"][1].get<double>())};
-        const std::string handle = "handle " + std::to_string(index) + " at " + NumberText(uv.u) + "," + NumberText(uv.v);
+        const std::string handle = "handle " + std::to_string(index) + " at " + NumberText(uv.u) + "," +
+                                   NumberText(uv.v);
         if (a["result"].is_null()) {
             report.refusal = click + ": no handle within the pick radius " + NumberText(radius) + " (the nearest, " +
-                             handle + ", is " + (nearest["distance"].is_number() ? Rounded(nearest["distance"].get<double>()) : "?") + " away)";
+                             handle + ", is " +
+                             (nearest["distance"].is_number() ? Rounded(nearest["distance"].get<double>()) : "?") +
+                             " away)";
             break;
         }
         const HandleRefs refs = CountRefs(collected, collectedAt.try_emplace(index, uv).first->second);
         const int total = refs.shared + refs.perPolygon;
-        report.hits.push_back(click + " hit " + handle + ", " + std::to_string(total) + (total == 1 ? " ref (" : " refs (") +
-                              std::to_string(refs.shared) + " shared, " + std::to_string(refs.perPolygon) +
-                              " per-polygon)");
+        report.hits.push_back(click + " hit " + handle + ", " + std::to_string(total) +
+                              (total == 1 ? " ref (" : " refs (") + std::to_string(refs.shared) + " shared, " +
+                              std::to_string(refs.perPolygon) + " per-polygon)");
     }
     return report;
 }

@@ -22,9 +22,9 @@ struct MapChanges {
 std::vector<MapChanges> ChangedValues(const hostsim::Mesh &before, const hostsim::Mesh &after);
 
 struct RunOutcome {
-    std::string input;  // the mesh file as the user named it
+    std::string input; // the mesh file as the user named it
     std::string server;
-    bool kept = false;  // the run kept its edit (or only reported a result)
+    bool kept = false; // the run kept its edit (or only reported a result)
     std::vector<MapChanges> changes;
     std::optional<std::string> written; // the mesh file written, if any
     bool inPlace = false;

@@ -127,7 +127,8 @@ std::optional<std::string> ParseUVBox(const std::string &text, double box[4]) {
     if (parts.size() != 4) return expected;
     for (int i = 0; i < 4; ++i) {
         auto [end, error] = std::from_chars(parts[i].data(), parts[i].data() + parts[i].size(), box[i]);
-        if (parts[i].empty() || error != std::errc() || end != parts[i].data() + parts[i].size() || !std::isfinite(box[i]))
+        if (parts[i].empty() || error != std::errc() || end != parts[i].data() + parts[i].size() ||
+            !std::isfinite(box[i]))
             return expected + ", found \"" + parts[i] + "\"";
     }
     return std::nullopt;
@@ -158,8 +159,7 @@ std::optional<std::string> SelectInUVBox(const hostsim::Mesh &mesh, const std::s
 
 } // namespace
 
-std::optional<std::string> ParseIndexList(const std::string &text, size_t count,
-                                          std::vector<uint32_t> &out) {
+std::optional<std::string> ParseIndexList(const std::string &text, size_t count, std::vector<uint32_t> &out) {
     out.clear();
     if (text == "all") {
         for (size_t i = 0; i < count; ++i) out.push_back(uint32_t(i));
@@ -177,8 +177,7 @@ std::optional<std::string> ParseIndexList(const std::string &text, size_t count,
         }
         for (uint64_t index : {first, last})
             if (index >= count)
-                return "index " + std::to_string(index) + " is past the " + std::to_string(count) +
-                       " there are";
+                return "index " + std::to_string(index) + " is past the " + std::to_string(count) + " there are";
         if (first <= last)
             for (uint64_t i = first; i <= last; ++i) out.push_back(uint32_t(i));
         else

@@ -31,7 +31,6 @@ std::optional<std::string> NothingToWorkOn(const hostsim::Mesh &mesh, const std:
                                            const SelectionRequest &request);
 
 // "4,9,2", "0-3,7", "5-2" (counting down) or "all" for `count` elements, in the order given.
-std::optional<std::string> ParseIndexList(const std::string &text, size_t count,
-                                          std::vector<uint32_t> &out);
+std::optional<std::string> ParseIndexList(const std::string &text, size_t count, std::vector<uint32_t> &out);
 
 } // namespace orbhost

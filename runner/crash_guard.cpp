@@ -45,8 +45,11 @@ LONG WINAPI Filter(EXCEPTION_POINTERS *info) {
 }
 #else
 void Handler(int signal) {
-    Report(signal == SIGSEGV ? "SIGSEGV" : signal == SIGBUS ? "SIGBUS" : signal == SIGFPE ? "SIGFPE"
-           : signal == SIGILL ? "SIGILL" : "SIGABRT");
+    Report(signal == SIGSEGV ? "SIGSEGV"
+           : signal == SIGBUS ? "SIGBUS"
+           : signal == SIGFPE ? "SIGFPE"
+           : signal == SIGILL ? "SIGILL"
+                              : "SIGABRT");
     _exit(1);
 }
 #endif
@@ -77,8 +80,7 @@ void AbortHandler(int) {
             std::rethrow_exception(current);
         } catch (const std::exception &e) {
             std::snprintf(what, sizeof what, "uncaught exception: %s", e.what());
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     Report(what);
     End();
@@ -97,8 +99,6 @@ void InstallCrashGuard() {
 #endif
 }
 
-void SetCrashContext(const char *what) {
-    std::snprintf(context, sizeof context, "%s", what ? what : "orbhost itself");
-}
+void SetCrashContext(const char *what) { std::snprintf(context, sizeof context, "%s", what ? what : "orbhost itself"); }
 
 } // namespace orbhost

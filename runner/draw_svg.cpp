@@ -25,11 +25,16 @@ std::string Num(double value) {
 std::string Escape(const std::string &text) {
     std::string out;
     for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
     }
     return out;
 }
@@ -101,8 +106,8 @@ std::string DrawUVSvg(const UVPicture &picture) {
     const double width = 2 * frame.margin + (frame.maxU - frame.minU) * frame.scale;
     const double height = 2 * frame.margin + 20 + (frame.maxV - frame.minV) * frame.scale;
 
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(width) + "\" height=\"" +
-                      Num(height) + "\" viewBox=\"0 0 " + Num(width) + " " + Num(height) +
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(width) + "\" height=\"" + Num(height) +
+                      "\" viewBox=\"0 0 " + Num(width) + " " + Num(height) +
                       "\" font-family=\"sans-serif\" font-size=\"11\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     svg += "<text x=\"" + Num(frame.margin) + "\" y=\"18\" font-size=\"13\">" +
@@ -116,8 +121,9 @@ std::string DrawUVSvg(const UVPicture &picture) {
                         "id=\"before\" fill=\"none\" stroke=\"#b0b0b0\" stroke-width=\"1.5\" stroke-dasharray=\"3 2\"");
     if (picture.mesh && map) {
         const hostsim::Mesh &mesh = *picture.mesh;
-        svg += Outlines(frame, mesh, *map,
-                        "id=\"polygons\" fill=\"#1f5fbf\" fill-opacity=\"0.08\" stroke=\"#1f5fbf\" stroke-width=\"1.2\"");
+        svg += Outlines(
+            frame, mesh, *map,
+            "id=\"polygons\" fill=\"#1f5fbf\" fill-opacity=\"0.08\" stroke=\"#1f5fbf\" stroke-width=\"1.2\"");
         svg += "<g id=\"shared\" fill=\"#1f5fbf\">\n";
         map->points.ForEach([&](uint32_t, const UV &value) {
             svg += "<circle cx=\"" + Num(frame.X(value.u)) + "\" cy=\"" + Num(frame.Y(value.v)) + "\" r=\"2.5\"/>\n";

@@ -39,9 +39,11 @@ struct ExampleStep {
 // Every file the example writes, in the order it writes them.
 std::vector<std::string> ExampleOutputs(const std::string &folder, const std::vector<std::string> &names) {
     std::vector<std::string> files;
-    for (const char *name : {"strip.lwo", "strip.obj", "0-strip.svg"}) files.push_back((fs::path(folder) / name).string());
+    for (const char *name : {"strip.lwo", "strip.obj", "0-strip.svg"})
+        files.push_back((fs::path(folder) / name).string());
     for (const std::string &name : names)
-        for (const char *extension : {".lwo", ".svg"}) files.push_back((fs::path(folder) / (name + extension)).string());
+        for (const char *extension : {".lwo", ".svg"})
+            files.push_back((fs::path(folder) / (name + extension)).string());
     return files;
 }
 
@@ -67,7 +69,8 @@ bool CheckExampleOutputs(const std::vector<std::string> &files) {
 } // namespace
 
 void AddExampleCommand(CLI::App &app, std::string &folder, std::string &modulePath, CLI::App *&command) {
-    command = app.add_subcommand("example", "Run the bundled example: commands and the tool on the project's own model");
+    command = app.add_subcommand("example",
+                                 "Run the bundled example: commands and the tool on the project's own model");
     command->add_option("OUTDIR", folder, "Folder for the result meshes and pictures")->required();
     command->add_option("--module", modulePath, "Module to load (default: the one beside orbhost)");
 }
@@ -76,7 +79,8 @@ int RunExample(const std::string &folder, const std::string &modulePath) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder, error)) {
-        std::cerr << "orbhost: " << folder << ": cannot be made a folder" << (error ? ": " + error.message() : "") << "\n";
+        std::cerr << "orbhost: " << folder << ": cannot be made a folder" << (error ? ": " + error.message() : "")
+                  << "\n";
         return kBatchBadInput;
     }
     // The right column is lined up, one of its positions mirrored from the left with the tool;
@@ -84,12 +88,13 @@ int RunExample(const std::string &folder, const std::string &modulePath) {
     // 0 and 3, 5 and 6, 4 and 7 are mirror twins across X = 0), and everything is snapped.
     const ExampleStep steps[] = {
         {"line up the right column", {"run", "UV_SetAlign", "--points", "4,9,14", "--mode", "u"}},
-        {"mirror one position with the tool", {"tool", "--axis", "u", "--centre", "0.5", "--mark", "0.1,0.5", "--apply",
-                                               "0.91,0.5", "--accept"}},
-        {"mirror the right half", {"run", "UV_Sym_Pol", "--points", "2", "--polygons", "1,2,0,3,5,6,4,7",
-                                   "--mirror-axis", "x", "--uv-axis", "u"}},
-        {"snap to a 64 texel grid", {"run", "RoundUVValue", "--points", "all", "--resolution", "64", "--snap", "border",
-                                     "--axis", "uv"}},
+        {"mirror one position with the tool",
+         {"tool", "--axis", "u", "--centre", "0.5", "--mark", "0.1,0.5", "--apply", "0.91,0.5", "--accept"}},
+        {"mirror the right half",
+         {"run", "UV_Sym_Pol", "--points", "2", "--polygons", "1,2,0,3,5,6,4,7", "--mirror-axis", "x", "--uv-axis",
+          "u"}},
+        {"snap to a 64 texel grid",
+         {"run", "RoundUVValue", "--points", "all", "--resolution", "64", "--snap", "border", "--axis", "uv"}},
         {"measure the bottom row", {"run", "UV_GetLength", "--points", "0,1,2,3,4"}},
     };
     std::vector<std::string> names;
@@ -118,9 +123,9 @@ int RunExample(const std::string &folder, const std::string &modulePath) {
         const std::string &name = names[size_t(number - 1)];
         const std::string output = (fs::path(folder) / (name + ".lwo")).string();
         std::vector<std::string> args = step.args;
-        args.insert(args.begin() + (args[0] == "tool" ? 1 : 2), {"--mesh", input, "-o", output, "--svg",
-                                                               (fs::path(folder) / (name + ".svg")).string(),
-                                                               "--module", modulePath});
+        args.insert(args.begin() + (args[0] == "tool" ? 1 : 2),
+                    {"--mesh", input, "-o", output, "--svg", (fs::path(folder) / (name + ".svg")).string(), "--module",
+                     modulePath});
         CLI::App app;
         BatchCommands commands;
         AddBatchCommands(app, commands, modulePath);

@@ -22,7 +22,8 @@ hostsim::Mesh ExampleMesh() {
     // The seam: the right half's corners on X = 0 sit apart from the left half's.
     for (uint32_t f : {2u, 6u})
         for (uint32_t p : mesh.polygons[f])
-            if (mesh.points[p][0] == 0) map.corners[{f, p}] = hostsim::UV{map.points.Find(p)->u + 0.05f, map.points.Find(p)->v};
+            if (mesh.points[p][0] == 0)
+                map.corners[{f, p}] = hostsim::UV{map.points.Find(p)->u + 0.05f, map.points.Find(p)->v};
     mesh.maps.push_back(map);
     mesh.currentMap = "Texture";
     return mesh;

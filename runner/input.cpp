@@ -16,9 +16,7 @@ bool IsMarked(const Json &value) {
     return value.is_string() && value.get_ref<const std::string &>().compare(0, kNumberMark.size(), kNumberMark) == 0;
 }
 
-const char *MarkedText(const Json &value) {
-    return value.get_ref<const std::string &>().c_str() + kNumberMark.size();
-}
+const char *MarkedText(const Json &value) { return value.get_ref<const std::string &>().c_str() + kNumberMark.size(); }
 
 class Reader : public nlohmann::detail::json_sax_dom_parser<Json> {
 public:
@@ -49,8 +47,7 @@ public:
     }
     // Every error of the parse passes here, also a number too large for a double, which the
     // parser reports as out_of_range rather than as a parse error: keep where it was.
-    template <class Exception>
-    bool parse_error(std::size_t position, const std::string &token, const Exception &e) {
+    template <class Exception> bool parse_error(std::size_t position, const std::string &token, const Exception &e) {
         errorByte_ = position;
         return json_sax_dom_parser::parse_error(position, token, e);
     }
@@ -94,8 +91,10 @@ size_t TooDeepAt(const std::string &text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {

@@ -87,7 +87,8 @@ int ListServers(const std::string &modulePath) {
     if (module == nullptr) return kModuleFault;
     for (const ServerInfo &s : module->Servers()) {
         std::printf("%-16s %-16s", s.className.c_str(), s.name.c_str());
-        for (const auto &[code, text] : s.tags) std::printf("  0x%05X \"%s\"", static_cast<unsigned>(code), text.c_str());
+        for (const auto &[code, text] : s.tags)
+            std::printf("  0x%05X \"%s\"", static_cast<unsigned>(code), text.c_str());
         std::printf("\n");
     }
     return kPlayed;

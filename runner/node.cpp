@@ -38,9 +38,7 @@ size_t Node::Array(size_t length) const {
     return length;
 }
 
-Node Node::operator[](size_t index) const {
-    return Node(value_.at(index), path_ + "[" + std::to_string(index) + "]");
-}
+Node Node::operator[](size_t index) const { return Node(value_.at(index), path_ + "[" + std::to_string(index) + "]"); }
 
 int64_t Node::Int(int64_t low, int64_t high) const {
     std::string expected = "expected an integer " + std::to_string(low) + ".." + std::to_string(high);

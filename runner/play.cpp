@@ -54,13 +54,15 @@ Json ViolationsJson(const std::vector<hostsim::Violation> &violations) {
 
 void CheckServers(const Scenario &scenario, const Module &module) {
     for (const Step &step : scenario.steps) {
-        const char *cls = step.kind == Step::Kind::Run ? kCommandClass : step.kind == Step::Kind::Tool ? kToolClass : nullptr;
+        const char *cls = step.kind == Step::Kind::Run    ? kCommandClass
+                          : step.kind == Step::Kind::Tool ? kToolClass
+                                                          : nullptr;
         if (cls == nullptr || module.Find(cls, step.name) != nullptr) continue;
         std::string names;
         for (const ServerInfo &s : module.Servers())
             if (s.className == cls) names += (names.empty() ? "" : ", ") + s.name;
-        throw InputError(step.path + (step.kind == Step::Kind::Run ? ".run" : ".tool") + ": the module has no " +
-                         cls + " server \"" + step.name + "\" (it has: " + (names.empty() ? "none" : names) + ")");
+        throw InputError(step.path + (step.kind == Step::Kind::Run ? ".run" : ".tool") + ": the module has no " + cls +
+                         " server \"" + step.name + "\" (it has: " + (names.empty() ? "none" : names) + ")");
     }
 }
 

@@ -149,8 +149,8 @@ std::string BuildList(const std::vector<uint32_t> &builds) {
 }
 
 hostsim::HostConfig ReadHost(const Node &node, const Mesh &mesh, std::vector<uint32_t> &builds) {
-    node.Object({"build", "productInfo", "missing", "editBegin", "panelCreate", "xpanelCreate", "desktop",
-                 "clipboard", "writeErrors", "scanExtra", "scanShort", "builds"});
+    node.Object({"build", "productInfo", "missing", "editBegin", "panelCreate", "xpanelCreate", "desktop", "clipboard",
+                 "writeErrors", "scanExtra", "scanShort", "builds"});
     hostsim::HostConfig host;
     if (node.Has("build")) host.build = static_cast<uint32_t>(node["build"].Int(0, 4095));
     if (node.Has("builds")) {
@@ -182,10 +182,14 @@ hostsim::HostConfig ReadHost(const Node &node, const Mesh &mesh, std::vector<uin
     if (node.Has("clipboard")) {
         Node c = node["clipboard"];
         std::string mode = c.String();
-        if (mode == "free") host.clipboard = hostsim::ClipboardMode::Free;
-        else if (mode == "busy") host.clipboard = hostsim::ClipboardMode::Busy;
-        else if (mode == "noMemory") host.clipboard = hostsim::ClipboardMode::NoMemory;
-        else c.Fail("expected \"free\", \"busy\" or \"noMemory\"");
+        if (mode == "free")
+            host.clipboard = hostsim::ClipboardMode::Free;
+        else if (mode == "busy")
+            host.clipboard = hostsim::ClipboardMode::Busy;
+        else if (mode == "noMemory")
+            host.clipboard = hostsim::ClipboardMode::NoMemory;
+        else
+            c.Fail("expected \"free\", \"busy\" or \"noMemory\"");
     }
     if (node.Has("writeErrors")) {
         Node list = node["writeErrors"];
@@ -211,9 +215,12 @@ PanelAction ReadPanelAction(const Node &node) {
     a.given = Plain(node.value());
     if (node.value().is_string()) {
         std::string s = node.String();
-        if (s == "ok") a.kind = PanelAction::Kind::Ok;
-        else if (s == "cancel") a.kind = PanelAction::Kind::Cancel;
-        else node.Fail("expected \"ok\", \"cancel\", {\"key\": K}, {\"set\": I, \"value\": V} or {\"click\": I}");
+        if (s == "ok")
+            a.kind = PanelAction::Kind::Ok;
+        else if (s == "cancel")
+            a.kind = PanelAction::Kind::Cancel;
+        else
+            node.Fail("expected \"ok\", \"cancel\", {\"key\": K}, {\"set\": I, \"value\": V} or {\"click\": I}");
         return a;
     }
     if (!node.value().is_object())
@@ -294,8 +301,10 @@ const char *const kToolExpected =
     "{\"down\": {...}}, {\"xset\": ID, \"value\": V}, {\"xget\": ID} or {\"click\": {\"at\": [U, V], ...}}";
 
 void ReadButtons(const Node &node, ToolAction &a, bool withAt) {
-    if (withAt) node.Object({"at", "right", "ctrl"});
-    else node.Object({"right", "ctrl"});
+    if (withAt)
+        node.Object({"at", "right", "ctrl"});
+    else
+        node.Object({"right", "ctrl"});
     if (node.Has("right")) a.right = node["right"].Bool();
     if (node.Has("ctrl")) a.ctrl = node["ctrl"].Bool();
     if (withAt) {
@@ -315,8 +324,8 @@ hostsim::ToolAction ReadToolAction(const Node &node) {
     using K = ToolAction::Kind;
     if (node.value().is_string() && !IsNumber(node.value())) {
         static const std::pair<const char *, K> plain[] = {
-            {"test", K::Test}, {"build", K::Build}, {"help", K::Help},     {"dirty", K::Dirty}, {"count", K::Count},
-            {"panel", K::Panel}, {"done", K::Done}, {"accept", K::Accept}, {"pump", K::Pump}};
+            {"test", K::Test},   {"build", K::Build}, {"help", K::Help},     {"dirty", K::Dirty}, {"count", K::Count},
+            {"panel", K::Panel}, {"done", K::Done},   {"accept", K::Accept}, {"pump", K::Pump}};
         a.name = node.value().get<std::string>();
         for (const auto &[name, kind] : plain)
             if (a.name == name) {

@@ -22,8 +22,8 @@ struct Step {
     std::vector<hostsim::PanelAction> panel;
     std::vector<hostsim::ToolAction> tool;
     std::optional<std::vector<uint32_t>> points, polygons; // select
-    std::optional<std::string> map;                       // currentMap
-    Json given;                                           // the step's value as written
+    std::optional<std::string> map;                        // currentMap
+    Json given;                                            // the step's value as written
 };
 
 struct Scenario {

@@ -17,7 +17,8 @@ hostsim::Mesh ReadScenarioMeshFile(const Node &mesh, const std::string &folder) 
     if (mesh.Has("layer")) {
         SelectionRequest layers;
         const Node layer = mesh["layer"];
-        layers.layers = layer.value().is_number_integer() ? std::to_string(layer.value().get<int64_t>()) : layer.String();
+        layers.layers = layer.value().is_number_integer() ? std::to_string(layer.value().get<int64_t>())
+                                                          : layer.String();
         if (auto error = ApplySelection(read.mesh, layers)) layer.Fail(error->substr(error->find(": ") + 2));
     }
     return read.mesh;

@@ -54,9 +54,11 @@ std::string Summary(const Scenario &scenario, const PlayResult &result) {
             out += "currentMap " + Text(step["currentMap"]) + "\n";
             continue;
         }
-        out += (given.kind == Step::Kind::Run ? "run " : "tool ") + given.name + ": status " + Text(step["status"]) + "\n";
+        out += (given.kind == Step::Kind::Run ? "run " : "tool ") + given.name + ": status " + Text(step["status"]) +
+               "\n";
         if (step.contains("actions"))
-            for (const Json &a : step["actions"]) out += "  " + a["action"].get<std::string>() + " -> " + Text(a["result"]) + "\n";
+            for (const Json &a : step["actions"])
+                out += "  " + a["action"].get<std::string>() + " -> " + Text(a["result"]) + "\n";
         Messages(out, step);
         Edits(out, step);
         Panels(out, step);
@@ -64,13 +66,14 @@ std::string Summary(const Scenario &scenario, const PlayResult &result) {
             if (n > 0)
                 out += "  map \"" + hostsim::PrintableText(map) + "\": " + std::to_string(n) +
                        (n == 1 ? " value" : " values") + " changed\n";
-        if (step.contains("clipboard") && !step["clipboard"].is_null()) out += "  clipboard: " + Text(step["clipboard"]) + "\n";
+        if (step.contains("clipboard") && !step["clipboard"].is_null())
+            out += "  clipboard: " + Text(step["clipboard"]) + "\n";
     }
     const Json &violations = result.document["violations"];
     if (violations.empty()) out += "no violations\n";
     for (const Json &v : violations)
-        out += "violation (" + v["kind"].get<std::string>() + ", step " + Text(v["step"]) + "): " +
-               hostsim::PrintableText(v["text"].get<std::string>()) + "\n";
+        out += "violation (" + v["kind"].get<std::string>() + ", step " + Text(v["step"]) +
+               "): " + hostsim::PrintableText(v["text"].get<std::string>()) + "\n";
     return out;
 }
 

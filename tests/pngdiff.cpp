@@ -46,7 +46,8 @@ int main(int argc, char **argv) {
     Image actual, expected;
     if (!Load(argv[1], actual) || !Load(argv[2], expected)) return 2;
     if (actual.width != expected.width || actual.height != expected.height) {
-        std::fprintf(stderr, "size %ux%u, expected %ux%u\n", actual.width, actual.height, expected.width, expected.height);
+        std::fprintf(stderr, "size %ux%u, expected %ux%u\n", actual.width, actual.height, expected.width,
+                     expected.height);
         return 1;
     }
     size_t differing = 0;

@@ -37,8 +37,8 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const char *const kHarnessKeys[] = {"exitCode", "stderr", "stdout", "tolerance",
-                                    "platformTolerance", "why", "args", "module", "expandBuilds"};
+const char *const kHarnessKeys[] = {"exitCode", "stderr", "stdout", "tolerance",   "platformTolerance",
+                                    "why",      "args",   "module", "expandBuilds"};
 
 struct Tolerance {
     int64_t ulps = 0;
@@ -77,8 +77,8 @@ std::string Show(const Json &v) {
 }
 
 // The path of the first difference, or none. `subset`: keys missing from `want` are not checked.
-std::optional<std::string> Difference(const Json &want, const Json &got, const std::string &path,
-                                      const Tolerance &t, bool subset) {
+std::optional<std::string> Difference(const Json &want, const Json &got, const std::string &path, const Tolerance &t,
+                                      bool subset) {
     auto differ = [&](const std::string &what) {
         return std::optional<std::string>((path.empty() ? "(document)" : path) + ": " + what);
     };
@@ -183,8 +183,7 @@ std::optional<Json> DesktopOf(const std::string &text) {
     try {
         Json doc = Json::parse(text);
         if (doc.is_object() && doc.contains("desktop")) return doc["desktop"];
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) {}
     return std::nullopt;
 }
 

@@ -48,8 +48,7 @@ void ApplyMirror(SymToolInstance *tool, SymHandle &handle) {
     if (!isfinite(mirrored) || !isfinite(kept)) return;
     if (handle.changed != 1) {
         const int32_t index = static_cast<int32_t>(&handle - tool->handles);
-        if (tool->changedCount > 0 && tool->changedHandles[tool->changedCount - 1] > index)
-            tool->changedSorted = 0;
+        if (tool->changedCount > 0 && tool->changedHandles[tool->changedCount - 1] > index) tool->changedSorted = 0;
         tool->changedHandles[tool->changedCount++] = index;
     }
     handle.changed = 1;
@@ -65,9 +64,7 @@ void ApplyMirror(SymToolInstance *tool, SymHandle &handle) {
 // tool keeps unrounded. It must not be merged with the commands' reflections, which are in
 // float (UV_XSymmetrize and UV_YSymmetrize with a snap onto the centre line, UV_Sym_Pol with
 // two roundings): the same reflection computed their way would differ in the last bit.
-float MirrorCoordinate(double q, float m) {
-    return static_cast<float>(q - (static_cast<double>(m) - q));
-}
+float MirrorCoordinate(double q, float m) { return static_cast<float>(q - (static_cast<double>(m) - q)); }
 
 int SymToolAdjust(LWInstance instance, LWToolEvent *, int index) {
     auto *tool = static_cast<SymToolInstance *>(instance);
@@ -122,11 +119,9 @@ LWError WriteBackSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
         for (int32_t r = 0; r < handle.refCount && code == EDERR_NONE; ++r) {
             const CornerRef &ref = handle.refs[r];
             if (ref.polygon != nullptr)
-                code = edit->pntVPMap(edit->state, ref.point, ref.polygon, LWVMAP_TXUV,
-                                      tool->uvMapName, 2, &handle.u);
+                code = edit->pntVPMap(edit->state, ref.point, ref.polygon, LWVMAP_TXUV, tool->uvMapName, 2, &handle.u);
             else
-                code = edit->pntVMap(edit->state, ref.point, LWVMAP_TXUV, tool->uvMapName, 2,
-                                     &handle.u);
+                code = edit->pntVMap(edit->state, ref.point, LWVMAP_TXUV, tool->uvMapName, 2, &handle.u);
         }
     }
     edit->done(edit->state, code, EDSELM_DONE);

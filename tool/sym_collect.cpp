@@ -21,9 +21,9 @@ struct SymCollectContext {
     UVSample *samples;
     int64_t sampleCapacity;
     const SymCornerTable *cornerTable; // for the corner that shows a point's shared value
-    int64_t stored;     // polygons during the collecting pass, samples afterwards
-    int64_t ownValues;  // D: corner values of their own, counted by the corner walk
-    int64_t cornerSum;  // T: corners in all
+    int64_t stored;                    // polygons during the collecting pass, samples afterwards
+    int64_t ownValues;                 // D: corner values of their own, counted by the corner walk
+    int64_t cornerSum;                 // T: corners in all
 };
 
 // The work records of one collection; whatever is still held here when it ends is released.
@@ -72,8 +72,7 @@ struct SymCollectBlocks {
     }
     // The blocks the instance keeps become its collection (the map name replacing the one it
     // had); nothing is left here to release.
-    void HandOverTo(SymToolInstance *tool, int32_t polygonCount, int32_t cornerCount,
-                    int32_t handleCount) {
+    void HandOverTo(SymToolInstance *tool, int32_t polygonCount, int32_t cornerCount, int32_t handleCount) {
         ModuleFree(tool->uvMapName);
         tool->uvMapName = mapName;
         tool->refPool = refPool;
@@ -100,9 +99,7 @@ struct SymCollectBlocks {
     }
 };
 
-bool UsesIdScans(const SymToolInstance *tool) {
-    return tool->hostBuild > static_cast<int32_t>(kLastClassicScanBuild);
-}
+bool UsesIdScans(const SymToolInstance *tool) { return tool->hostBuild > static_cast<int32_t>(kLastClassicScanBuild); }
 
 template <typename Element> EDError CountElement(void *counter, Element) {
     ++*static_cast<int64_t *>(counter);
@@ -111,8 +108,8 @@ template <typename Element> EDError CountElement(void *counter, Element) {
 
 // The polygon's flags and corners, as the host build asks for them. False when the host
 // knows nothing of the polygon.
-bool QueryPolygon(const SymToolInstance *tool, MeshEditOp *edit, LWPolID polygon, int *flags,
-                  int *cornerCount, const LWPntID **points) {
+bool QueryPolygon(const SymToolInstance *tool, MeshEditOp *edit, LWPolID polygon, int *flags, int *cornerCount,
+                  const LWPntID **points) {
     if (UsesIdScans(tool)) {
         *flags = edit->polyFlags(edit->state, polygon);
         *points = nullptr;
@@ -128,8 +125,7 @@ bool QueryPolygon(const SymToolInstance *tool, MeshEditOp *edit, LWPolID polygon
     return true;
 }
 
-void StorePolygon(SymCollectContext *ctx, LWPolID polygon, int flags, int cornerCount,
-                  const LWPntID *points) {
+void StorePolygon(SymCollectContext *ctx, LWPolID polygon, int flags, int cornerCount, const LWPntID *points) {
     if ((flags & EDDF_DELETE) || ctx->stored >= ctx->polygonCapacity) return;
     if (points == nullptr || cornerCount < 0) cornerCount = 0;
     ctx->polygons[ctx->stored] = polygon;
@@ -142,14 +138,12 @@ void StorePolygon(SymCollectContext *ctx, LWPolID polygon, int flags, int corner
     if (UseReferenceAlgorithms()) {
         MeshEditOp *edit = ctx->edit;
         float value[2];
-        for (int j = 0; j < cornerCount; ++j)
-            edit->pointVPGet(edit->state, points[j], polygon, value);
+        for (int j = 0; j < cornerCount; ++j) edit->pointVPGet(edit->state, points[j], polygon, value);
     }
 }
 
 EDError CollectPolygonInfo(void *data, const EDPolygonInfo *info) {
-    StorePolygon(static_cast<SymCollectContext *>(data), info->pol, info->flags, info->numPnts,
-                 info->points);
+    StorePolygon(static_cast<SymCollectContext *>(data), info->pol, info->flags, info->numPnts, info->points);
     return 0;
 }
 
@@ -164,8 +158,7 @@ EDError CollectPolygonId(void *data, LWPolID polygon) {
     return 0;
 }
 
-void AppendSample(SymCollectContext *ctx, const float value[2], LWPolID polygon, LWPntID point,
-                  int32_t corner) {
+void AppendSample(SymCollectContext *ctx, const float value[2], LWPolID polygon, LWPntID point, int32_t corner) {
     if (point == nullptr || ctx->stored >= ctx->sampleCapacity) return;
     UVSample &s = ctx->samples[ctx->stored];
     s.u = value[0];
@@ -201,8 +194,8 @@ EDError AppendPointId(void *data, LWPntID point) {
 // it is no value of this one.
 // ownCorners (room for every corner) receives the positions of the corners with a value of
 // their own, ascending, so that their samples need no second look at every corner.
-void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t polygonCount,
-                 SymCorner *corners, int64_t cornerCapacity, int32_t *ownCorners) {
+void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t polygonCount, SymCorner *corners,
+                 int64_t cornerCapacity, int32_t *ownCorners) {
     MeshEditOp *edit = ctx->edit;
     int64_t base = 0;
     for (int64_t k = 0; k < polygonCount; ++k) {
@@ -234,8 +227,7 @@ void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t po
 }
 
 // The samples of the values of their own, in corner order, as the walk found them.
-void AppendOwnSamples(SymCollectContext *ctx, const SymCorner *corners, const int32_t *ownCorners,
-                      int64_t ownCount) {
+void AppendOwnSamples(SymCollectContext *ctx, const SymCorner *corners, const int32_t *ownCorners, int64_t ownCount) {
     for (int64_t k = 0; k < ownCount; ++k) {
         const SymCorner &corner = corners[ownCorners[k]];
         AppendSample(ctx, corner.position, corner.polygon, corner.point, ownCorners[k]);
@@ -245,8 +237,7 @@ void AppendOwnSamples(SymCollectContext *ctx, const SymCorner *corners, const in
 bool FitsInt32(int64_t n) { return n >= 0 && n <= INT32_MAX; }
 
 // How many points and polygons the foreground holds, by the scans the host build offers.
-void CountForeground(const SymToolInstance *tool, MeshEditOp *edit, int64_t *points,
-                     int64_t *polygons) {
+void CountForeground(const SymToolInstance *tool, MeshEditOp *edit, int64_t *points, int64_t *polygons) {
     if (UsesIdScans(tool)) {
         edit->idPointScan(edit->state, CountElement<LWPntID>, points, OPLYR_FG, EDSCAN_ALL);
         edit->idPolyScan(edit->state, CountElement<LWPolID>, polygons, OPLYR_FG, EDSCAN_ALL);
@@ -269,16 +260,15 @@ bool SelectMapCopy(MeshEditOp *edit, const char *currentMap, SymCollectBlocks *b
 
 // The polygons that are not being deleted, with their corner counts; ctx is made ready for the
 // corner walk and holds the number kept.
-bool CollectPolygons(const SymToolInstance *tool, MeshEditOp *edit, int64_t polygonTotal,
-                     SymCollectBlocks *blocks, SymCollectContext *ctx) {
+bool CollectPolygons(const SymToolInstance *tool, MeshEditOp *edit, int64_t polygonTotal, SymCollectBlocks *blocks,
+                     SymCollectContext *ctx) {
     const size_t n = static_cast<size_t>(polygonTotal);
     blocks->polygons = static_cast<LWPolID *>(ModuleAllocArray(n, sizeof(LWPolID)));
     blocks->cornerCounts = static_cast<int32_t *>(ModuleAllocArray(n + 1, sizeof(int32_t)));
     if (blocks->polygons == nullptr || blocks->cornerCounts == nullptr) return false;
     blocks->cornerCounts[n] = 0;
 
-    *ctx = {edit,    blocks->polygons, polygonTotal, blocks->cornerCounts, nullptr, 0,
-            &blocks->cornerTable, 0, 0, 0};
+    *ctx = {edit, blocks->polygons, polygonTotal, blocks->cornerCounts, nullptr, 0, &blocks->cornerTable, 0, 0, 0};
     if (UsesIdScans(tool))
         edit->idPolyScan(edit->state, CollectPolygonId, ctx, OPLYR_FG, EDSCAN_ALL);
     else
@@ -288,8 +278,7 @@ bool CollectPolygons(const SymToolInstance *tool, MeshEditOp *edit, int64_t poly
 }
 
 // Every corner of the kept polygons, with the list of those with values of their own.
-bool CollectCorners(const SymToolInstance *tool, int64_t kept, SymCollectBlocks *blocks,
-                    SymCollectContext *ctx) {
+bool CollectCorners(const SymToolInstance *tool, int64_t kept, SymCollectBlocks *blocks, SymCollectContext *ctx) {
     const int64_t cornerTotal = ctx->cornerSum;
     if (!FitsInt32(cornerTotal)) return false;
     blocks->corners = static_cast<SymCorner *>(
@@ -307,21 +296,20 @@ bool CollectCorners(const SymToolInstance *tool, int64_t kept, SymCollectBlocks 
 // Every UV value as one sample: the corners' own, then the points' shared ones (which need
 // the corner links, when linked, to know the corner that shows them). ctx->stored ends as the
 // number of samples.
-bool CollectSamples(const SymToolInstance *tool, MeshEditOp *edit, int64_t pointTotal,
-                    bool linked, SymCollectBlocks *blocks, SymCollectContext *ctx) {
+bool CollectSamples(const SymToolInstance *tool, MeshEditOp *edit, int64_t pointTotal, bool linked,
+                    SymCollectBlocks *blocks, SymCollectContext *ctx) {
     const int64_t cornerTotal = ctx->cornerSum;
     const int64_t sampleRoom = ctx->ownValues + pointTotal;
     if (!FitsInt32(sampleRoom + 1)) return false;
-    blocks->samples = static_cast<UVSample *>(
-        ModuleAllocZeroed(static_cast<size_t>(sampleRoom) + 1, sizeof(UVSample)));
+    blocks->samples = static_cast<UVSample *>(ModuleAllocZeroed(static_cast<size_t>(sampleRoom) + 1, sizeof(UVSample)));
     if (blocks->samples == nullptr) return false;
     ctx->samples = blocks->samples;
     ctx->sampleCapacity = sampleRoom;
     ctx->stored = 0;
     AppendOwnSamples(ctx, blocks->corners, blocks->cornerLinks, ctx->ownValues);
     const size_t pairsExpected = static_cast<size_t>(pointTotal + ctx->ownValues);
-    if (linked && !LinkSymCorners(blocks->corners, static_cast<int32_t>(cornerTotal),
-                                  pairsExpected, blocks->cornerLinks, &blocks->cornerTable))
+    if (linked && !LinkSymCorners(blocks->corners, static_cast<int32_t>(cornerTotal), pairsExpected,
+                                  blocks->cornerLinks, &blocks->cornerTable))
         return false;
     if (UsesIdScans(tool))
         edit->idPointScan(edit->state, AppendPointId, ctx, OPLYR_FG, EDSCAN_ALL);
@@ -332,10 +320,8 @@ bool CollectSamples(const SymToolInstance *tool, MeshEditOp *edit, int64_t point
 }
 
 // The samples grouped by value into handleCount runs.
-bool GroupSamples(int32_t sampleCount, bool linked, SymCollectBlocks *blocks,
-                  int32_t *handleCount) {
-    blocks->runs = static_cast<SymRunEntry *>(
-        ModuleAllocZeroed(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
+bool GroupSamples(int32_t sampleCount, bool linked, SymCollectBlocks *blocks, int32_t *handleCount) {
+    blocks->runs = static_cast<SymRunEntry *>(ModuleAllocZeroed(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
     if (blocks->runs == nullptr) return false;
     // The reference grouping sorts the samples themselves by comparison; the module sorts their
     // order by radix, which at a million samples costs a fraction of the comparison sorts.
@@ -346,16 +332,15 @@ bool GroupSamples(int32_t sampleCount, bool linked, SymCollectBlocks *blocks,
             ModuleAllocArray(static_cast<size_t>(sampleCount), sizeof(uint64_t)));
         if (blocks->sampleOrder == nullptr || blocks->sortScratch == nullptr) return false;
     }
-    *handleCount = GroupSymSamples(blocks->samples, sampleCount, blocks->sampleOrder,
-                                   blocks->sortScratch, blocks->runs);
+    *handleCount = GroupSymSamples(blocks->samples, sampleCount, blocks->sampleOrder, blocks->sortScratch,
+                                   blocks->runs);
     blocks->ReleaseSortScratch();
     return true;
 }
 
 // The handles and their refs from the grouped samples, and the room for the list of changed
 // handles. Unlinked, the corner links are not kept.
-bool MakeHandles(int32_t sampleCount, int32_t handleCount, bool linked,
-                 SymCollectBlocks *blocks) {
+bool MakeHandles(int32_t sampleCount, int32_t handleCount, bool linked, SymCollectBlocks *blocks) {
     const size_t refTotal = static_cast<size_t>(sampleCount) + static_cast<size_t>(handleCount);
     blocks->refPool = static_cast<CornerRef *>(ModuleAllocZeroed(refTotal, sizeof(CornerRef)));
     blocks->handles = static_cast<SymHandle *>(
@@ -368,8 +353,8 @@ bool MakeHandles(int32_t sampleCount, int32_t handleCount, bool linked,
         ModuleFree(blocks->cornerLinks);
         blocks->cornerLinks = nullptr;
     }
-    FillSymHandles(blocks->samples, SymSampleOrder{blocks->sampleOrder}, blocks->runs,
-                   handleCount, blocks->handles, blocks->refPool, blocks->refCorners);
+    FillSymHandles(blocks->samples, SymSampleOrder{blocks->sampleOrder}, blocks->runs, handleCount, blocks->handles,
+                   blocks->refPool, blocks->refCorners);
     blocks->changedHandles = static_cast<int32_t *>(
         ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
     return blocks->changedHandles != nullptr;
@@ -401,7 +386,6 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     if (!GroupSamples(sampleCount, linked, &blocks, &handleCount)) return "err";
     if (!MakeHandles(sampleCount, handleCount, linked, &blocks)) return "err";
     blocks.ReleaseWork();
-    blocks.HandOverTo(tool, static_cast<int32_t>(kept), static_cast<int32_t>(ctx.cornerSum),
-                      handleCount);
+    blocks.HandOverTo(tool, static_cast<int32_t>(kept), static_cast<int32_t>(ctx.cornerSum), handleCount);
     return nullptr;
 }

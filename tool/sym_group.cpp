@@ -13,16 +13,14 @@ bool OrdersBefore(float a, int32_t orderA, float b, int32_t orderB) {
 
 // The two comparison sorts of the reference grouping, in place: by U, then each run of one U by V.
 void SortInPlace(UVSample *samples, int32_t count) {
-    std::sort(samples, samples + count, [](const UVSample &a, const UVSample &b) {
-        return OrdersBefore(a.u, a.order, b.u, b.order);
-    });
+    std::sort(samples, samples + count,
+              [](const UVSample &a, const UVSample &b) { return OrdersBefore(a.u, a.order, b.u, b.order); });
     for (int32_t first = 0; first < count;) {
         int32_t k = first + 1;
         while (k < count && samples[k].u == samples[first].u) ++k;
         if (k - first > 1)
-            std::sort(samples + first, samples + k, [](const UVSample &a, const UVSample &b) {
-                return OrdersBefore(a.v, a.order, b.v, b.order);
-            });
+            std::sort(samples + first, samples + k,
+                      [](const UVSample &a, const UVSample &b) { return OrdersBefore(a.v, a.order, b.v, b.order); });
         first = k;
     }
 }
@@ -87,8 +85,7 @@ constexpr uint64_t kStartsHandle = uint64_t{1} << 33;
 // is not a number equals nothing.
 // Until then the table holds each sample's keys, so that the samples themselves are read in
 // order, once; it is left zero-filled.
-void OrderByRadix(const UVSample *samples, int32_t count, uint64_t *order, uint64_t *scratch,
-                  SymRunEntry *table) {
+void OrderByRadix(const UVSample *samples, int32_t count, uint64_t *order, uint64_t *scratch, SymRunEntry *table) {
     for (int32_t k = 0; k < count; ++k) {
         const uint32_t u = CoordinateKey(samples[k].u);
         const uint32_t v = CoordinateKey(samples[k].v);
@@ -171,8 +168,7 @@ int CompareUVCoordinates(float a, float b) {
     return 0;
 }
 
-int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint64_t *scratch,
-                        SymRunEntry *table) {
+int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint64_t *scratch, SymRunEntry *table) {
     if (order == nullptr) {
         SortInPlace(samples, count);
         return SplitSorted(samples, count, table);
@@ -181,9 +177,8 @@ int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint6
     return SplitMarked(order, count, table);
 }
 
-void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunEntry *table,
-                    int32_t handleCount, SymHandle *handles, CornerRef *refPool,
-                    int32_t *refCorners) {
+void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunEntry *table, int32_t handleCount,
+                    SymHandle *handles, CornerRef *refPool, int32_t *refCorners) {
     int32_t next = 0;
     CornerRef *free = refPool;
     for (int32_t h = 0; h < handleCount; ++h) {

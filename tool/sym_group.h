@@ -42,14 +42,12 @@ struct SymSampleOrder {
 // With order and scratch (count entries each) the samples stay where they are and order receives
 // the grouped order; without them the samples are sorted in place, as the reference algorithm
 // does, by two comparison sorts. Both give the same grouping.
-int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint64_t *scratch,
-                        SymRunEntry *table);
+int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint64_t *scratch, SymRunEntry *table);
 
 // Fills handleCount handles from the grouped samples: each takes its UV from its first sample
 // and its refs from refPool (the samples' polygon and point, then one null entry). refPool
 // holds count + handleCount zero-filled entries, handles handleCount + 1 zero-filled records.
 // refCorners, when not null, has an entry per refPool entry and receives the samples' corners
 // beside their refs (-1 beside each null entry).
-void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunEntry *table,
-                    int32_t handleCount, SymHandle *handles, CornerRef *refPool,
-                    int32_t *refCorners);
+void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunEntry *table, int32_t handleCount,
+                    SymHandle *handles, CornerRef *refPool, int32_t *refCorners);

@@ -54,15 +54,12 @@ bool Grow(SymCornerTable *t) {
     t->shift = old.shift;
     for (size_t s = 0; s < old.capacity; ++s)
         if (old.slots[s].point != 0)
-            t->slots[Insert(t, old.slots[s].polygon, old.slots[s].point)].corner =
-                old.slots[s].corner;
+            t->slots[Insert(t, old.slots[s].polygon, old.slots[s].point)].corner = old.slots[s].corner;
     ModuleFree(old.slots);
     return true;
 }
 
-bool NotANumber(const SymCorner &corner) {
-    return isnan(corner.position[0]) || isnan(corner.position[1]);
-}
+bool NotANumber(const SymCorner &corner) { return isnan(corner.position[0]) || isnan(corner.position[1]); }
 
 } // namespace
 
@@ -81,8 +78,7 @@ bool LinkSymCorners(const SymCorner *corners, int32_t cornerCount, size_t sizeHi
         if (p > high) high = p;
         if (corners[c].polygon != nullptr && NotANumber(corners[c])) ++pairs;
     }
-    while (table->shift < 16 && differ != 0 && (differ & (uintptr_t(1) << table->shift)) == 0)
-        ++table->shift;
+    while (table->shift < 16 && differ != 0 && (differ & (uintptr_t(1) << table->shift)) == 0) ++table->shift;
     if (sizeHint > static_cast<size_t>(cornerCount)) sizeHint = static_cast<size_t>(cornerCount);
     const bool dense = high != 0 && ((high - low) >> table->shift) < 4 * sizeHint + 64;
     if (dense) {

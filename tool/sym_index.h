@@ -45,8 +45,7 @@ int32_t SharedCornerOf(const SymCornerTable *table, LWPntID point);
 void ReleaseSymCornerTable(SymCornerTable *table);
 
 // Every corner of the cycle that corner `entry` belongs to (none for -1).
-template <typename Visit>
-void ForEachLinkedCorner(const int32_t *next, int32_t entry, Visit visit) {
+template <typename Visit> void ForEachLinkedCorner(const int32_t *next, int32_t entry, Visit visit) {
     if (entry < 0) return;
     int32_t c = entry;
     do {

@@ -50,10 +50,14 @@ void *HintWord(uintptr_t word) { return reinterpret_cast<void *>(word); }
 void *SymToolPanelGet(void *instance, uint32_t vid) {
     auto *tool = static_cast<SymToolInstance *>(instance);
     switch (vid) {
-    case kCenterUId: return &tool->centerU;
-    case kCenterVId: return &tool->centerV;
-    case kAxisId: return &tool->symAxis;
-    default: return nullptr;
+    case kCenterUId:
+        return &tool->centerU;
+    case kCenterVId:
+        return &tool->centerV;
+    case kAxisId:
+        return &tool->symAxis;
+    default:
+        return nullptr;
     }
 }
 
@@ -82,8 +86,7 @@ int SymToolPanelSet(void *instance, uint32_t vid, void *value) {
 
 void SymToolAcceptButton(LWXPanelID panel, int cid) {
     if (symToolXPanel == nullptr) return;
-    auto *tool = static_cast<SymToolInstance *>(
-        symToolXPanel->getData(panel, static_cast<uint32_t>(cid)));
+    auto *tool = static_cast<SymToolInstance *>(symToolXPanel->getData(panel, static_cast<uint32_t>(cid)));
     if (tool != nullptr) tool->pendingTest = LWT_TEST_ACCEPT;
 }
 
@@ -92,9 +95,12 @@ LWXPanelID SymToolPanel(LWInstance instance) {
     LWXPanelID panel = xpanel->create(LWXP_VIEW, panelControls);
     if (panel == nullptr) return nullptr;
     void *hints[] = {
-        HintWord(XPTAG_BUTNOTIFY), HintWord(kAcceptId),
+        HintWord(XPTAG_BUTNOTIFY),
+        HintWord(kAcceptId),
         reinterpret_cast<void *>(SymToolAcceptButton),
-        HintWord(XPTAG_STRLIST), HintWord(kAxisId), static_cast<void *>(axisChoices),
+        HintWord(XPTAG_STRLIST),
+        HintWord(kAxisId),
+        static_cast<void *>(axisChoices),
         nullptr,
     };
     xpanel->hint(panel, 0, hints);

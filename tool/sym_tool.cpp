@@ -89,8 +89,7 @@ void SymToolDone(LWInstance instance) {
 }
 
 const char *SymToolHelp(LWInstance instance, LWToolEvent *) {
-    return Tool(instance)->collected == 1 ? "UVSym(MARK:Right, APPLY:Left, CENTER:Ctrl+Right)"
-                                          : "UVSym(DISABLE)";
+    return Tool(instance)->collected == 1 ? "UVSym(MARK:Right, APPLY:Left, CENTER:Ctrl+Right)" : "UVSym(DISABLE)";
 }
 
 int SymToolDirty(LWInstance instance) {

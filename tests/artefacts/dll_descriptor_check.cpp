@@ -36,8 +36,7 @@ template <typename T> T Read(const Image &img, size_t offset) {
 // File offset of a relative virtual address, or 0 when no section holds it.
 size_t OffsetOfRva(const Image &img, uint64_t rva) {
     for (const auto &s : img.sections)
-        if (rva >= s.va && rva < uint64_t(s.va) + std::max(s.vsize, s.rawSize))
-            return size_t(rva - s.va + s.raw);
+        if (rva >= s.va && rva < uint64_t(s.va) + std::max(s.vsize, s.rawSize)) return size_t(rva - s.va + s.raw);
     return 0;
 }
 
@@ -80,11 +79,11 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"CommandSequence", "UV_SetAlign", 1},  {"CommandSequence", "UV_XSymmetrize", 1},
+    {"CommandSequence", "UV_SetAlign", 1},    {"CommandSequence", "UV_XSymmetrize", 1},
     {"CommandSequence", "UV_YSymmetrize", 1}, {"CommandSequence", "RoundUVValue", 2},
-    {"MeshEditTool", "UV_Sym_Tool", 2},     {"CommandSequence", "UV_Sym_Pol", 3},
-    {"CommandSequence", "UV_GetAngle", 1},  {"CommandSequence", "UV_GetLength", 1},
-    {"CommandSequence", "UV_RotX", 1},      {"CommandSequence", "UV_RotY", 1},
+    {"MeshEditTool", "UV_Sym_Tool", 2},       {"CommandSequence", "UV_Sym_Pol", 3},
+    {"CommandSequence", "UV_GetAngle", 1},    {"CommandSequence", "UV_GetLength", 1},
+    {"CommandSequence", "UV_RotX", 1},        {"CommandSequence", "UV_RotY", 1},
 };
 
 std::string TagsAt(const Image &img, uint64_t va, uint64_t *listVa) {
@@ -164,8 +163,7 @@ int main(int argc, char **argv) {
         uint64_t listVa;
         std::string t = TagsAt(img, tags, &listVa);
         if (t != kTagTexts[want.tagList]) Fail(n + ": tags " + t);
-        if (listVas[want.tagList] != 0 && listVas[want.tagList] != listVa)
-            Fail(n + ": tag list not shared by pointer");
+        if (listVas[want.tagList] != 0 && listVas[want.tagList] != listVa) Fail(n + ": tag list not shared by pointer");
         listVas[want.tagList] = listVa;
         std::printf("%-16s %-15s %s\n", c.c_str(), n.c_str(), t.c_str());
     }

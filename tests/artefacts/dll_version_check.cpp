@@ -25,8 +25,7 @@ void Fail(const std::string &what) {
 // Little-endian value at a file offset; 0 past the end, so a damaged file reads as empty.
 template <typename T> T Read(size_t offset) {
     T value{};
-    if (offset <= bytes.size() && sizeof(T) <= bytes.size() - offset)
-        std::memcpy(&value, &bytes[offset], sizeof(T));
+    if (offset <= bytes.size() && sizeof(T) <= bytes.size() - offset) std::memcpy(&value, &bytes[offset], sizeof(T));
     return value;
 }
 
@@ -54,8 +53,7 @@ uint32_t LoadImage(const char *path) {
     size_t sec = opt + Read<uint16_t>(coff + 16);
     for (uint16_t i = 0, n = Read<uint16_t>(coff + 2); i < n; ++i, sec += 40) {
         uint32_t vsize = Read<uint32_t>(sec + 8), rawSize = Read<uint32_t>(sec + 16);
-        sections.push_back({Read<uint32_t>(sec + 12), vsize > rawSize ? vsize : rawSize,
-                            Read<uint32_t>(sec + 20)});
+        sections.push_back({Read<uint32_t>(sec + 12), vsize > rawSize ? vsize : rawSize, Read<uint32_t>(sec + 20)});
     }
     return Read<uint32_t>(opt + 112 + 2 * 8);
 }
@@ -91,8 +89,8 @@ std::string Utf16At(size_t at, size_t end, size_t *after) {
 
 // One block of the version data (wLength, wValueLength, wType, key, value, children); the
 // strings of every String block below go into `strings`, the fixed info's offset into `fixed`.
-void WalkBlock(size_t at, size_t end, size_t origin, int depth,
-               std::map<std::string, std::string> &strings, size_t *fixed) {
+void WalkBlock(size_t at, size_t end, size_t origin, int depth, std::map<std::string, std::string> &strings,
+               size_t *fixed) {
     size_t length = Read<uint16_t>(at), valueLength = Read<uint16_t>(at + 2);
     uint16_t type = Read<uint16_t>(at + 4);
     if (length < 6 || at + length > end || depth > 4) return;
@@ -115,8 +113,8 @@ void WalkBlock(size_t at, size_t end, size_t origin, int depth,
 }
 
 std::string VersionText(uint32_t ms, uint32_t ls) {
-    return std::to_string(ms >> 16) + "." + std::to_string(ms & 0xFFFF) + "." +
-           std::to_string(ls >> 16) + "." + std::to_string(ls & 0xFFFF);
+    return std::to_string(ms >> 16) + "." + std::to_string(ms & 0xFFFF) + "." + std::to_string(ls >> 16) + "." +
+           std::to_string(ls & 0xFFFF);
 }
 
 } // namespace

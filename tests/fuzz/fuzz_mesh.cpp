@@ -39,11 +39,24 @@ public:
         return v;
     }
     double Number() {
-        static const double kPalette[] = {0.0, -0.0, 0.5, 1.0, -1.0, 0.25, 0.75, 0.125, 2.0, 100.0,
+        static const double kPalette[] = {0.0,
+                                          -0.0,
+                                          0.5,
+                                          1.0,
+                                          -1.0,
+                                          0.25,
+                                          0.75,
+                                          0.125,
+                                          2.0,
+                                          100.0,
                                           std::numeric_limits<double>::quiet_NaN(),
                                           std::numeric_limits<double>::infinity(),
-                                          -std::numeric_limits<double>::infinity(), 1e30, -1e30,
-                                          1e-40, 0.5 + 0x1p-23, 3.4e38};
+                                          -std::numeric_limits<double>::infinity(),
+                                          1e30,
+                                          -1e30,
+                                          1e-40,
+                                          0.5 + 0x1p-23,
+                                          3.4e38};
         uint32_t i = Below(sizeof kPalette / sizeof kPalette[0] + 1);
         if (i < sizeof kPalette / sizeof kPalette[0]) return kPalette[i];
         uint32_t bits = U32();
@@ -71,7 +84,8 @@ std::vector<uint32_t> Indices(Bytes &in, uint32_t count) {
     std::vector<uint32_t> list;
     if (count == 0) return list;
     switch (in.Below(5)) {
-    case 0: break;
+    case 0:
+        break;
     case 1: // all, in index order: a selection as large as the mesh
         for (uint32_t i = 0; i < count; ++i) list.push_back(i);
         break;
@@ -143,8 +157,7 @@ hostsim::Mesh MakeMesh(Bytes &in) {
 }
 
 std::vector<hostsim::PanelAction> MakePanelActions(Bytes &in) {
-    static const uint32_t kKeys[] = {9, 13, 100, 48, 49, 50, 51, 52, 53, 57,
-                                     97, 101, 113, 119, 120};
+    static const uint32_t kKeys[] = {9, 13, 100, 48, 49, 50, 51, 52, 53, 57, 97, 101, 113, 119, 120};
     std::vector<hostsim::PanelAction> actions;
     for (uint32_t n = in.Below(6); n > 0; --n) {
         hostsim::PanelAction a;
@@ -164,8 +177,12 @@ std::vector<hostsim::PanelAction> MakePanelActions(Bytes &in) {
             a.kind = hostsim::PanelAction::Kind::Click;
             a.number = in.Below(5);
             break;
-        case 4: a.kind = hostsim::PanelAction::Kind::Ok; break;
-        default: a.kind = hostsim::PanelAction::Kind::Cancel; break;
+        case 4:
+            a.kind = hostsim::PanelAction::Kind::Ok;
+            break;
+        default:
+            a.kind = hostsim::PanelAction::Kind::Cancel;
+            break;
         }
         actions.push_back(a);
     }
@@ -174,9 +191,9 @@ std::vector<hostsim::PanelAction> MakePanelActions(Bytes &in) {
 
 std::vector<hostsim::ToolAction> MakeToolActions(Bytes &in) {
     using K = hostsim::ToolAction::Kind;
-    static const K kKinds[] = {K::Test, K::Build, K::Help,  K::Dirty,  K::Count, K::Panel, K::End,
-                               K::Event, K::Adjust, K::Handle, K::Draw, K::Down,  K::XSet,  K::XGet,
-                               K::Accept, K::Click, K::Click, K::Pump, K::Pump};
+    static const K kKinds[] = {K::Test,   K::Build,  K::Help,   K::Dirty, K::Count, K::Panel, K::End,
+                               K::Event,  K::Adjust, K::Handle, K::Draw,  K::Down,  K::XSet,  K::XGet,
+                               K::Accept, K::Click,  K::Click,  K::Pump,  K::Pump};
     static const uint32_t kValueIds[] = {0x8002, 0x8003, 0x8004, 0x8001, 0};
     std::vector<hostsim::ToolAction> actions;
     for (uint32_t n = in.Below(14); n > 0; --n) {
@@ -252,8 +269,7 @@ void PlayScenario(const std::string &text) {
         case orbhost::Step::Kind::Run: {
             const ServerRecord *row = ServerNamed("CommandSequence", step.name);
             if (row == nullptr) return; // a server of the test module
-            record = host.RunCommand(index, step.name, row->activate, nullptr,
-                                     step.hasPanel ? &step.panel : nullptr);
+            record = host.RunCommand(index, step.name, row->activate, nullptr, step.hasPanel ? &step.panel : nullptr);
             break;
         }
         case orbhost::Step::Kind::Tool: {
@@ -262,8 +278,12 @@ void PlayScenario(const std::string &text) {
             record = host.RunTool(index, step.name, row->activate, nullptr, step.tool);
             break;
         }
-        case orbhost::Step::Kind::Select: host.Select(step.points, step.polygons); break;
-        case orbhost::Step::Kind::CurrentMap: host.SetCurrentMap(step.map); break;
+        case orbhost::Step::Kind::Select:
+            host.Select(step.points, step.polygons);
+            break;
+        case orbhost::Step::Kind::CurrentMap:
+            host.SetCurrentMap(step.map);
+            break;
         }
         if (!StepWasClean(host, live, record)) return;
     }
@@ -298,8 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         case 1: {
             uint32_t m = in.Below(static_cast<uint32_t>(mesh.maps.size()) + 1);
-            host.SetCurrentMap(m < mesh.maps.size() ? std::optional<std::string>(mesh.maps[m].name)
-                                                    : std::nullopt);
+            host.SetCurrentMap(m < mesh.maps.size() ? std::optional<std::string>(mesh.maps[m].name) : std::nullopt);
             break;
         }
         case 2:
@@ -312,8 +331,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const ServerRecord &command = Server(in, false);
             bool scripted = in.Chance(2);
             std::vector<hostsim::PanelAction> actions = MakePanelActions(in);
-            record = host.RunCommand(step, command.name, command.activate, nullptr,
-                                     scripted ? &actions : nullptr);
+            record = host.RunCommand(step, command.name, command.activate, nullptr, scripted ? &actions : nullptr);
             break;
         }
         }

@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<uint8_t> same;
     if (!meshio::WriteObjOverSource(source, mesh, same, problem))
         fuzzmesh::Finding("fuzz_obj", "an unchanged mesh cannot be written over its source");
-    if (same != bytes)
-        fuzzmesh::Finding("fuzz_obj", "an unchanged mesh written over its source changed bytes");
+    if (same != bytes) fuzzmesh::Finding("fuzz_obj", "an unchanged mesh written over its source changed bytes");
 
     std::vector<uint8_t> fresh;
     if (!meshio::WriteObjFresh(mesh, fresh, problem)) return 0; // a mesh the format cannot hold
@@ -29,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     meshio::ObjSource againSource;
     if (!meshio::ReadObj("fresh.obj", fresh, again, againSource, problem))
         fuzzmesh::Finding("fuzz_obj", "a freshly written file does not read back");
-    if (const char *what = fuzzmesh::GeometryAndUVDiffer(mesh, again))
-        fuzzmesh::Finding("fuzz_obj", what);
+    if (const char *what = fuzzmesh::GeometryAndUVDiffer(mesh, again)) fuzzmesh::Finding("fuzz_obj", what);
     return 0;
 }

@@ -11,16 +11,13 @@
 namespace fuzzmesh {
 
 inline bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-inline bool SameUV(const hostsim::UV &a, const hostsim::UV &b) {
-    return SameBits(a.u, b.u) && SameBits(a.v, b.v);
-}
+inline bool SameUV(const hostsim::UV &a, const hostsim::UV &b) { return SameBits(a.u, b.u) && SameBits(a.v, b.v); }
 
 // The first difference, or null.
 inline const char *GeometryAndUVDiffer(const hostsim::Mesh &a, const hostsim::Mesh &b) {
     if (a.points.size() != b.points.size()) return "point count";
     for (size_t i = 0; i < a.points.size(); ++i)
-        if (std::memcmp(&a.points[i], &b.points[i], sizeof a.points[i]) != 0)
-            return "a point position";
+        if (std::memcmp(&a.points[i], &b.points[i], sizeof a.points[i]) != 0) return "a point position";
     if (a.polygons != b.polygons) return "the polygons";
     for (const hostsim::UVMap &m : a.maps) {
         const hostsim::UVMap *other = b.FindMap(m.name);

@@ -64,30 +64,27 @@ typedef EDError EDPolyIDScanFunc(void *data, LWPolID polygon);
 
 typedef struct st_MeshEditOp {
     int (*polyFlags)(EDStateRef state, LWPolID polygon);
-    EDError (*pntVPMap)(EDStateRef state, LWPntID point, LWPolID polygon, LWID type,
-                        const char *name, int dim, const float *value);
+    EDError (*pntVPMap)(EDStateRef state, LWPntID point, LWPolID polygon, LWID type, const char *name, int dim,
+                        const float *value);
     void *spareA;
     int (*pointVGet)(EDStateRef state, LWPntID point, float *value);
     EDPolygonInfo *(*polyInfo)(EDStateRef state, LWPolID polygon);
     int reserved;
     int (*polyCount)(EDStateRef state, EltOpLayer layers, int mode);
-    EDError (*idPolyScan)(EDStateRef state, EDPolyIDScanFunc *func, void *data,
-                          EltOpLayer layers, int selectedOnly);
+    EDError (*idPolyScan)(EDStateRef state, EDPolyIDScanFunc *func, void *data, EltOpLayer layers, int selectedOnly);
     void (*done)(EDStateRef state, EDError code, int selm);
     EDError (*pointScan)(EDStateRef state, EDPointScanFunc *func, void *data, EltOpLayer layers);
     void (*spareB)(EDStateRef state);
     int (*pointFlags)(EDStateRef state, LWPntID point);
     void (*pointPos)(EDStateRef state, LWPntID point, double position[3]);
-    EDError (*pntVMap)(EDStateRef state, LWPntID point, LWID type, const char *name, int dim,
-                       const float *value);
+    EDError (*pntVMap)(EDStateRef state, LWPntID point, LWID type, const char *name, int dim, const float *value);
     int layerNum;
     int (*pointVPGet)(EDStateRef state, LWPntID point, LWPolID polygon, float *value);
     EDPointInfo *(*pointInfo)(EDStateRef state, LWPntID point);
     EDError (*polyScan)(EDStateRef state, EDPolyScanFunc *func, void *data, EltOpLayer layers);
     int (*pointVSet)(EDStateRef state, void *vmap, LWID type, const char *name);
     void *spareC[2];
-    EDError (*idPointScan)(EDStateRef state, EDPointIDScanFunc *func, void *data,
-                           EltOpLayer layers, int selectedOnly);
+    EDError (*idPointScan)(EDStateRef state, EDPointIDScanFunc *func, void *data, EltOpLayer layers, int selectedOnly);
     int (*polyPoints)(EDStateRef state, LWPolID polygon, const LWPntID **points);
     int (*pointCount)(EDStateRef state, EltOpLayer layers, int mode);
     EDStateRef state;

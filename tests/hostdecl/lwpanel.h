@@ -106,8 +106,7 @@ typedef struct st_LWPanelFuncs {
     int (*open)(LWPanelID panel, int flags);
     void *spareA;
     void (*get)(LWPanelID panel, int attribute, void *value);
-    LWControl *(*addControl)(LWPanelID panel, const char *type, LWPanControlDesc *desc,
-                             const char *label);
+    LWControl *(*addControl)(LWPanelID panel, const char *type, LWPanControlDesc *desc, const char *label);
     void (*close)(LWPanelID panel);
     void *spareB[4];
     void (*set)(LWPanelID panel, int attribute, void *value);

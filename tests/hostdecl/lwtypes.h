@@ -19,8 +19,7 @@ typedef uint32_t LWID;
 typedef const char *LWError;
 typedef void *LWInstance;
 
-#define LWID_(a, b, c, d)                                                                      \
-    ((((uint32_t)(a)) << 24) | (((uint32_t)(b)) << 16) | (((uint32_t)(c)) << 8) | ((uint32_t)(d)))
+#define LWID_(a, b, c, d) ((((uint32_t)(a)) << 24) | (((uint32_t)(b)) << 16) | (((uint32_t)(c)) << 8) | ((uint32_t)(d)))
 #define LWVMAP_TXUV LWID_('T', 'X', 'U', 'V')
 
 typedef void *GlobalFunc(const char *serviceName, int useMode);

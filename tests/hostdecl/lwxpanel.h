@@ -42,8 +42,7 @@ typedef struct st_LWXPanelFuncs {
     LWXPanelID (*create)(int type, LWXPanelControl *controls);
     void (*viewInst)(LWXPanelID panel, void *instance);
     int version;
-    void (*describe)(LWXPanelID panel, LWXPanelDataDesc *values, LWXPanelGetFunc *get,
-                     LWXPanelSetFunc *set);
+    void (*describe)(LWXPanelID panel, LWXPanelDataDesc *values, LWXPanelGetFunc *get, LWXPanelSetFunc *set);
     void (*setData)(LWXPanelID panel, uint32_t cid, void *data);
     void *spareB;
     void (*destroy)(LWXPanelID panel);

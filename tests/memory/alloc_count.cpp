@@ -20,8 +20,7 @@ void *Take(size_t size) {
     *reinterpret_cast<size_t *>(block) = size;
     const size_t now = live.fetch_add(size) + size;
     size_t seen = peak.load();
-    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-    }
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
     return block + kHeader;
 }
 

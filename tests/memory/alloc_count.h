@@ -11,12 +11,12 @@ size_t PeakBytes();
 void ResetPeak(); // the peak becomes what is live now
 
 class Window {
-  public:
+public:
     Window() : start_(LiveBytes()) { ResetPeak(); }
     // The most held at once since the window opened, above what was held when it opened.
     size_t Peak() const { return PeakBytes() > start_ ? PeakBytes() - start_ : 0; }
 
-  private:
+private:
     size_t start_;
 };
 

@@ -40,7 +40,7 @@ const Shape kShapes[] = {
 size_t Bound(size_t fileBytes) { return kBytesPerFileByte * fileBytes + kFixedBytes; }
 
 class Lwo2Memory : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
                   ("orb-memory-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -66,8 +66,7 @@ TEST_F(Lwo2Memory, ReadingAndWritingStayWithinAMultipleOfTheFile) {
             ASSERT_TRUE(meshio::ReadLwo2("in.lwo", file, mesh, source, problem)) << problem.Text();
             EXPECT_LE(read.Peak(), Bound(file.size())) << "reading " << what;
 
-            for (hostsim::UVMap &map : mesh.maps)
-                map.points.Update([](uint32_t, hostsim::UV &uv) { uv.u += 1; });
+            for (hostsim::UVMap &map : mesh.maps) map.points.Update([](uint32_t, hostsim::UV &uv) { uv.u += 1; });
             Bytes out;
             allocs::Window over;
             ASSERT_TRUE(meshio::WriteLwo2OverSource(source, mesh, out, problem)) << problem.Text();
@@ -91,8 +90,9 @@ TEST_F(Lwo2Memory, ACommandRunOnTheFileStaysWithinAMultipleOfIt) {
             orbhost::BatchCommands commands;
             orbhost::AddBatchCommands(app, commands, ORB_MODULE_PATH);
             const std::string in = Path("in.lwo"), out = Path("out.lwo");
-            std::vector<const char *> argv = {"orbhost", "run", "RoundUVValue", "--mesh", in.c_str(),
-                                              "--points", "all", "--resolution", "64", "-o", out.c_str()};
+            std::vector<const char *> argv = {"orbhost",  "run",      "RoundUVValue", "--mesh",
+                                              in.c_str(), "--points", "all",          "--resolution",
+                                              "64",       "-o",       out.c_str()};
             app.parse(int(argv.size()), argv.data());
             ::testing::internal::CaptureStderr();
             allocs::Window run;

@@ -178,5 +178,4 @@ constinit const ServerRecord kServers[] = {
 
 } // namespace
 
-TEST_EXPORT constinit const ModuleDescriptor _mod_descrip =
-    MakeModuleDescriptor(Startup, Shutdown, kServers);
+TEST_EXPORT constinit const ModuleDescriptor _mod_descrip = MakeModuleDescriptor(Startup, Shutdown, kServers);

@@ -38,10 +38,11 @@ TEST(AlignEach, SpreadsTheInnerPointsEvenly) {
 // Each position is the previous one plus the step, in float: a position recomputed from the
 // first point (a + i * s, or in double) differs in the last bits here.
 TEST(AlignEach, AccumulatesInSinglePrecision) {
-    std::vector<Pair> inner =
-        Spread({0x1.e75a00p-3f, 0x1.16a536p-1f}, {0x1.7ad586p-2f, 0x1.353502p-1f}, 7);
-    const Pair expected[] = {{0x1.0a33c0p-2f, 0x1.1bbd2ep-1f}, {0x1.20ba80p-2f, 0x1.20d526p-1f},
-                             {0x1.374140p-2f, 0x1.25ed1ep-1f}, {0x1.4dc800p-2f, 0x1.2b0516p-1f},
+    std::vector<Pair> inner = Spread({0x1.e75a00p-3f, 0x1.16a536p-1f}, {0x1.7ad586p-2f, 0x1.353502p-1f}, 7);
+    const Pair expected[] = {{0x1.0a33c0p-2f, 0x1.1bbd2ep-1f},
+                             {0x1.20ba80p-2f, 0x1.20d526p-1f},
+                             {0x1.374140p-2f, 0x1.25ed1ep-1f},
+                             {0x1.4dc800p-2f, 0x1.2b0516p-1f},
                              {0x1.644ec0p-2f, 0x1.301d0ep-1f}};
     ASSERT_EQ(inner.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {

@@ -66,8 +66,8 @@ hostsim::Mesh SweepMesh() {
     mesh.polygons = {{0, 1, 3}, {0, 2, 4}};
     hostsim::UVMap map;
     map.name = "Texture";
-    map.points = {hostsim::UV{0.5f, 0.5f}, hostsim::UV{0.7f, 0.2f}, hostsim::UV{0.3f, 0.25f},
-                  hostsim::UV{0.8f, 0.9f}, std::nullopt};
+    map.points = {hostsim::UV{0.5f, 0.5f}, hostsim::UV{0.7f, 0.2f}, hostsim::UV{0.3f, 0.25f}, hostsim::UV{0.8f, 0.9f},
+                  std::nullopt};
     map.corners[{0, 3}] = hostsim::UV{0.81f, 0.91f};
     map.corners[{1, 4}] = hostsim::UV{0.1f, 0.9f};
     mesh.maps.push_back(map);
@@ -79,9 +79,9 @@ hostsim::Mesh SweepMesh() {
 
 // What each command shows when an allocation fails (the measuring of an angle allocates nothing).
 const std::map<std::string, const char *> kFailureMessage = {
-    {"UV_SetAlign", "err"},    {"UV_XSymmetrize", "err"}, {"UV_YSymmetrize", "err"},
-    {"RoundUVValue", "err"},   {"UV_Sym_Pol", "memErr"},  {"UV_GetAngle", nullptr},
-    {"UV_GetLength", "err"},   {"UV_RotX", "err"},        {"UV_RotY", "err"},
+    {"UV_SetAlign", "err"},  {"UV_XSymmetrize", "err"}, {"UV_YSymmetrize", "err"},
+    {"RoundUVValue", "err"}, {"UV_Sym_Pol", "memErr"},  {"UV_GetAngle", nullptr},
+    {"UV_GetLength", "err"}, {"UV_RotX", "err"},        {"UV_RotY", "err"},
 };
 
 std::string ViolationText(const hostsim::Host &host) {
@@ -227,8 +227,8 @@ TEST(AllocSweep, EveryServerFailsEachAllocationCleanly) {
         reached.insert(sites.begin(), sites.end());
     }
     const std::set<std::string> inSources = AllocationCallsInSources();
-    std::printf("  %zu distinct sites reached of %zu allocation calls in the sources\n",
-                reached.size(), inSources.size());
+    std::printf("  %zu distinct sites reached of %zu allocation calls in the sources\n", reached.size(),
+                inSources.size());
     EXPECT_EQ(reached, inSources);
 }
 

@@ -29,7 +29,10 @@ TEST(ParseIndexList, OrderedIndicesRangesAndAll) {
         const char *text;
         std::vector<uint32_t> indices;
     } cases[] = {
-        {"4,9,2", {4, 9, 2}}, {"0-3,7", {0, 1, 2, 3, 7}}, {"5-2", {5, 4, 3, 2}}, {"all", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"4,9,2", {4, 9, 2}},
+        {"0-3,7", {0, 1, 2, 3, 7}},
+        {"5-2", {5, 4, 3, 2}},
+        {"all", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
     };
     for (const Case &c : cases) {
         std::vector<uint32_t> out;

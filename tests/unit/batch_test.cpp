@@ -40,7 +40,7 @@ struct Outcome {
 };
 
 class BatchTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
                   ("orb-batch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -59,7 +59,8 @@ class BatchTest : public ::testing::Test {
         return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     void Put(const std::string &name, const Bytes &bytes) const {
-        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
+        std::ofstream(Path(name), std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -130,8 +131,8 @@ class BatchTest : public ::testing::Test {
 float Border64(float x) { return float(std::round(double(x) * 64.0) / 64.0); }
 
 TEST_F(BatchTest, RoundingAnLwo2ChangesOnlyItsVmap) {
-    Outcome o = Run({"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "all", "--resolution", "64",
-                     "--snap", "border", "--axis", "uv", "-o", "@out.lwo", "--svg", "@out.svg"});
+    Outcome o = Run({"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "all", "--resolution", "64", "--snap",
+                     "border", "--axis", "uv", "-o", "@out.lwo", "--svg", "@out.svg"});
     ASSERT_EQ(o.status, 0) << o.err;
     const meshio::MeshFile in = Read("strip.lwo"), out = Read("out.lwo");
     for (size_t p = 0; p < in.mesh.points.size(); ++p) {
@@ -177,21 +178,41 @@ TEST_F(BatchTest, ExitStatusAndMessages) {
         const char *err; // part of stderr
         const char *out;
     } cases[] = {
-        {{"run", "UV_XSymmetrize", "--mesh", "@strip.lwo", "--points", "4", "-o", "@no.lwo"}, 3,
-         "warning: Need 2 pts or more\n", ""},
+        {{"run", "UV_XSymmetrize", "--mesh", "@strip.lwo", "--points", "4", "-o", "@no.lwo"},
+         3,
+         "warning: Need 2 pts or more\n",
+         ""},
         {{"run", "UV_GetLength", "--mesh", "@strip.lwo", "--points", "0,1,2"}, 0, "info: 0.4\n", "0.4\n"},
-        {{"run", "UV_GetLength", "--mesh", "@strip.lwo", "--points", "0"}, 3, "UV_GetLength ended without a change", ""},
-        {{"run", "UV_SetAlign", "--mesh", "@strip.lwo", "--resolution", "64"}, 2,
-         "--resolution is not an option of UV_SetAlign", ""},
-        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--resolution", "100"}, 2, "--resolution: expected one of", ""},
-        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--snap", "middle"}, 2,
-         "--snap: expected one of center, border, found \"middle\"", ""},
-        {{"run", "UV_Nothing", "--mesh", "@strip.lwo"}, 2, "the module has no CommandSequence server \"UV_Nothing\"", ""},
-        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "0", "-o", "@strip.lwo"}, 2,
-         "strip.lwo: is the input file; it is only overwritten in place when asked", ""},
+        {{"run", "UV_GetLength", "--mesh", "@strip.lwo", "--points", "0"},
+         3,
+         "UV_GetLength ended without a change",
+         ""},
+        {{"run", "UV_SetAlign", "--mesh", "@strip.lwo", "--resolution", "64"},
+         2,
+         "--resolution is not an option of UV_SetAlign",
+         ""},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--resolution", "100"},
+         2,
+         "--resolution: expected one of",
+         ""},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--snap", "middle"},
+         2,
+         "--snap: expected one of center, border, found \"middle\"",
+         ""},
+        {{"run", "UV_Nothing", "--mesh", "@strip.lwo"},
+         2,
+         "the module has no CommandSequence server \"UV_Nothing\"",
+         ""},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "0", "-o", "@strip.lwo"},
+         2,
+         "strip.lwo: is the input file; it is only overwritten in place when asked",
+         ""},
         {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--map", "Other"}, 2, "--map: ", ""},
         {{"run", "RoundUVValue", "--mesh", "@none.lwo"}, 2, "none.lwo: cannot be opened", ""},
-        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "1-99"}, 2, "--points: index 99 is past the 15", ""},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "1-99"},
+         2,
+         "--points: index 99 is past the 15",
+         ""},
         {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "-o", "@a.lwo", "--in-place"}, 2, "excludes", ""},
     };
     for (const Case &c : cases) {
@@ -206,7 +227,8 @@ TEST_F(BatchTest, ExitStatusAndMessages) {
 
 TEST_F(BatchTest, InPlaceOverwritesTheInputOnlyWhenAsked) {
     const Bytes before = Get("strip.lwo");
-    Outcome o = Run({"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "3", "--resolution", "64", "--in-place"});
+    Outcome o = Run(
+        {"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "3", "--resolution", "64", "--in-place"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(Get("strip.lwo"), before);
     std::vector<std::string> names;
@@ -228,7 +250,10 @@ TEST_F(BatchTest, BadMeshFilesAreRefusedNamingThePlace) {
     Put("index.lwo", base().Chunk("POLS", Polygons("FACE", {{0, 1, 5}})).Form());
     Put("vmap.lwo", base().Chunk("VMAP", UVMap("Texture", {{3, 0, 0, 0}}, false)).Form());
     Put("nan.lwo", File().Chunk("LAYR", Layer(0, "")).Chunk("PNTS", Points({{0, NAN, 0}})).Form());
-    const std::string utf16("\xFE\xFF\0v\0 \0" "1", 9), nanObj = "v 0 0 0\nv nan 0 0\n", indexObj = "v 0 0 0\nf 1 2 1\n";
+    const std::string utf16("\xFE\xFF\0v\0 \0"
+                            "1",
+                            9),
+        nanObj = "v 0 0 0\nv nan 0 0\n", indexObj = "v 0 0 0\nf 1 2 1\n";
     Put("utf16.obj", Bytes(utf16.begin(), utf16.end()));
     Put("nan.obj", Bytes(nanObj.begin(), nanObj.end()));
     Put("index.obj", Bytes(indexObj.begin(), indexObj.end()));
@@ -245,7 +270,8 @@ TEST_F(BatchTest, BadMeshFilesAreRefusedNamingThePlace) {
         {"index.obj", "index.obj: line 2: point index 2 is past the 1 points"},
     };
     for (const auto &c : cases) {
-        Outcome o = Run({"run", "RoundUVValue", "--mesh", "@" + std::string(c.file), "--points", "all", "-o", "@out.lwo"});
+        Outcome o = Run(
+            {"run", "RoundUVValue", "--mesh", "@" + std::string(c.file), "--points", "all", "-o", "@out.lwo"});
         EXPECT_EQ(o.status, 2) << c.file;
         EXPECT_NE(o.err.find(c.place), std::string::npos) << o.err;
     }
@@ -254,8 +280,8 @@ TEST_F(BatchTest, BadMeshFilesAreRefusedNamingThePlace) {
 
 TEST_F(BatchTest, TheToolMirrorsTheMarkedPositionOntoTheClickedOne) {
     // Point 9 (x = 2, y = 1) sits at U 0.926, off the mirror image 0.9 of point 5 (U 0.1).
-    Outcome o = Run({"tool", "--mesh", "@strip.lwo", "--axis", "u", "--centre", "0.5", "--mark", "0.1,0.5",
-                     "--apply", "0.93,0.5", "--accept", "-o", "@out.lwo", "--svg", "@tool.svg"});
+    Outcome o = Run({"tool", "--mesh", "@strip.lwo", "--axis", "u", "--centre", "0.5", "--mark", "0.1,0.5", "--apply",
+                     "0.93,0.5", "--accept", "-o", "@out.lwo", "--svg", "@tool.svg"});
     ASSERT_EQ(o.status, 0) << o.err;
     const meshio::MeshFile in = Read("strip.lwo"), out = Read("out.lwo");
     EXPECT_EQ(out.mesh.maps[0].points.Get(9), (UV{0.9f, in.mesh.maps[0].points.Find(9)->v}));
@@ -288,25 +314,31 @@ TEST_F(BatchTest, EveryRunEndsWithASummaryLine) {
         std::string summary;
     } cases[] = {
         // Three points written, but point 4 keeps its value.
-        {{"run", "UV_SetAlign", "--mesh", "@strip.lwo", "--points", "4,9,14", "--mode", "u", "-o", "@a.lwo"}, 0,
-         in + ": UV_SetAlign changed 2 values in map \"Texture\" (2 shared, 0 per-polygon); written to " + Path("a.lwo")},
-        {{"run", "UV_SetAlign", "--mesh", "@strip.lwo", "--points", "4,9", "--mode", "u"}, 0,
+        {{"run", "UV_SetAlign", "--mesh", "@strip.lwo", "--points", "4,9,14", "--mode", "u", "-o", "@a.lwo"},
+         0,
+         in + ": UV_SetAlign changed 2 values in map \"Texture\" (2 shared, 0 per-polygon); written to " +
+             Path("a.lwo")},
+        {{"run", "UV_SetAlign", "--mesh", "@strip.lwo", "--points", "4,9", "--mode", "u"},
+         0,
          in + ": UV_SetAlign changed 1 value in map \"Texture\" (1 shared, 0 per-polygon); nothing written (no -o or "
               "--in-place given)"},
-        {{"run", "UV_GetLength", "--mesh", "@strip.obj", "--points", "0,1,2", "--in-place"}, 0,
+        {{"run", "UV_GetLength", "--mesh", "@strip.obj", "--points", "0,1,2", "--in-place"},
+         0,
          Path("strip.obj") + ": UV_GetLength changed no value; written in place"},
-        {{"run", "UV_XSymmetrize", "--mesh", "@strip.lwo", "--points", "4", "-o", "@no.lwo"}, 3,
+        {{"run", "UV_XSymmetrize", "--mesh", "@strip.lwo", "--points", "4", "-o", "@no.lwo"},
+         3,
          in + ": UV_XSymmetrize ended without a change; nothing written"},
         // A picture of a run that kept no edit is still written, and said so.
-        {{"run", "UV_XSymmetrize", "--mesh", "@strip.lwo", "--points", "4", "-o", "@no.lwo", "--svg", "@no.svg"}, 3,
+        {{"run", "UV_XSymmetrize", "--mesh", "@strip.lwo", "--points", "4", "-o", "@no.lwo", "--svg", "@no.svg"},
+         3,
          in + ": UV_XSymmetrize ended without a change; picture written to " + Path("no.svg") +
              "; no mesh written (the run kept no edit)"},
         // The seam's two corner values at (0.55, 0.5) are one handle.
-        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5", "--apply", "0.55,0.5", "--accept", "-o", "@t.lwo", "--svg",
-          "@t.svg"},
+        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5", "--apply", "0.55,0.5", "--accept", "-o", "@t.lwo",
+          "--svg", "@t.svg"},
          0,
-         in + ": UV_Sym_Tool changed 2 values in map \"Texture\" (0 shared, 2 per-polygon); written to " + Path("t.lwo") +
-             "; picture written to " + Path("t.svg")},
+         in + ": UV_Sym_Tool changed 2 values in map \"Texture\" (0 shared, 2 per-polygon); written to " +
+             Path("t.lwo") + "; picture written to " + Path("t.svg")},
     };
     for (const auto &c : cases) {
         Outcome o = Run(c.args);
@@ -409,11 +441,14 @@ TEST_F(BatchTest, ToolClicksPickAHandleWithinThePickRadius) {
     Outcome o = Run({"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5", "--apply", "0.551,0.5", "--mark", "0.9,0.5"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find(in + ": --mark 0.1,0.5 hit handle 1 at 0.1,0.5, 1 ref (1 shared, 0 per-polygon)\n"),
-              std::string::npos) << o.err;
+              std::string::npos)
+        << o.err;
     EXPECT_NE(o.err.find(in + ": --apply 0.551,0.5 hit handle 10 at 0.55,0.5, 2 refs (0 shared, 2 per-polygon)\n"),
-              std::string::npos) << o.err;
+              std::string::npos)
+        << o.err;
     EXPECT_NE(o.err.find(in + ": --mark 0.9,0.5 hit handle 10 at 0.9,0.5, 2 refs (0 shared, 2 per-polygon)\n"),
-              std::string::npos) << o.err;
+              std::string::npos)
+        << o.err;
 
     // A click out of reach is refused, naming the nearest handle and its distance; nothing is written.
     const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
@@ -423,14 +458,20 @@ TEST_F(BatchTest, ToolClicksPickAHandleWithinThePickRadius) {
         int status;
         std::string err;
     } cases[] = {
-        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5", "--apply", "0.5,0.3", "-o", "@out.lwo", "--svg", "@out.svg"},
+        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5", "--apply", "0.5,0.3", "-o", "@out.lwo", "--svg",
+          "@out.svg"},
          2,
-         in + ": --apply 0.5,0.3: no handle within the pick radius 0.01 (the nearest, handle 6 at 0.5,0.1, is 0.2 away)"},
-        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.52", "--pick-radius", "0.01", "-o", "@out.lwo"}, 2,
-         in + ": --mark 0.1,0.52: no handle within the pick radius 0.01 (the nearest, handle 1 at 0.1,0.5, is 0.02 away)"},
-        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.52", "--pick-radius", "0.03"}, 3,
+         in +
+             ": --apply 0.5,0.3: no handle within the pick radius 0.01 (the nearest, handle 6 at 0.5,0.1, is 0.2 away)"},
+        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.52", "--pick-radius", "0.01", "-o", "@out.lwo"},
+         2,
+         in +
+             ": --mark 0.1,0.52: no handle within the pick radius 0.01 (the nearest, handle 1 at 0.1,0.5, is 0.02 away)"},
+        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.52", "--pick-radius", "0.03"},
+         3,
          in + ": --mark 0.1,0.52 hit handle 1 at 0.1,0.5, 1 ref (1 shared, 0 per-polygon)"},
-        {{"tool", "--mesh", "@tri.obj", "--mark", "0,0", "-o", "@out.lwo"}, 2,
+        {{"tool", "--mesh", "@tri.obj", "--mark", "0,0", "-o", "@out.lwo"},
+         2,
          Path("tri.obj") + ": --mark 0,0: there is no handle to click (the tool collected none)"},
     };
     for (const auto &c : cases) {
@@ -446,12 +487,14 @@ TEST_F(BatchTest, ToolClicksPickAHandleWithinThePickRadius) {
 TEST_F(BatchTest, RoundingTheRealEarthChangesOnlyTxuvChunks) {
     const std::string earth = std::string(ORB_REAL_TESTDATA) + "/earth_uv_cylindrical_y.lwo";
     if (!fs::exists(earth)) GTEST_SKIP() << "no real mesh files";
-    Outcome o = Run({"run", "RoundUVValue", "--mesh", earth, "--points", "all", "--resolution", "64", "-o", "@earth.lwo"});
+    Outcome o = Run(
+        {"run", "RoundUVValue", "--mesh", earth, "--points", "all", "--resolution", "64", "-o", "@earth.lwo"});
     ASSERT_EQ(o.status, 0) << o.err;
     auto chunks = [](const Bytes &file) {
         std::vector<std::pair<std::string, Bytes>> list;
         for (size_t p = 12; p + 8 <= file.size();) {
-            uint32_t n = uint32_t(file[p + 4]) << 24 | uint32_t(file[p + 5]) << 16 | uint32_t(file[p + 6]) << 8 | file[p + 7];
+            uint32_t n = uint32_t(file[p + 4]) << 24 | uint32_t(file[p + 5]) << 16 | uint32_t(file[p + 6]) << 8 |
+                         file[p + 7];
             const size_t size = 8 + n + (n & 1);
             list.push_back({std::string(file.begin() + long(p), file.begin() + long(p) + 4),
                             Bytes(file.begin() + long(p), file.begin() + long(p + size))});
@@ -517,7 +560,8 @@ TEST_F(BatchTest, NoOutputReplacesTheInput) {
         std::vector<std::string> args;
         const char *err;
     } cases[] = {
-        {{"draw", "--mesh", "@strip.lwo", "-o", "@strip.lwo"}, "strip.lwo: is the input file; an SVG is never written over it"},
+        {{"draw", "--mesh", "@strip.lwo", "-o", "@strip.lwo"},
+         "strip.lwo: is the input file; an SVG is never written over it"},
         {{"draw", "--mesh", "@strip.lwo", "-o", dotted}, "strip.lwo by another name; an SVG is never written over it"},
         {{"draw", "--mesh", "@link.lwo", "-o", "@hard.lwo"}, "hard.lwo: is the input file"},
         {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "all", "--svg", "@link.lwo"},
@@ -550,7 +594,8 @@ TEST_F(BatchTest, StandardOutputHoldsTheOutputFileAlone) {
     ASSERT_EQ(o.status, 0) << o.err;
     meshio::MeshFile obj;
     meshio::Problem problem;
-    EXPECT_TRUE(meshio::ReadMeshBytes("stdout.obj", meshio::Format::kObj, Bytes(o.out.begin(), o.out.end()), obj, problem))
+    EXPECT_TRUE(
+        meshio::ReadMeshBytes("stdout.obj", meshio::Format::kObj, Bytes(o.out.begin(), o.out.end()), obj, problem))
         << problem.Text();
     EXPECT_EQ(obj.mesh.points.size(), 15u);
     EXPECT_NE(o.err.find("\n0.4\n"), std::string::npos) << o.err; // the measured value
@@ -573,7 +618,8 @@ TEST_F(BatchTest, InPlaceEditsTheFileALinkNames) {
     ASSERT_EQ(chmod(Path("meshes/strip.lwo").c_str(), 0640), 0);
     fs::create_symlink("meshes/strip.lwo", Path("strip.lwo"));
     const Bytes before = Get("meshes/strip.lwo");
-    Outcome o = Run({"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "3", "--resolution", "64", "--in-place"});
+    Outcome o = Run(
+        {"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "3", "--resolution", "64", "--in-place"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(fs::is_symlink(Path("strip.lwo")));
     EXPECT_NE(Get("meshes/strip.lwo"), before);

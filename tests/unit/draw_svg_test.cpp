@@ -53,8 +53,10 @@ TEST(DrawUVSvg, BeforeLayoutAndToolDrawing) {
     hostsim::Mesh before = Seam(), after = Seam();
     after.maps[0].points.Set(0, UV{-0.5f, 1.5f}); // outside the unit square: the frame grows
     using orbhost::DrawCall;
-    std::vector<DrawCall> tool = {{DrawCall::Kind::MoveTo, 0.5, -0.2, 0, 1}, {DrawCall::Kind::LineTo, 0.5, 1.2, 0, 0},
-                                  {DrawCall::Kind::MoveTo, 0, 1, 0, 0}, {DrawCall::Kind::Circle, 0, 0, 0.5, 101}};
+    std::vector<DrawCall> tool = {{DrawCall::Kind::MoveTo, 0.5, -0.2, 0, 1},
+                                  {DrawCall::Kind::LineTo, 0.5, 1.2, 0, 0},
+                                  {DrawCall::Kind::MoveTo, 0, 1, 0, 0},
+                                  {DrawCall::Kind::Circle, 0, 0, 0.5, 101}};
     const std::string svg = orbhost::DrawUVSvg({&after, &before, "Texture", tool, "a & b"});
     EXPECT_EQ(Count(Group(svg, "before"), "<path"), 2u);
     EXPECT_NE(svg.find(">a &amp; b</text>"), std::string::npos);

@@ -69,8 +69,8 @@ TEST(ModuleSinCos, WithinOneUlpOfTheCLibrary) {
         ModuleSinCos(x, &s, &c);
         uint64_t ds = UlpsApart(s, std::sin(x)), dc = UlpsApart(c, std::cos(x));
         if ((ds > 1 || dc > 1) && shown++ < 10)
-            ADD_FAILURE() << std::hexfloat << "x = " << x << ": sin " << std::dec << ds
-                          << ", cos " << dc << " ulps apart";
+            ADD_FAILURE() << std::hexfloat << "x = " << x << ": sin " << std::dec << ds << ", cos " << dc
+                          << " ulps apart";
     }
 }
 
@@ -124,17 +124,33 @@ TEST(ModuleAcos, WithinOneUlpOfTheCLibrary) {
     }
     EXPECT_EQ(ModuleAcos(1.0), 0.0);
     EXPECT_EQ(ModuleAcos(-1.0), M_PI);
-    for (double x : std::initializer_list<double>{1.0000000000000002, -1.0000000000000002, 2.0,
-                                                  INFINITY, -INFINITY, NAN})
+    for (double x :
+         std::initializer_list<double>{1.0000000000000002, -1.0000000000000002, 2.0, INFINITY, -INFINITY, NAN})
         EXPECT_TRUE(std::isnan(ModuleAcos(x))) << x;
 }
 
 // Exact functions: the same bits as the C library's, the sign of a zero included.
 TEST(ModuleFloorRound, SameBitsAsTheCLibrary) {
-    std::vector<double> xs = {0.0,  -0.0, 0.5,  -0.5, 1.5,  -1.5, 2.5, -2.5, 0.49999999999999994,
-                              -0.49999999999999994, 4503599627370495.5, -4503599627370495.5,
-                              4503599627370496.0, 9007199254740993.0, 1e300, -1e300, 5e-324,
-                              -5e-324, INFINITY, -INFINITY};
+    std::vector<double> xs = {0.0,
+                              -0.0,
+                              0.5,
+                              -0.5,
+                              1.5,
+                              -1.5,
+                              2.5,
+                              -2.5,
+                              0.49999999999999994,
+                              -0.49999999999999994,
+                              4503599627370495.5,
+                              -4503599627370495.5,
+                              4503599627370496.0,
+                              9007199254740993.0,
+                              1e300,
+                              -1e300,
+                              5e-324,
+                              -5e-324,
+                              INFINITY,
+                              -INFINITY};
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
     std::uniform_int_distribution<int> exponent(-30, 60);

@@ -34,7 +34,7 @@ const std::string kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1
 Bytes Text(const std::string &text) { return Bytes(text.begin(), text.end()); }
 
 class FileOutputTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
                   ("orb-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -43,7 +43,9 @@ class FileOutputTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(folder_); }
     std::string Path(const std::string &name) const { return (folder_ / name).string(); }
-    void Put(const std::string &name, const std::string &text) const { std::ofstream(Path(name), std::ios::binary) << text; }
+    void Put(const std::string &name, const std::string &text) const {
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
     std::string Get(const std::string &name) const {
         std::ifstream in(Path(name), std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -248,8 +250,8 @@ TEST_F(FileOutputTest, TheInputIsGuardedByIdentity) {
     meshio::MeshFile file;
     meshio::Problem problem;
     ASSERT_TRUE(meshio::ReadMeshFile(Path("in.obj"), file, problem)) << problem.Text();
-    for (const std::string &name : {Path("in.obj"), (folder_ / "." / "in.obj").string(), Path("link.obj"),
-                                    Path("hard.obj")}) {
+    for (const std::string &name :
+         {Path("in.obj"), (folder_ / "." / "in.obj").string(), Path("link.obj"), Path("hard.obj")}) {
         EXPECT_FALSE(meshio::WriteMeshFile(file, name, false, problem)) << name;
         EXPECT_NE(problem.message.find("is the input file"), std::string::npos) << problem.Text();
     }
@@ -260,11 +262,13 @@ TEST_F(FileOutputTest, TheInputIsGuardedByIdentity) {
         std::function<void()> make;
     } changes[] = {
         {"same size, other bytes", [&] { Put("in.obj", std::string(kTriangle).replace(0, 1, "#")); }},
-        {"touched only", [&] {
+        {"touched only",
+         [&] {
              const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123456789}};
              utimensat(AT_FDCWD, Path("in.obj").c_str(), times, 0);
          }},
-        {"another file by its name", [&] {
+        {"another file by its name",
+         [&] {
              Put("new.obj", kTriangle);
              fs::rename(Path("new.obj"), Path("in.obj"));
          }},

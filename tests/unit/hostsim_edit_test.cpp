@@ -39,22 +39,28 @@ TEST(HostsimScan, SelectedFirstThenForegroundInIndexOrderWithFlags) {
     Host host({}, SixPoints());
     MeshEditOp *edit = Begin(host);
     Seen seen;
-    edit->pointScan(edit->state, [](void *d, const EDPointInfo *info) -> EDError {
-        auto *s = static_cast<Seen *>(d);
-        s->indices.push_back(static_cast<int>(info->position[0]));
-        s->flags.push_back(info->flags);
-        return 0;
-    }, &seen, OPLYR_FG);
+    edit->pointScan(
+        edit->state,
+        [](void *d, const EDPointInfo *info) -> EDError {
+            auto *s = static_cast<Seen *>(d);
+            s->indices.push_back(static_cast<int>(info->position[0]));
+            s->flags.push_back(info->flags);
+            return 0;
+        },
+        &seen, OPLYR_FG);
     EXPECT_EQ(seen.indices, (std::vector<int>{4, 1, 0, 2, 3})); // background 5 never
     EXPECT_EQ(seen.flags, (std::vector<int>{1, 1, 0, 2, 0}));
     EXPECT_EQ(edit->pointCount(edit->state, OPLYR_FG, 1), 2);
     EXPECT_EQ(edit->pointCount(edit->state, OPLYR_FG, 0), 5);
 
     std::vector<LWPntID> ids;
-    edit->idPointScan(edit->state, [](void *d, LWPntID p) -> EDError {
-        static_cast<std::vector<LWPntID> *>(d)->push_back(p);
-        return 0;
-    }, &ids, OPLYR_FG, 1);
+    edit->idPointScan(
+        edit->state,
+        [](void *d, LWPntID p) -> EDError {
+            static_cast<std::vector<LWPntID> *>(d)->push_back(p);
+            return 0;
+        },
+        &ids, OPLYR_FG, 1);
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids[0], host.ids().Point(4));
     EXPECT_EQ(ids[1], host.ids().Point(1));
@@ -67,11 +73,14 @@ TEST(HostsimScan, NonzeroResultStopsAndIsReturned) {
     MeshEditOp *edit = Begin(host);
     Seen seen;
     seen.stopAt = 2;
-    EDError r = edit->idPolyScan(edit->state, [](void *d, LWPolID) -> EDError {
-        auto *s = static_cast<Seen *>(d);
-        s->indices.push_back(0);
-        return static_cast<int>(s->indices.size()) == s->stopAt ? 7 : 0;
-    }, &seen, OPLYR_FG, 0);
+    EDError r = edit->idPolyScan(
+        edit->state,
+        [](void *d, LWPolID) -> EDError {
+            auto *s = static_cast<Seen *>(d);
+            s->indices.push_back(0);
+            return static_cast<int>(s->indices.size()) == s->stopAt ? 7 : 0;
+        },
+        &seen, OPLYR_FG, 0);
     EXPECT_EQ(r, 7);
     EXPECT_EQ(seen.indices.size(), 1u + 1u);
     edit->done(edit->state, 4, 0);
@@ -158,8 +167,7 @@ TEST(HostsimIds, OnlyTheHostsOwnTokensAreIds) {
         EXPECT_EQ(ids.PolygonIndex(ids.Polygon(1)), 1u);
         EXPECT_FALSE(ids.PointIndex(ids.Polygon(0)));
         EXPECT_FALSE(ids.PointIndex(point1 + 1)); // inside a token
-        EXPECT_FALSE(ids.PointIndex(reinterpret_cast<const char *>(ids.Point(2)) + 8 * spacing))
-            << "one past the end";
+        EXPECT_FALSE(ids.PointIndex(reinterpret_cast<const char *>(ids.Point(2)) + 8 * spacing)) << "one past the end";
         EXPECT_FALSE(ids.PolygonIndex(nullptr));
         EXPECT_EQ(size_t(point1 - reinterpret_cast<const char *>(ids.Point(0))), 8u * spacing);
         if (spacing > 1) {

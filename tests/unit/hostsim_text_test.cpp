@@ -33,13 +33,17 @@ TEST(HostsimText, BytesThatAreNotUtf8PrintAsTheirHexDigits) {
     } cases[] = {
         {"Texture", "Texture"},
         {"Textur\xC3\xA4 \xF0\x9F\x98\x80", "Textur\xC3\xA4 \xF0\x9F\x98\x80"}, // valid: unchanged
-        {"Textur\xE4", "Textur" + kMark + "E4"},                               // Latin-1
-        {"a\xFF" "b", "a" + kMark + "FFb"},
-        {"end\xC3", "end" + kMark + "C3"},                                   // cut short
-        {"\xC0\x80", kMark + "C0" + kMark + "80"},                           // overlong
-        {"\xED\xA0\x80", kMark + "ED" + kMark + "A0" + kMark + "80"},        // a surrogate
+        {"Textur\xE4", "Textur" + kMark + "E4"},                                // Latin-1
+        {"a\xFF"
+         "b",
+         "a" + kMark + "FFb"},
+        {"end\xC3", "end" + kMark + "C3"},                                               // cut short
+        {"\xC0\x80", kMark + "C0" + kMark + "80"},                                       // overlong
+        {"\xED\xA0\x80", kMark + "ED" + kMark + "A0" + kMark + "80"},                    // a surrogate
         {"\xF4\x90\x80\x80", kMark + "F4" + kMark + "90" + kMark + "80" + kMark + "80"}, // > U+10FFFF
-        {"\xE2\x82" "x", kMark + "E2" + kMark + "82x"},                      // a lead without its tail
+        {"\xE2\x82"
+         "x",
+         kMark + "E2" + kMark + "82x"}, // a lead without its tail
         // A U+FFFD of the text itself is escaped too, so that every mark stands for one byte.
         {"?" + kMark, "?" + kMark + "EF" + kMark + "BF" + kMark + "BD"},
     };
@@ -58,8 +62,10 @@ TEST(HostsimText, DocumentsWithSuchTextsPrintWithoutThrowing) {
     ASSERT_THROW(doc.dump(), nlohmann::json::type_error);
 
     const std::string name = "\"Textur" + kMark + "E4\"";
-    EXPECT_EQ(hostsim::Dump(doc), "{\"maps\":{" + name + ":{\"points\":[[0.5,1]]}},\"trace\":[{\"call\":\"pointVSet\","
-                                  "\"map\":" + name + "}]}");
+    EXPECT_EQ(hostsim::Dump(doc), "{\"maps\":{" + name +
+                                      ":{\"points\":[[0.5,1]]}},\"trace\":[{\"call\":\"pointVSet\","
+                                      "\"map\":" +
+                                      name + "}]}");
     EXPECT_EQ(Json::parse(hostsim::Pretty(doc)), Json::parse(hostsim::Dump(doc)));
 
     // A document of valid texts prints as dump() prints it.

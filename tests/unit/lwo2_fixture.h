@@ -120,8 +120,8 @@ inline std::string LayerIndexBreach(const Bytes &file) {
             return value;
         };
         auto breach = [&](const char *what, uint64_t index, uint64_t count) {
-            return chunk + " at byte " + std::to_string(p) + " names " + what + " " + std::to_string(index) +
-                   " of " + std::to_string(count);
+            return chunk + " at byte " + std::to_string(p) + " names " + what + " " + std::to_string(index) + " of " +
+                   std::to_string(count);
         };
         if (chunk == "LAYR") {
             points = polygons = 0;

@@ -34,11 +34,11 @@ TEST(MemoryBytes, SizesThatOverflowAreRefusedByEveryAllocator) {
     struct Case {
         size_t count, size;
     } cases[] = {
-        {SIZE_MAX / 8 + 2, 8},     // wraps to 8 bytes
-        {SIZE_MAX / 2 + 1, 2},     // wraps to 0
-        {SIZE_MAX / 24 + 1, 24},   // wraps to a few bytes
-        {2, SIZE_MAX / 2 + 1},     // the size, not the count, is the large one
-        {SIZE_MAX / 16, 16},       // no wrap, but no room for the block's header
+        {SIZE_MAX / 8 + 2, 8},   // wraps to 8 bytes
+        {SIZE_MAX / 2 + 1, 2},   // wraps to 0
+        {SIZE_MAX / 24 + 1, 24}, // wraps to a few bytes
+        {2, SIZE_MAX / 2 + 1},   // the size, not the count, is the large one
+        {SIZE_MAX / 16, 16},     // no wrap, but no room for the block's header
     };
     const long live = ModuleAllocLive();
     for (const Case &c : cases) {

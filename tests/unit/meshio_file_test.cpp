@@ -15,7 +15,7 @@ using namespace lwo2test;
 
 // A folder of its own per test, removed afterwards.
 class MeshFileTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
                   ("orb-meshio-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -25,7 +25,8 @@ class MeshFileTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(folder_); }
     std::string Path(const std::string &name) const { return (folder_ / name).string(); }
     void Put(const std::string &name, const Bytes &bytes) const {
-        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
+        std::ofstream(Path(name), std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
     }
     Bytes Get(const std::string &name) const {
         std::ifstream in(Path(name), std::ios::binary);

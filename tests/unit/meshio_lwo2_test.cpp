@@ -46,7 +46,8 @@ struct ChunkView {
 std::vector<ChunkView> Chunks(const Bytes &file) {
     std::vector<ChunkView> chunks;
     for (size_t p = 12; p + 8 <= file.size();) {
-        uint32_t n = uint32_t(file[p + 4]) << 24 | uint32_t(file[p + 5]) << 16 | uint32_t(file[p + 6]) << 8 | file[p + 7];
+        uint32_t n = uint32_t(file[p + 4]) << 24 | uint32_t(file[p + 5]) << 16 | uint32_t(file[p + 6]) << 8 |
+                     file[p + 7];
         size_t size = 8 + n + (n & 1);
         chunks.push_back({std::string(file.begin() + long(p), file.begin() + long(p) + 4),
                           Bytes(file.begin() + long(p), file.begin() + long(p + size))});
@@ -118,8 +119,8 @@ TEST(Lwo2Write, OnlyTheEditedMapsChunksChangeInPlace) {
     const Bytes in = TwoLayers().Form();
     Read r = ReadBytes(in);
     ASSERT_TRUE(r.ok);
-    r.mesh.maps[0].points.Set(1, UV{0.5f, 0.125f});          // first layer's VMAP
-    r.mesh.maps[0].corners[{1, 3}] = UV{0.0f, 0.875f};    // first layer's VMAD gains an entry
+    r.mesh.maps[0].points.Set(1, UV{0.5f, 0.125f});    // first layer's VMAP
+    r.mesh.maps[0].corners[{1, 3}] = UV{0.0f, 0.875f}; // first layer's VMAD gains an entry
     const Bytes out = WriteOver(r);
 
     std::vector<ChunkView> before = Chunks(in), after = Chunks(out);
@@ -131,9 +132,13 @@ TEST(Lwo2Write, OnlyTheEditedMapsChunksChangeInPlace) {
     }
     EXPECT_EQ(changed, (std::vector<size_t>{5, 12})); // Texture's VMAP and VMAD of layer one
     // Entries keep their order; the new one follows.
-    EXPECT_EQ(after[5].whole, (File().Chunk("VMAP", UVMap("Texture", {{0, 0, 0, 0}, {1, 0, 0.5f, 0.125f},
-                                                                      {2, 0, 1, 1}, {3, 0, 0, 1}}, false)).body));
-    EXPECT_EQ(after[12].whole, (File().Chunk("VMAD", UVMap("Texture", {{2, 1, 0.75f, 0.75f}, {3, 1, 0, 0.875f}}, true)).body));
+    EXPECT_EQ(
+        after[5].whole,
+        (File()
+             .Chunk("VMAP", UVMap("Texture", {{0, 0, 0, 0}, {1, 0, 0.5f, 0.125f}, {2, 0, 1, 1}, {3, 0, 0, 1}}, false))
+             .body));
+    EXPECT_EQ(after[12].whole,
+              (File().Chunk("VMAD", UVMap("Texture", {{2, 1, 0.75f, 0.75f}, {3, 1, 0, 0.875f}}, true)).body));
 
     Read again = ReadBytes(out);
     ASSERT_TRUE(again.ok) << again.problem.Text();
@@ -144,15 +149,15 @@ TEST(Lwo2Write, OnlyTheEditedMapsChunksChangeInPlace) {
 TEST(Lwo2Write, NewChunksGoWhereTheLayerKeepsItsMaps) {
     Read r = ReadBytes(TwoLayers().Form());
     ASSERT_TRUE(r.ok);
-    r.mesh.maps[1].points.Set(5, UV{0.5f, 0.5f});       // "Other" had nothing in layer two
-    r.mesh.maps[1].corners[{3, 4}] = UV{0.f, 1.f};   // nor any VMAD anywhere
+    r.mesh.maps[1].points.Set(5, UV{0.5f, 0.5f});  // "Other" had nothing in layer two
+    r.mesh.maps[1].corners[{3, 4}] = UV{0.f, 1.f}; // nor any VMAD anywhere
     r.mesh.maps[0].points.Erase(3);                // a value removed from a VMAP
     const Bytes out = WriteOver(r);
     std::vector<std::string> ids;
     for (const ChunkView &c : Chunks(out)) ids.push_back(c.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"TAGS", "LAYR", "PNTS", "BBOX", "VMPA", "VMAP", "VMAP", "VMAP",
-                                             "POLS", "POLS", "PTAG", "PTAG", "VMAD", "ZZZZ", "LAYR", "PNTS",
-                                             "POLS", "VMAD", "VMAP", "VMAP", "SURF"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"TAGS", "LAYR", "PNTS", "BBOX", "VMPA", "VMAP", "VMAP",
+                                             "VMAP", "POLS", "POLS", "PTAG", "PTAG", "VMAD", "ZZZZ",
+                                             "LAYR", "PNTS", "POLS", "VMAD", "VMAP", "VMAP", "SURF"}));
     Read again = ReadBytes(out);
     ASSERT_TRUE(again.ok) << again.problem.Text();
     for (size_t m = 0; m < 2; ++m) {
@@ -167,8 +172,8 @@ TEST(Lwo2Write, AMapRemovedFromTheMeshTakesItsParametersAlong) {
     r.mesh.maps.erase(r.mesh.maps.begin()); // "Texture"
     std::vector<std::string> ids;
     for (const ChunkView &c : Chunks(WriteOver(r))) ids.push_back(c.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"TAGS", "LAYR", "PNTS", "BBOX", "VMAP", "VMAP", "POLS", "POLS",
-                                             "PTAG", "PTAG", "ZZZZ", "LAYR", "PNTS", "POLS", "SURF"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"TAGS", "LAYR", "PNTS", "BBOX", "VMAP", "VMAP", "POLS", "POLS", "PTAG",
+                                             "PTAG", "ZZZZ", "LAYR", "PNTS", "POLS", "SURF"}));
 }
 
 TEST(Lwo2Write, RefusesWhatTheFileCannotHold) {
@@ -256,13 +261,17 @@ TEST(Lwo2Read, RefusesBadInputNamingThePlace) {
          next + 8 + 4 + 2 + 2 + 10, "VMAP TXUV \"T\" names point 7, which does not exist"},
         {"weight map point that does not exist", base().Chunk("VMAP", Data().Id("WGHT").U2(1).S0("W").U2(3).F4(1)),
          next + 8 + 4 + 2 + 2, "names point 3, which does not exist"},
-        {"VMAD polygon that does not exist", base().Chunk("POLS", triangle).Chunk("VMAD", UVMap("T", {{0, 1, 0, 0}}, true)),
-         next + 20 + 16, "names polygon 1, which does not exist"},
+        {"VMAD polygon that does not exist",
+         base().Chunk("POLS", triangle).Chunk("VMAD", UVMap("T", {{0, 1, 0, 0}}, true)), next + 20 + 16,
+         "names polygon 1, which does not exist"},
         {"VMAD value of a point the polygon lacks",
-         base().Chunk("PNTS", Points({{5, 5, 5}})).Chunk("POLS", triangle).Chunk("VMAD", UVMap("T", {{3, 0, 0, 0}}, true)),
+         base()
+             .Chunk("PNTS", Points({{5, 5, 5}}))
+             .Chunk("POLS", triangle)
+             .Chunk("VMAD", UVMap("T", {{3, 0, 0, 0}}, true)),
          next + 20 + 20 + 16, "which does not use that point"},
-        {"NaN coordinate", File().Chunk("LAYR", layer).Chunk("PNTS", Points({{0, 0, 0}, {0, NAN, 0}})), 12 + 26 + 8 + 12,
-         "point 1 has a non-finite coordinate"},
+        {"NaN coordinate", File().Chunk("LAYR", layer).Chunk("PNTS", Points({{0, 0, 0}, {0, NAN, 0}})),
+         12 + 26 + 8 + 12, "point 1 has a non-finite coordinate"},
         {"infinite UV", base().Chunk("VMAP", UVMap("T", {{1, 0, INFINITY, 0}}, false)), next + 16,
          "gives point 1 a non-finite value"},
         {"point listed twice", base().Chunk("VMAP", UVMap("T", {{1, 0, 0, 0}, {1, 0, 1, 1}}, false)), next + 16 + 10,
@@ -361,10 +370,18 @@ TEST(Lwo2Write, RandomEditsReadBackAsWritten) {
             const uint32_t f = random() % mesh.polygons.size();
             const uint32_t p = mesh.polygons[f][random() % mesh.polygons[f].size()];
             switch (random() % 4) {
-            case 0: map.points.Set(p, pool[random() % 4]); break;
-            case 1: map.points.Erase(p); break;
-            case 2: map.corners[{f, p}] = pool[random() % 4]; break;
-            default: map.corners.erase({f, p}); break;
+            case 0:
+                map.points.Set(p, pool[random() % 4]);
+                break;
+            case 1:
+                map.points.Erase(p);
+                break;
+            case 2:
+                map.corners[{f, p}] = pool[random() % 4];
+                break;
+            default:
+                map.corners.erase({f, p});
+                break;
             }
         }
         Read again = ReadBytes(WriteOver(r));
@@ -414,14 +431,25 @@ TEST(Lwo2Write, AMapChunkNamesOnlyWhatItsPlaceDefines) {
         void (*edit)(hostsim::UVMap &);
         std::vector<std::string> ids;
     } cases[] = {
-        {"a changed value", [](hostsim::UVMap &m) { m.points.Set(1, UV{0.25f, 0}); }, unchanged},
+        {"a changed value",
+         [](hostsim::UVMap &m) {
+             m.points.Set(1, UV{0.25f, 0});
+         },
+         unchanged},
         {"a value for a point defined before the map",
-         [](hostsim::UVMap &m) { m.points.Set(2, UV{1, 1}); }, unchanged},
+         [](hostsim::UVMap &m) {
+             m.points.Set(2, UV{1, 1});
+         },
+         unchanged},
         {"a value for a point of the later PNTS",
-         [](hostsim::UVMap &m) { m.points.Set(3, UV{0, 1}); },
+         [](hostsim::UVMap &m) {
+             m.points.Set(3, UV{0, 1});
+         },
          {"LAYR", "PNTS", "PNTS", "VMPA", "VMAP", "POLS", "VMAD", "POLS", "PTAG"}},
         {"a corner of a polygon of the later POLS",
-         [](hostsim::UVMap &m) { m.corners[{2, 4}] = UV{0.75f, 0.5f}; },
+         [](hostsim::UVMap &m) {
+             m.corners[{2, 4}] = UV{0.75f, 0.5f};
+         },
          {"LAYR", "PNTS", "VMPA", "VMAP", "PNTS", "POLS", "POLS", "PTAG", "VMAD"}},
     };
     const Bytes in = SplitLayer().Form();

@@ -116,9 +116,10 @@ TEST(ObjWrite, UneditedRoundTripKeepsEveryByte) {
     const std::string texts[] = {
         kFaces,
         "v 0 0 0\r\nv 1 0 \\\r\n 0\r\n\r\nv 0 1 0\r\nvt 0 0\r\nf 1/1 2/1 3/1", // CRLF, continued, no last end
-        "\xEF\xBB\xBF" "f 1 2 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n",                 // UTF-8 mark, faces first
-        "v 0 0 0\rv 1 0 0\rv 0 1 0\rvt 0 0\rf 1/1 2/1 3/1\r",                       // lone CR
-        "v 0 0 0\r\rv 1 0 \\\r 0\nv 0 1 0\r\n\r\n\nf 1 2 3",                        // all three, continued after CR
+        "\xEF\xBB\xBF"
+        "f 1 2 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n",               // UTF-8 mark, faces first
+        "v 0 0 0\rv 1 0 0\rv 0 1 0\rvt 0 0\rf 1/1 2/1 3/1\r", // lone CR
+        "v 0 0 0\r\rv 1 0 \\\r 0\nv 0 1 0\r\n\r\n\nf 1 2 3",  // all three, continued after CR
     };
     for (const std::string &text : texts) {
         Read r = ReadText(text);
@@ -146,8 +147,7 @@ TEST(ObjWrite, AValueOnlyItsOwnCornersUseRewritesTheVtLine) {
     r.mesh.maps[0].points.Set(4, UV{0.25f, 0.875f});
     std::vector<std::string> before = Lines(kFaces), after = Lines(WriteOver(r));
     ASSERT_EQ(before.size(), after.size());
-    for (size_t i = 0; i < before.size(); ++i)
-        EXPECT_EQ(after[i], i == 12 ? "vt 0.25 0.875 0" : before[i]) << i;
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], i == 12 ? "vt 0.25 0.875 0" : before[i]) << i;
 }
 
 TEST(ObjWrite, ASplitVtGetsANewLineAndBackwardIndicesFollow) {
@@ -176,9 +176,9 @@ TEST(ObjWrite, PerPolygonEditsAndRemovals) {
     Read r = ReadText(kFaces);
     ASSERT_TRUE(r.ok);
     hostsim::UVMap &map = r.mesh.maps[0];
-    map.corners.erase({2, 2});           // the last face's point 3 back to the shared value
-    map.corners[{1, 4}] = UV{0, 1};      // a corner gets the value another vt holds
-    map.points.Erase(3);                 // point 4 loses its value
+    map.corners.erase({2, 2});      // the last face's point 3 back to the shared value
+    map.corners[{1, 4}] = UV{0, 1}; // a corner gets the value another vt holds
+    map.points.Erase(3);            // point 4 loses its value
     const std::string out = WriteOver(r);
     std::vector<std::string> after = Lines(out);
     EXPECT_EQ(after[16], "f 1/1/1 2/2/1 3/3/1 4//1");
@@ -249,8 +249,11 @@ TEST(ObjRead, GroupsAndObjectsHoldRunsOfFaces) {
         std::string kind, name;
         Runs runs;
     };
-    const Group expected[] = {{"group", "a", {{0, 2}, {4, 5}}}, {"group", "b", {{0, 3}}}, {"object", "X", {{1, 4}}},
-                              {"object", "Y", {{4, 5}}},        {"group", "c", {{5, 6}}}};
+    const Group expected[] = {{"group", "a", {{0, 2}, {4, 5}}},
+                              {"group", "b", {{0, 3}}},
+                              {"object", "X", {{1, 4}}},
+                              {"object", "Y", {{4, 5}}},
+                              {"group", "c", {{5, 6}}}};
     ASSERT_EQ(r.mesh.groups.size(), std::size(expected));
     for (size_t g = 0; g < std::size(expected); ++g) {
         EXPECT_EQ(r.mesh.groups[g].kind, expected[g].kind) << g;
@@ -272,7 +275,8 @@ TEST(ObjRead, GroupsAndObjectsHoldRunsOfFaces) {
     EXPECT_EQ(partRuns, (std::vector<std::pair<std::string, Runs>>{
                             {"a", {{0, 2}, {4, 5}}}, {"b", {{2, 3}}}, {"X", {{3, 4}}}, {"c", {{5, 6}}}}));
 
-    const std::pair<const char *, std::vector<uint32_t>> selections[] = {{"a", {0, 1, 4}}, {"X", {1, 2, 3}}, {"c", {5}}};
+    const std::pair<const char *, std::vector<uint32_t>> selections[] = {
+        {"a", {0, 1, 4}}, {"X", {1, 2, 3}}, {"c", {5}}};
     for (const auto &[name, polygons] : selections) {
         orbhost::SelectionRequest request;
         request.groups = {name};
@@ -282,7 +286,9 @@ TEST(ObjRead, GroupsAndObjectsHoldRunsOfFaces) {
 }
 
 TEST(ObjRead, RefusesBadInputNamingTheLine) {
-    const std::string utf16le("v\0 \0" "0\0", 6);
+    const std::string utf16le("v\0 \0"
+                              "0\0",
+                              6);
     struct Case {
         std::string text;
         int line;
@@ -354,9 +360,15 @@ TEST(ObjWrite, RandomEditsReadBackAsWritten) {
             const uint32_t f = random() % mesh.polygons.size();
             const uint32_t p = mesh.polygons[f][random() % mesh.polygons[f].size()];
             switch (random() % 3) {
-            case 0: map.points.Set(p, pool[random() % 6]); break;
-            case 1: map.corners[{f, p}] = pool[random() % 6]; break;
-            default: map.corners.erase({f, p}); break;
+            case 0:
+                map.points.Set(p, pool[random() % 6]);
+                break;
+            case 1:
+                map.corners[{f, p}] = pool[random() % 6];
+                break;
+            default:
+                map.corners.erase({f, p});
+                break;
             }
         }
         const std::string out = WriteOver(r);

@@ -31,7 +31,7 @@ std::vector<std::string> RealFiles(const std::string &extension) {
     return files;
 }
 
-#define REQUIRE_REAL_FILES(list)                                                                   \
+#define REQUIRE_REAL_FILES(list)                                                                                       \
     if ((list).empty()) GTEST_SKIP() << "no real mesh files in " ORB_REAL_TESTDATA
 
 std::string Real(const char *name) { return std::string(ORB_REAL_TESTDATA) + "/" + name; }
@@ -180,8 +180,8 @@ TEST(RealFiles, Utf16ObjIsRefusedAtItsFirstLine) {
     meshio::Problem problem;
     if (!fs::exists(Real("box_UTF16BE.obj"))) GTEST_SKIP() << "no real mesh files";
     EXPECT_FALSE(meshio::ReadMeshFile(Real("box_UTF16BE.obj"), file, problem));
-    EXPECT_EQ(problem.Text(), Real("box_UTF16BE.obj") +
-                                  ": line 1: UTF-16 text (byte order mark FE FF); expected ASCII or UTF-8 text");
+    EXPECT_EQ(problem.Text(),
+              Real("box_UTF16BE.obj") + ": line 1: UTF-16 text (byte order mark FE FF); expected ASCII or UTF-8 text");
 }
 
 struct ChunkList {
@@ -192,7 +192,8 @@ struct ChunkList {
 ChunkList Chunks(const Bytes &file) {
     ChunkList list;
     for (size_t p = 12; p + 8 <= file.size();) {
-        uint32_t n = uint32_t(file[p + 4]) << 24 | uint32_t(file[p + 5]) << 16 | uint32_t(file[p + 6]) << 8 | file[p + 7];
+        uint32_t n = uint32_t(file[p + 4]) << 24 | uint32_t(file[p + 5]) << 16 | uint32_t(file[p + 6]) << 8 |
+                     file[p + 7];
         size_t size = 8 + n + (n & 1);
         list.ids.emplace_back(file.begin() + long(p), file.begin() + long(p) + 4);
         list.chunks.emplace_back(file.begin() + long(p), file.begin() + long(p + size));

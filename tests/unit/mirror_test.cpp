@@ -103,8 +103,7 @@ struct MirrorBody : ::testing::Test {
     }
     // The body for `axis` as one step of `host`, the panel's user scripted by `actions` (null:
     // the panel confirms at once); the step's record. The edits' done codes go to `done`.
-    Json Run(hostsim::Host &host, int axis,
-             const std::vector<hostsim::PanelAction> *actions = nullptr) {
+    Json Run(hostsim::Host &host, int axis, const std::vector<hostsim::PanelAction> *actions = nullptr) {
         host.BeginStep(0, actions);
         globals.ClearEvents();
         EXPECT_EQ(SymmetrizePoints(globals.Func(), recorder.Begin(), axis), 0);
@@ -132,8 +131,7 @@ TEST_F(MirrorBody, CentrePanelIsBuiltAsTheCommandsAndItsValueBecomesTheCentre) {
     ASSERT_TRUE(testpanels::LastSet(field, CTL_X).has_value());
     EXPECT_EQ(testpanels::LastSet(field, CTL_X)->intv, 20);
     EXPECT_EQ(testpanels::SetCount(field, CTL_Y), 0);
-    EXPECT_EQ(p.setOrder,
-              (std::vector<int>{PAN_USERDATA, PAN_USERKEYS, PAN_USEROPEN, PAN_W, PAN_H, PAN_Y, PAN_X}));
+    EXPECT_EQ(p.setOrder, (std::vector<int>{PAN_USERDATA, PAN_USERKEYS, PAN_USEROPEN, PAN_W, PAN_H, PAN_Y, PAN_X}));
     EXPECT_EQ(p.width, 170);
     EXPECT_EQ(p.height, 45);
     EXPECT_EQ(p.x, 800);
@@ -184,8 +182,8 @@ TEST_F(MirrorBody, OnlyThePointsTheHostDeliveredArePaired) {
     {
         hostsim::HostConfig config;
         config.scanShort = 2;
-        hostsim::Host host(config, PointsWith({hostsim::UV{0.25f, 0.0f}, hostsim::UV{0.1f, 0.6f},
-                                               hostsim::UV{0.0f, 0.0f}}));
+        hostsim::Host host(config,
+                           PointsWith({hostsim::UV{0.25f, 0.0f}, hostsim::UV{0.1f, 0.6f}, hostsim::UV{0.0f, 0.0f}}));
         Run(host, 0);
         EXPECT_EQ(recorder.writes.size(), 1u);
         EXPECT_EQ(recorder.writes.at(2), (std::vector<float>{0.4f, 0.6f}));
@@ -221,9 +219,8 @@ TEST_F(MirrorBody, ListAllocationFailureAfterAConfirmedPanelKeepsTheNewCentre) {
 
 TEST(MirrorServers, RowsSitInTableOrderWithTheSelectedPointTags) {
     // The full table's order; the rows present must follow it.
-    const char *const order[] = {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize",
-                                 "RoundUVValue", "UV_Sym_Tool", "UV_Sym_Pol", "UV_GetAngle",
-                                 "UV_GetLength", "UV_RotX", "UV_RotY"};
+    const char *const order[] = {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize", "RoundUVValue", "UV_Sym_Tool",
+                                 "UV_Sym_Pol",  "UV_GetAngle",    "UV_GetLength",   "UV_RotX",      "UV_RotY"};
     size_t next = 0;
     const ServerRecord *x = nullptr;
     for (const ServerRecord *row = ServerTable; row->name != nullptr; ++row) {

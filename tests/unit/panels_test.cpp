@@ -105,9 +105,8 @@ TEST(PanelKeyHandler, DigitsPickTheAlignModeAndRedrawItsFields) {
         int32_t mode;
         int drawU, drawV;
     } cases[] = {
-        {'1', 0, DR_RENDER, DR_GHOST}, {'2', 1, DR_GHOST, DR_RENDER},
-        {'3', 2, DR_RENDER, DR_RENDER}, {'4', 3, DR_GHOST, DR_GHOST},
-        {'5', 4, DR_GHOST, DR_GHOST},
+        {'1', 0, DR_RENDER, DR_GHOST}, {'2', 1, DR_GHOST, DR_RENDER}, {'3', 2, DR_RENDER, DR_RENDER},
+        {'4', 3, DR_GHOST, DR_GHOST},  {'5', 4, DR_GHOST, DR_GHOST},
     };
     for (const Case &c : cases) {
         KeyedPanel p(AlignPanel, 4);
@@ -155,21 +154,22 @@ TEST(PanelKeyHandler, QAndWToggleOnlyTheTwoChoicePanel) {
 }
 
 TEST(UpdateValueControls, DrawsUThenVForEachMode) {
-    const int expected[5][2] = {{DR_RENDER, DR_GHOST}, {DR_GHOST, DR_RENDER},
-                                {DR_RENDER, DR_RENDER}, {DR_GHOST, DR_GHOST},
+    const int expected[5][2] = {{DR_RENDER, DR_GHOST},
+                                {DR_GHOST, DR_RENDER},
+                                {DR_RENDER, DR_RENDER},
+                                {DR_GHOST, DR_GHOST},
                                 {DR_GHOST, DR_GHOST}};
     for (int32_t mode = 0; mode <= 4; ++mode) {
         KeyedPanel p(AlignPanel, 4);
         p.SetInt(0, mode);
         UpdateValueControls(p.handles[0], &p.context);
-        const std::vector<std::pair<size_t, int>> drawn = {{1, expected[mode][0]},
-                                                           {2, expected[mode][1]}};
+        const std::vector<std::pair<size_t, int>> drawn = {{1, expected[mode][0]}, {2, expected[mode][1]}};
         EXPECT_EQ(p.Record().draws, drawn) << "mode " << mode;
     }
 }
 
 class DesktopTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { ShimSetDesktopSize(1920, 1080); }
 };
 
@@ -178,7 +178,7 @@ TEST_F(DesktopTest, PanelsSitInTheMiddleRoundedDown) {
         int width, height;
         int32_t x, y;
     } cases[] = {
-        {1920, 1080, 800, 415}, {320, 250, 0, 0},   {321, 251, 0, 0},
+        {1920, 1080, 800, 415}, {320, 250, 0, 0},      {321, 251, 0, 0},
         {319, 249, -1, -1},     {100, 100, -110, -75}, {0, 0, -160, -125},
     };
     for (const Case &c : cases) {
@@ -244,7 +244,7 @@ TEST(PanelHelpers, ValueRecordsCarryTheirType) {
 }
 
 class ClipboardTest : public ::testing::Test {
-  protected:
+protected:
     HostDisplayInfo display = {};
     void SetUp() override {
         display.window = reinterpret_cast<void *>(0x1234);

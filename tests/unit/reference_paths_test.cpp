@@ -38,12 +38,9 @@ struct Reference {
     ~Reference() { orbReferenceAlgorithms = 0; }
 };
 
-const float kCoordinates[] = {0.0f,  -0.0f, 0.25f, 0.5f,     0.5f,
-                              0.75f, 1.0f,  NAN,   INFINITY, 0x1.000002p-1f};
+const float kCoordinates[] = {0.0f, -0.0f, 0.25f, 0.5f, 0.5f, 0.75f, 1.0f, NAN, INFINITY, 0x1.000002p-1f};
 
-float Pick(std::mt19937 &rng) {
-    return kCoordinates[rng() % (sizeof kCoordinates / sizeof *kCoordinates)];
-}
+float Pick(std::mt19937 &rng) { return kCoordinates[rng() % (sizeof kCoordinates / sizeof *kCoordinates)]; }
 
 // Points with shared values (or none), polygons of 1 to 6 corners that may list a point twice,
 // values of their own at random corners, and a few deleted elements.
@@ -75,13 +72,11 @@ hostsim::Mesh RandomMesh(std::mt19937 &rng) {
 // The tool's state in host-independent terms: IDs as element indices, floats as bits.
 std::string ToolState(const hostsim::Host &host, const SymToolInstance *t) {
     auto point = [&](LWPntID id) { return id ? std::to_string(*host.ids().PointIndex(id)) : "-"; };
-    auto polygon = [&](LWPolID id) {
-        return id ? std::to_string(*host.ids().PolygonIndex(id)) : "-";
-    };
-    std::string s = "m" + std::to_string(t->markedHandle) + "," +
-                    std::to_string(Bits(t->markUV[0])) + "," + std::to_string(Bits(t->markUV[1])) +
-                    " c" + std::to_string(t->centerU) + "," + std::to_string(t->centerV) + " k" +
-                    std::to_string(t->clickMode) + " a" + std::to_string(t->symAxis) + " ";
+    auto polygon = [&](LWPolID id) { return id ? std::to_string(*host.ids().PolygonIndex(id)) : "-"; };
+    std::string s = "m" + std::to_string(t->markedHandle) + "," + std::to_string(Bits(t->markUV[0])) + "," +
+                    std::to_string(Bits(t->markUV[1])) + " c" + std::to_string(t->centerU) + "," +
+                    std::to_string(t->centerV) + " k" + std::to_string(t->clickMode) + " a" +
+                    std::to_string(t->symAxis) + " ";
     for (int32_t h = 0; h < t->handleCount; ++h) {
         const SymHandle &handle = t->handles[h];
         s += "h" + std::to_string(Bits(handle.u)) + "," + std::to_string(Bits(handle.v)) + "," +
@@ -91,9 +86,8 @@ std::string ToolState(const hostsim::Host &host, const SymToolInstance *t) {
     }
     for (int32_t c = 0; c < t->cornerCount; ++c) {
         const SymCorner &corner = t->corners[c];
-        s += "c" + std::to_string(Bits(corner.position[0])) + "," +
-             std::to_string(Bits(corner.position[1])) + "," + polygon(corner.polygon) + "/" +
-             point(corner.point) + " ";
+        s += "c" + std::to_string(Bits(corner.position[0])) + "," + std::to_string(Bits(corner.position[1])) + "," +
+             polygon(corner.polygon) + "/" + point(corner.point) + " ";
     }
     return s;
 }
@@ -132,9 +126,7 @@ std::vector<std::string> PlayTool(const hostsim::Mesh &mesh, uint32_t seed, int 
     LWToolEvent event{};
     for (int press = 0; press < 12 && t->handleCount > 0; ++press) {
         const int kind = int(rng() % 4);
-        event.flags = kind == 0   ? LWTOOLF_ALT_BUTTON
-                      : kind == 1 ? (LWTOOLF_ALT_BUTTON | LWTOOLF_CONSTRAIN)
-                                  : 0;
+        event.flags = kind == 0 ? LWTOOLF_ALT_BUTTON : kind == 1 ? (LWTOOLF_ALT_BUTTON | LWTOOLF_CONSTRAIN) : 0;
         funcs.down(tool.instance, &event);
         const int handle = int(rng() % uint32_t(t->handleCount));
         funcs.adjust(tool.instance, &event, handle);
@@ -164,12 +156,10 @@ TEST(ReferencePaths, ToolCollectionApplyAndWriteBackMatchTheLiteralAlgorithms) {
         for (size_t i = 0; i < fast.size(); ++i) {
             if (fast[i] == reference[i]) continue;
             size_t at = 0;
-            while (at < fast[i].size() && at < reference[i].size() && fast[i][at] == reference[i][at])
-                ++at;
+            while (at < fast[i].size() && at < reference[i].size() && fast[i][at] == reference[i][at]) ++at;
             const size_t from = at < 60 ? 0 : at - 60;
-            FAIL() << "round " << round << ", state " << i << " differs at " << at
-                   << ":\n  fast    " << fast[i].substr(from, 160) << "\n  reference "
-                   << reference[i].substr(from, 160);
+            FAIL() << "round " << round << ", state " << i << " differs at " << at << ":\n  fast    "
+                   << fast[i].substr(from, 160) << "\n  reference " << reference[i].substr(from, 160);
         }
     }
 }
@@ -181,22 +171,16 @@ TEST(ReferencePaths, CornerLinksJoinExactlyTheCornersThatShowOneValue) {
     for (uintptr_t stride : {uintptr_t(8), uintptr_t(1) << 20, uintptr_t(0x12340)}) {
         for (int round = 0; round < 200; ++round) {
             const int points = 1 + int(rng() % 40), polygons = 1 + int(rng() % 8);
-            auto pointId = [&](int i) {
-                return reinterpret_cast<LWPntID>(uintptr_t(0x10000) + stride * uintptr_t(i));
-            };
+            auto pointId = [&](int i) { return reinterpret_cast<LWPntID>(uintptr_t(0x10000) + stride * uintptr_t(i)); };
             // One value per (polygon, point), as a host reads it: corners with the same pair
             // show the same bits.
             std::map<std::pair<LWPolID, LWPntID>, std::pair<float, float>> values;
             std::vector<SymCorner> corners(1 + rng() % 60);
             for (SymCorner &c : corners) {
                 c.point = rng() % 20 == 0 ? nullptr : pointId(int(rng() % uint32_t(points)));
-                c.polygon =
-                    rng() % 3 == 0
-                        ? reinterpret_cast<LWPolID>(uintptr_t(8) * (1 + rng() % uint32_t(polygons)))
-                        : nullptr;
-                auto value =
-                    values.emplace(std::pair{c.polygon, c.point}, std::pair{Pick(rng), Pick(rng)})
-                        .first;
+                c.polygon = rng() % 3 == 0 ? reinterpret_cast<LWPolID>(uintptr_t(8) * (1 + rng() % uint32_t(polygons)))
+                                           : nullptr;
+                auto value = values.emplace(std::pair{c.polygon, c.point}, std::pair{Pick(rng), Pick(rng)}).first;
                 c.position[0] = value->second.first;
                 c.position[1] = value->second.second;
             }
@@ -210,30 +194,26 @@ TEST(ReferencePaths, CornerLinksJoinExactlyTheCornersThatShowOneValue) {
                 std::vector<bool> in(corners.size(), false);
                 ForEachLinkedCorner(next.data(), a, [&](int32_t c) { in[size_t(c)] = true; });
                 const SymCorner &ca = corners[size_t(a)];
-                const bool alone =
-                    ca.point == nullptr || (ca.polygon != nullptr && !std::isnan(ca.position[0]) &&
-                                            !std::isnan(ca.position[1]));
+                const bool alone = ca.point == nullptr || (ca.polygon != nullptr && !std::isnan(ca.position[0]) &&
+                                                           !std::isnan(ca.position[1]));
                 for (int32_t b = 0; b < n; ++b) {
                     const SymCorner &cb = corners[size_t(b)];
-                    const bool same =
-                        a == b || (!alone && cb.point == ca.point && cb.polygon == ca.polygon);
-                    ASSERT_EQ(in[size_t(b)], same) << "stride " << stride << " round " << round
-                                                   << " corners " << a << ", " << b;
+                    const bool same = a == b || (!alone && cb.point == ca.point && cb.polygon == ca.polygon);
+                    ASSERT_EQ(in[size_t(b)], same)
+                        << "stride " << stride << " round " << round << " corners " << a << ", " << b;
                 }
             }
             for (int i = 0; i < points + 2; ++i) {
                 const int32_t found = SharedCornerOf(&table, pointId(i));
                 bool any = false;
-                for (const SymCorner &c : corners)
-                    any = any || (c.point == pointId(i) && c.polygon == nullptr);
+                for (const SymCorner &c : corners) any = any || (c.point == pointId(i) && c.polygon == nullptr);
                 ASSERT_EQ(found >= 0, any) << "stride " << stride << " point " << i;
                 if (found >= 0) {
                     ASSERT_EQ(corners[size_t(found)].point, pointId(i));
                     ASSERT_EQ(corners[size_t(found)].polygon, nullptr);
                 }
             }
-            ASSERT_EQ(SharedCornerOf(&table, reinterpret_cast<LWPntID>(uintptr_t(0x10000) + 4)),
-                      -1);
+            ASSERT_EQ(SharedCornerOf(&table, reinterpret_cast<LWPntID>(uintptr_t(0x10000) + 4)), -1);
             ReleaseSymCornerTable(&table);
         }
     }

@@ -25,21 +25,16 @@ TEST(RoundSnap, BordersAndCentresAtResolution64) {
         float x;
         double texels; // the expected result in texels of 1/64
     } cases[] = {
-        {RoundBorder, 0.1f, 6},
-        {RoundBorder, 32.5f / 64, 33},  // a half goes up...
-        {RoundBorder, -0.5f / 64, -1},  // ...and away from zero below it
-        {RoundBorder, -32.5f / 64, -33},
-        {RoundBorder, 1.0f, 64},
-        {RoundBorder, 2.3f, 147},       // not clamped to the unit square
-        {RoundCenter, 0.1f, 6.5},
-        {RoundCenter, 0.0f, 0.5},
-        {RoundCenter, 1.0f, 64.5},      // on a line: the texel above it
-        {RoundCenter, -0.3f, -19.5},
-        {RoundCenter, -0.5f / 64, -0.5},
+        {RoundBorder, 0.1f, 6},          {RoundBorder, 32.5f / 64, 33}, // a half goes up...
+        {RoundBorder, -0.5f / 64, -1},                                  // ...and away from zero below it
+        {RoundBorder, -32.5f / 64, -33}, {RoundBorder, 1.0f, 64},
+        {RoundBorder, 2.3f, 147}, // not clamped to the unit square
+        {RoundCenter, 0.1f, 6.5},        {RoundCenter, 0.0f, 0.5},
+        {RoundCenter, 1.0f, 64.5}, // on a line: the texel above it
+        {RoundCenter, -0.3f, -19.5},     {RoundCenter, -0.5f / 64, -0.5},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Snap(c.alignment, 64, c.x), static_cast<float>(c.texels / 64))
-            << c.alignment << " " << c.x;
+        EXPECT_EQ(Snap(c.alignment, 64, c.x), static_cast<float>(c.texels / 64)) << c.alignment << " " << c.x;
 }
 
 TEST(RoundSnap, Resolution768IsNotABinaryFraction) {
@@ -92,9 +87,9 @@ TEST(RoundRemembered, FieldIsBitsFourToElevenWithBitSevenClear) {
 
 TEST(RoundRemembered, OwnersSurviveEachOthersConfirmations) {
     uint32_t word = kRememberedChoicesInitial;
-    word = StoreAlignMode(word, AlignEach);                        // 0x554
-    word = StoreSymPolChoices(word, {1, 1});                       // polygon symmetry: Y, V
-    word = StoreRoundChoices(word, {RoundCenter, RoundAxisV, 9});  // 0x3924
+    word = StoreAlignMode(word, AlignEach);                       // 0x554
+    word = StoreSymPolChoices(word, {1, 1});                      // polygon symmetry: Y, V
+    word = StoreRoundChoices(word, {RoundCenter, RoundAxisV, 9}); // 0x3924
     EXPECT_EQ(word, 0x3924u);
     word = StoreAlignMode(word, AlignU);
     EXPECT_EQ(word, 0x3920u);

@@ -24,18 +24,17 @@ struct Grouped {
 Grouped GroupBy(const std::vector<std::pair<float, float>> &uvs, bool radix) {
     std::vector<UVSample> samples(uvs.size() + 1, UVSample{});
     for (size_t i = 0; i < uvs.size(); ++i)
-        samples[i] = {uvs[i].first, uvs[i].second, i % 2 == 0 ? Poly(int(i)) : nullptr,
-                      Point(int(i)), int32_t(i), -1};
+        samples[i] = {uvs[i].first, uvs[i].second, i % 2 == 0 ? Poly(int(i)) : nullptr, Point(int(i)), int32_t(i), -1};
     const int32_t n = int32_t(uvs.size());
     std::vector<SymRunEntry> table(uvs.size() + 1, SymRunEntry{});
     std::vector<uint64_t> order(uvs.size()), scratch(uvs.size());
-    int32_t h = GroupSymSamples(samples.data(), n, radix ? order.data() : nullptr,
-                                radix ? scratch.data() : nullptr, table.data());
+    int32_t h = GroupSymSamples(samples.data(), n, radix ? order.data() : nullptr, radix ? scratch.data() : nullptr,
+                                table.data());
     Grouped g;
     g.handles.assign(size_t(h) + 1, SymHandle{});
     g.pool.assign(uvs.size() + size_t(h), CornerRef{});
-    FillSymHandles(samples.data(), SymSampleOrder{radix ? order.data() : nullptr}, table.data(), h,
-                   g.handles.data(), g.pool.data(), nullptr);
+    FillSymHandles(samples.data(), SymSampleOrder{radix ? order.data() : nullptr}, table.data(), h, g.handles.data(),
+                   g.pool.data(), nullptr);
     g.handles.pop_back();
     for (const SymHandle &handle : g.handles) {
         std::vector<int> pts;
@@ -82,10 +81,8 @@ TEST(SymGrouping, EqualValuesShareAHandleInAscendingUThenV) {
         std::vector<std::pair<float, float>> uvs;
         std::vector<std::vector<int>> handles; // sample indices per handle, in handle order
     } cases[] = {
-        {"order", {{0.7f, 0.1f}, {0.2f, 0.9f}, {0.2f, 0.3f}, {0.7f, 0.1f}},
-         {{2}, {1}, {0, 3}}},
-        {"zero and negative zero", {{0.0f, 0.5f}, {-0.0f, 0.5f}, {0.5f, -0.0f}, {0.5f, 0.0f}},
-         {{0, 1}, {2, 3}}},
+        {"order", {{0.7f, 0.1f}, {0.2f, 0.9f}, {0.2f, 0.3f}, {0.7f, 0.1f}}, {{2}, {1}, {0, 3}}},
+        {"zero and negative zero", {{0.0f, 0.5f}, {-0.0f, 0.5f}, {0.5f, -0.0f}, {0.5f, 0.0f}}, {{0, 1}, {2, 3}}},
         {"0.5 and its successor", {{0.5f, 0.5f}, {next, 0.5f}, {0.5f, next}}, {{0}, {2}, {1}}},
         {"all the same", {{0.3f, 0.3f}, {0.3f, 0.3f}, {0.3f, 0.3f}}, {{0, 1, 2}}},
         {"none", {}, {}},
@@ -110,8 +107,7 @@ TEST(SymGrouping, HandleTakesTheValueOfItsFirstFoundSample) {
 
 TEST(SymGrouping, ValuesThatAreNotNumbersEachMakeAHandleOfTheirOwn) {
     const float nan = std::nanf("");
-    Grouped g = Group({{nan, 0.1f}, {0.4f, nan}, {0.4f, 0.2f}, {nan, 0.1f}, {0.4f, nan},
-                       {0.4f, 0.2f}, {nan, nan}});
+    Grouped g = Group({{nan, 0.1f}, {0.4f, nan}, {0.4f, 0.2f}, {nan, 0.1f}, {0.4f, nan}, {0.4f, 0.2f}, {nan, nan}});
     // Numbers first; a U that is not a number after every number, a V likewise in its run.
     ASSERT_EQ(g.points.size(), 6u);
     EXPECT_EQ(g.points[0], (std::vector<int>{2, 5}));
@@ -136,9 +132,10 @@ TEST(SymGrouping, ManyValuesThatAreNotNumbersStillEnd) {
 TEST(SymGrouping, RadixOrderAgreesWithTheComparisonSortsOnManySamples) {
     // Enough samples for every radix pass, from a pool where equal values, both zeros,
     // negatives, subnormals, infinities and both signs of not-a-number turn up often.
-    const float pool[] = {0.0f,    -0.0f,     0.5f,       std::nextafter(0.5f, 1.0f), -0.5f,
-                          1.0f,    -1e30f,    1e-40f,     -1e-40f,                    INFINITY,
-                          -INFINITY, std::nanf(""), -std::nanf(""), 0.25f, 3.0e7f, 0.75f};
+    const float pool[] = {0.0f,           -0.0f,    0.5f,      std::nextafter(0.5f, 1.0f),
+                          -0.5f,          1.0f,     -1e30f,    1e-40f,
+                          -1e-40f,        INFINITY, -INFINITY, std::nanf(""),
+                          -std::nanf(""), 0.25f,    3.0e7f,    0.75f};
     std::mt19937 rng(5);
     for (size_t n : {size_t(3000), size_t(20000)}) {
         std::vector<std::pair<float, float>> uvs;

@@ -50,8 +50,7 @@ TEST(SymPolPanel, BuildsTwoChoicesFromTheRememberedBits) {
     EXPECT_EQ(LastSet(*p.controls[1], CTL_Y)->intv, 20);
     EXPECT_EQ(p.controls[0]->x, 13);
     EXPECT_EQ(p.controls[1]->y, 20);
-    EXPECT_EQ(p.setOrder, (std::vector<int>{PAN_USERDATA, PAN_USERKEYS, PAN_USEROPEN, PAN_W, PAN_H,
-                                            PAN_Y, PAN_X}));
+    EXPECT_EQ(p.setOrder, (std::vector<int>{PAN_USERDATA, PAN_USERKEYS, PAN_USEROPEN, PAN_W, PAN_H, PAN_Y, PAN_X}));
     EXPECT_EQ(p.width, 170);
     EXPECT_EQ(p.height, 45);
     EXPECT_EQ(run.opening["flags"], PANF_BLOCKING | PANF_CANCEL);
@@ -68,9 +67,9 @@ TEST(SymPolPanel, ConfirmWritesBitsTwelveAndThirteenOnly) {
         int32_t mirrorAxis, uvAxis; // -1: untouched
     } cases[] = {
         {0x550, {'q', 'w'}, 1, 0x3550, 1, 1},
-        {0x550, {'q', 'w'}, 0, 0x550, -1, -1},        // cancelled: word and outputs untouched
+        {0x550, {'q', 'w'}, 0, 0x550, -1, -1}, // cancelled: word and outputs untouched
         {0x3550, {'w'}, 1, 0x1550, 1, 0},
-        {0xFFFF3ABCu, {'q', 'q'}, 1, 0x3ABC, 1, 1},   // bits 14 to 31 cleared, 0 to 11 kept
+        {0xFFFF3ABCu, {'q', 'q'}, 1, 0x3ABC, 1, 1}, // bits 14 to 31 cleared, 0 to 11 kept
         {0x550, {}, 1, 0x550, 0, 0},
     };
     for (const Case &c : cases) {

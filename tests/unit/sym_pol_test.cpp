@@ -88,8 +88,7 @@ TEST(SymPolMatch, FirstEntryInTableOrderWithinCount) {
 }
 
 // Points at the given positions with shared values, and the polygons, all selected.
-hostsim::Mesh PairingMesh(std::vector<std::array<double, 3>> positions,
-                          std::vector<std::optional<hostsim::UV>> shared,
+hostsim::Mesh PairingMesh(std::vector<std::array<double, 3>> positions, std::vector<std::optional<hostsim::UV>> shared,
                           std::vector<std::vector<uint32_t>> polygons) {
     hostsim::Mesh mesh;
     mesh.points = std::move(positions);
@@ -118,8 +117,8 @@ TEST(SymPolPairing, SourceLargerThanTheSizeScanSawStaysInsideTheTable) {
     for (bool classic : {true, false}) {
         // Source: points 0..2 (x = 1, 2, 3), target: point 3 at x = -1 and point 4 at x = -3.
         hostsim::Host host({}, PairingMesh({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {-1, 0, 0}, {-3, 0, 0}},
-                                           {hostsim::UV{0.1f, 0.5f}, hostsim::UV{0.2f, 0.5f},
-                                            hostsim::UV{0.3f, 0.5f}, std::nullopt, std::nullopt},
+                                           {hostsim::UV{0.1f, 0.5f}, hostsim::UV{0.2f, 0.5f}, hostsim::UV{0.3f, 0.5f},
+                                            std::nullopt, std::nullopt},
                                            {{0, 1, 2}, {3, 4}}));
         host.BeginStep(0, nullptr);
         MeshEditOp *edit = host.BeginEdit(0, false)->Op();
@@ -156,8 +155,7 @@ struct Activation {
 
 Activation Activate(uint32_t build) {
     hostsim::Mesh mesh = PairingMesh({{0, 5, 0}, {1, 0, 0}, {-1, 0, 0}},
-                                     {hostsim::UV{0.5f, 0.5f}, hostsim::UV{0.25f, 0.3f},
-                                      hostsim::UV{0.0f, 0.0f}},
+                                     {hostsim::UV{0.5f, 0.5f}, hostsim::UV{0.25f, 0.3f}, hostsim::UV{0.0f, 0.0f}},
                                      {{1}, {2}});
     mesh.selectedPoints = {0};
     hostsim::HostConfig config;
@@ -172,12 +170,11 @@ Activation Activate(uint32_t build) {
 
 TEST(SymPolActivation, TableAllocationFailureReportsMemErrAndDiscards) {
     RememberedChoices = kRememberedChoicesInitial; // "< X >", "< U >"
-    const hostsim::Json untouched = hostsim::Host({}, PairingMesh({{0, 5, 0}, {1, 0, 0}, {-1, 0, 0}},
-                                                                  {hostsim::UV{0.5f, 0.5f},
-                                                                   hostsim::UV{0.25f, 0.3f},
-                                                                   hostsim::UV{0.0f, 0.0f}},
-                                                                  {{1}, {2}}))
-                                        .Maps();
+    const hostsim::Json untouched =
+        hostsim::Host({}, PairingMesh({{0, 5, 0}, {1, 0, 0}, {-1, 0, 0}},
+                                      {hostsim::UV{0.5f, 0.5f}, hostsim::UV{0.25f, 0.3f}, hostsim::UV{0.0f, 0.0f}},
+                                      {{1}, {2}}))
+            .Maps();
     const hostsim::Json memErr = {{"kind", "error"}, {"first", "memErr"}, {"second", nullptr}};
     for (uint32_t build : {997u, 998u}) {
         // The table, then its hashed index: either failing is the same failure.
@@ -186,8 +183,7 @@ TEST(SymPolActivation, TableAllocationFailureReportsMemErrAndDiscards) {
             Activation run = Activate(build);
             ModuleAllocFailAt(0);
             EXPECT_EQ(run.step["messages"], hostsim::Json::array({memErr})) << build << " " << failing;
-            EXPECT_EQ(run.step["edits"][0]["done"], hostsim::Json::array({EDERR_USERABORT}))
-                << build << " " << failing;
+            EXPECT_EQ(run.step["edits"][0]["done"], hostsim::Json::array({EDERR_USERABORT})) << build << " " << failing;
             EXPECT_EQ(run.maps, untouched) << build;
             EXPECT_EQ(ModuleAllocLive(), 0);
         }

@@ -109,14 +109,12 @@ std::vector<std::string> PlayApply(uint32_t idSpacing) {
         // Point 3's shared value, no number: its own value in the quad, no number either,
         // is a handle of its own and stays.
         for (int i = 0; i < t.Count(); ++i)
-            if (std::isnan(t.HandleUV(i).first) && t.HandleUV(i).second == 0.5f)
-                t.Press(false, false, i);
+            if (std::isnan(t.HandleUV(i).first) && t.HandleUV(i).second == 0.5f) t.Press(false, false, i);
         for (const std::string &call : t.Draw(2)) seen.push_back(call);
         EXPECT_EQ(t.Build(), nullptr);
         for (const testhost::Write &w : t.writes)
-            seen.push_back("write " + std::to_string(w.polygon) + "/" + std::to_string(w.point) +
-                           " " + std::to_string(w.u) + " " + std::to_string(w.v) + " " +
-                           std::to_string(w.code));
+            seen.push_back("write " + std::to_string(w.polygon) + "/" + std::to_string(w.point) + " " +
+                           std::to_string(w.u) + " " + std::to_string(w.v) + " " + std::to_string(w.code));
     }
     host.EndStep("the tool");
     seen.push_back(host.Maps().dump());

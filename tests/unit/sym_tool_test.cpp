@@ -85,8 +85,7 @@ int ClickModeBy(ToolSession &t, int probe) {
     t.funcs.adjust(t.I(), &event, probe);
     if (mark != probe && Marked(t) == probe) return kClickMark;
     const double u = t.GetFloat(kCenterUValue), v = t.GetFloat(kCenterVValue);
-    if ((u != centerU || v != centerV) && u == double(before.first) && v == double(before.second))
-        return kClickCenter;
+    if ((u != centerU || v != centerV) && u == double(before.first) && v == double(before.second)) return kClickCenter;
     if (t.HandleUV(probe) != before) return kClickApply;
     return kClickNone;
 }
@@ -130,8 +129,7 @@ TEST_F(SymToolTest, ExtraEntriesOnlyAboveBuilds1165And2518) {
     struct Case {
         uint32_t build;
         bool above1165, above2518;
-    } cases[] = {{0, false, false}, {1165, false, false}, {1166, true, false},
-                 {2518, true, false}, {2519, true, true}};
+    } cases[] = {{0, false, false}, {1165, false, false}, {1166, true, false}, {2518, true, false}, {2519, true, true}};
     for (const Case &c : cases) {
         hostsim::HostConfig config;
         config.build = c.build;
@@ -139,8 +137,8 @@ TEST_F(SymToolTest, ExtraEntriesOnlyAboveBuilds1165And2518) {
         ToolSession t(ActivateSymTool);
         ASSERT_EQ(t.status, 0);
         const LWToolFuncs &f = t.funcs;
-        EXPECT_TRUE(f.done && f.draw && f.help && f.dirty && f.count && f.handle && f.start &&
-                    f.adjust && f.down && f.move && f.up && f.event && f.panel);
+        EXPECT_TRUE(f.done && f.draw && f.help && f.dirty && f.count && f.handle && f.start && f.adjust && f.down &&
+                    f.move && f.up && f.event && f.panel);
         EXPECT_TRUE(t.record.test && t.record.build && t.record.end);
         EXPECT_EQ(f.extra14 != nullptr && f.extra15 != nullptr, c.above1165) << c.build;
         EXPECT_EQ(f.extra16 && f.extra17 && f.extra18 && f.extra19, c.above2518) << c.build;
@@ -221,12 +219,13 @@ TEST_F(SymToolTest, PressFlagsChooseTheClickMode) {
     struct Case {
         bool right, ctrl;
         int before, after;
-    } cases[] = {{true, false, 0, kClickMark}, {true, true, 0, kClickCenter},
-                 {false, false, 0, kClickApply}, {false, true, kClickMark, kClickMark},
+    } cases[] = {{true, false, 0, kClickMark},
+                 {true, true, 0, kClickCenter},
+                 {false, false, 0, kClickApply},
+                 {false, true, kClickMark, kClickMark},
                  {false, true, kClickCenter, kClickCenter}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.right) + std::to_string(c.ctrl) + " after " +
-                     std::to_string(c.before));
+        SCOPED_TRACE(std::to_string(c.right) + std::to_string(c.ctrl) + " after " + std::to_string(c.before));
         ToolSession t(ActivateSymTool);
         ASSERT_EQ(t.Build(), nullptr);
         // Every case has a mark, so that an APPLY shows; a write-back ends the modes.
@@ -247,8 +246,10 @@ TEST_F(SymToolTest, EventTable) {
         int code;
         int pendingTest; // -1: unchanged
         bool clearsMark, keepsCollection;
-    } cases[] = {{LWT_EVENT_DROP, 3, true, true}, {LWT_EVENT_RESET, 0, true, true},
-                 {LWT_EVENT_ACTIVATE, 1, false, true}, {kSymEventFullReset, 3, true, false},
+    } cases[] = {{LWT_EVENT_DROP, 3, true, true},
+                 {LWT_EVENT_RESET, 0, true, true},
+                 {LWT_EVENT_ACTIVATE, 1, false, true},
+                 {kSymEventFullReset, 3, true, false},
                  {7, -1, false, true}};
     // Handle 1 marked, the centre at U 0.1, the line across V, a pending ACCEPT (which no
     // event gives) and the redraws asked so far taken; then the event.
@@ -539,8 +540,7 @@ TEST_F(SymToolTest, EveryFailedAllocationGivesErrAndReleasesAll) {
 TEST_F(SymToolTest, MeshesWithoutValuesOrWithOneValueStillCollect) {
     hostsim::Mesh none = TwoPolygons();
     none.maps[0].corners.clear();
-    none.maps[0].points = {std::nullopt, hostsim::UV{0.4f, 0.6f}, std::nullopt, std::nullopt,
-                           std::nullopt};
+    none.maps[0].points = {std::nullopt, hostsim::UV{0.4f, 0.6f}, std::nullopt, std::nullopt, std::nullopt};
     Start({}, none);
     {
         ToolSession t(ActivateSymTool);
@@ -581,11 +581,10 @@ TEST_F(SymToolTest, DrawsLineOutlinesAndMarkOnlyInTheViewAlongZ) {
     ASSERT_EQ(t.SetInt(kAxisValue, 1), 1);
     ASSERT_EQ(t.SetFloat(kCenterVValue, 0.25), 1);
     std::vector<std::string> expected = {
-        "moveTo -0.2 0.25 -0.01 1", "lineTo 1.2 0.25 -0.01 0",
-        "moveTo 0.2 0.7 0 0",       "lineTo 0.9 0.1 0 0",  "lineTo 0.2 0.7 0 0",
-        "lineTo 0.1 0.9 0 0",       "lineTo 0.2 0.7 0 0",  "moveTo 0.9 0.1 0 0",
-        "lineTo 0.9 0.9 0 0",       "lineTo 0.2 0.7 0 0",  "lineTo 0.9 0.1 0 0",
-        "moveTo 0.9 0.9 -0.01 0",   "circle 0.500000 101",
+        "moveTo -0.2 0.25 -0.01 1", "lineTo 1.2 0.25 -0.01 0", "moveTo 0.2 0.7 0 0", "lineTo 0.9 0.1 0 0",
+        "lineTo 0.2 0.7 0 0",       "lineTo 0.1 0.9 0 0",      "lineTo 0.2 0.7 0 0", "moveTo 0.9 0.1 0 0",
+        "lineTo 0.9 0.9 0 0",       "lineTo 0.2 0.7 0 0",      "lineTo 0.9 0.1 0 0", "moveTo 0.9 0.9 -0.01 0",
+        "circle 0.500000 101",
     };
     EXPECT_EQ(t.Draw(kViewAlongZ), expected);
     ASSERT_EQ(t.SetInt(kAxisValue, 0), 1);
@@ -613,15 +612,14 @@ TEST_F(SymToolTest, PanelValuesHintsAndAccept) {
     hostsim::XPanels::Panel &p = *made;
     std::vector<std::string> labels;
     for (const hostsim::Json &c : p.controls)
-        labels.push_back(std::to_string(c["id"].get<uint32_t>()) + " " +
-                         c["label"].get<std::string>() + " " + c["class"].get<std::string>());
-    EXPECT_EQ(labels, (std::vector<std::string>{"32769 Accept vButton", "32770 Sym U/V iChoice",
-                                                "32771 centerU float", "32772 centerV float"}));
+        labels.push_back(std::to_string(c["id"].get<uint32_t>()) + " " + c["label"].get<std::string>() + " " +
+                         c["class"].get<std::string>());
+    EXPECT_EQ(labels, (std::vector<std::string>{"32769 Accept vButton", "32770 Sym U/V iChoice", "32771 centerU float",
+                                                "32772 centerV float"}));
     std::vector<std::string> values;
     for (const hostsim::XPanels::Value &v : p.values)
         values.push_back(std::to_string(v.vid) + " '" + v.name + "' " + v.type);
-    EXPECT_EQ(values, (std::vector<std::string>{"32770 '' integer", "32771 '' float",
-                                                "32772 '' float"}));
+    EXPECT_EQ(values, (std::vector<std::string>{"32770 '' integer", "32771 '' float", "32772 '' float"}));
     // The host reads the hint list by its tags, which are these words.
     EXPECT_EQ(uint32_t(XPTAG_BUTNOTIFY), 0x3D015F02u);
     EXPECT_EQ(uint32_t(XPTAG_STRLIST), 0x3D014503u);

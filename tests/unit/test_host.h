@@ -71,9 +71,8 @@ private:
 
     static void Keep(const char *kind, const char *first, const char *second) {
         hostsim::Host *host = hostsim::Host::Current();
-        current_->messages_.push_back(
-            {host->log().trace.size(), std::string(kind) + ":" + (first ? first : "(null)") +
-                                           (second ? std::string("|") + second : "")});
+        current_->messages_.push_back({host->log().trace.size(), std::string(kind) + ":" + (first ? first : "(null)") +
+                                                                     (second ? std::string("|") + second : "")});
     }
     static void Info(const char *a, const char *b) {
         Keep("info", a, b);
@@ -165,9 +164,7 @@ public:
         const Json &trace = host.log().trace;
         for (size_t i = traced; i < trace.size(); ++i) {
             const std::string call = trace[i].value("call", "");
-            if (call == "pointScan" || call == "polyScan" || call == "idPointScan" ||
-                call == "idPolyScan")
-                ++lastScans;
+            if (call == "pointScan" || call == "polyScan" || call == "idPointScan" || call == "idPolyScan") ++lastScans;
         }
         return problem;
     }
@@ -226,8 +223,7 @@ public:
                 continue;
             }
             char text[128];
-            std::snprintf(text, sizeof text, "%s %g %g %g %d", c.what.c_str(), c.p[0], c.p[1],
-                          c.p[2], c.flag);
+            std::snprintf(text, sizeof text, "%s %g %g %g %d", c.what.c_str(), c.p[0], c.p[1], c.p[2], c.flag);
             calls.push_back(text);
         }
         return calls;
@@ -285,18 +281,16 @@ private:
         auto i = hostsim::Host::Current()->ids().PolygonIndex(p);
         return i ? static_cast<int>(*i) : -2;
     }
-    static EDError PntVMap(EDStateRef s, LWPntID p, LWID type, const char *name, int dim,
-                           const float *uv) {
+    static EDError PntVMap(EDStateRef s, LWPntID p, LWID type, const char *name, int dim, const float *uv) {
         EDError code = 0;
         if (!Failed(Index(p), &code)) code = current_->original_.pntVMap(s, p, type, name, dim, uv);
         current_->writes.push_back({Index(p), -1, uv[0], uv[1], code});
         return code;
     }
-    static EDError PntVPMap(EDStateRef s, LWPntID p, LWPolID pol, LWID type, const char *name,
-                            int dim, const float *uv) {
+    static EDError PntVPMap(EDStateRef s, LWPntID p, LWPolID pol, LWID type, const char *name, int dim,
+                            const float *uv) {
         EDError code = 0;
-        if (!Failed(Index(p), &code))
-            code = current_->original_.pntVPMap(s, p, pol, type, name, dim, uv);
+        if (!Failed(Index(p), &code)) code = current_->original_.pntVPMap(s, p, pol, type, name, dim, uv);
         current_->writes.push_back({Index(p), Index(pol), uv[0], uv[1], code});
         return code;
     }

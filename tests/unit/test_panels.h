@@ -32,12 +32,8 @@ inline LWValue Get(LWControl *control, int attribute, int type) {
     control->get(control, attribute, &value);
     return value;
 }
-inline int32_t Int(LWControl *control, int attribute = CTL_VALUE) {
-    return Get(control, attribute, LWT_INTEGER).intv;
-}
-inline double Float(LWControl *control, int attribute = CTL_VALUE) {
-    return Get(control, attribute, LWT_FLOAT).flt;
-}
+inline int32_t Int(LWControl *control, int attribute = CTL_VALUE) { return Get(control, attribute, LWT_INTEGER).intv; }
+inline double Float(LWControl *control, int attribute = CTL_VALUE) { return Get(control, attribute, LWT_FLOAT).flt; }
 inline void SetInt(LWControl *control, int32_t number, int attribute = CTL_VALUE) {
     LWValue value{};
     value.type = LWT_INTEGER;
@@ -134,8 +130,7 @@ private:
         current_->op_.pntVMap = PntVMap;
         return &current_->op_;
     }
-    static EDError PntVMap(EDStateRef state, LWPntID point, LWID type, const char *name, int dim,
-                           const float *value) {
+    static EDError PntVMap(EDStateRef state, LWPntID point, LWID type, const char *name, int dim, const float *value) {
         auto index = hostsim::Host::Current()->ids().PointIndex(point);
         current_->writes[index ? static_cast<int>(*index) : -1] = {value[0], value[1]};
         return current_->original_.pntVMap(state, point, type, name, dim, value);
