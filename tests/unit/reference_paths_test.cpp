@@ -145,7 +145,7 @@ std::vector<std::string> PlayTool(const hostsim::Mesh &mesh, uint32_t seed, int 
     return seen;
 }
 
-TEST(ReferencePaths, ToolCollectionApplyAndWriteBackMatchTheLiteralAlgorithms) {
+TEST(ReferencePaths, ToolCollectionApplyAndWriteBackMatchTheReferenceAlgorithms) {
     std::mt19937 rng(2024);
     for (int round = 0; round < 300; ++round) {
         hostsim::Mesh mesh = RandomMesh(rng);
