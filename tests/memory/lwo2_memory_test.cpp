@@ -13,6 +13,7 @@
 #include "meshio/lwo2.h"
 #include "runner/batch.h"
 #include "costly_files.h"
+#include "../unit/temp_folder.h"
 
 namespace {
 
@@ -39,18 +40,9 @@ const Shape kShapes[] = {
 
 size_t Bound(size_t fileBytes) { return kBytesPerFileByte * fileBytes + kFixedBytes; }
 
-class Lwo2Memory : public ::testing::Test {
+class Lwo2Memory : public testfiles::TempFolderTest {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("orb-memory-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    std::string Path(const std::string &name) const { return (folder_ / name).string(); }
-
-    fs::path folder_;
+    Lwo2Memory() : TempFolderTest("memory") {}
 };
 
 TEST_F(Lwo2Memory, ReadingAndWritingStayWithinAMultipleOfTheFile) {

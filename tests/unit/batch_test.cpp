@@ -20,6 +20,7 @@
 #include "runner/example_mesh.h"
 #include "runner/input.h"
 #include "runner/scenario.h"
+#include "temp_folder.h"
 
 #ifndef ORB_HOST_PATH
 #define ORB_HOST_PATH "orbhost"
@@ -39,21 +40,17 @@ struct Outcome {
     std::string out, err;
 };
 
-class BatchTest : public ::testing::Test {
+class BatchTest : public testfiles::TempFolderTest {
 protected:
+    BatchTest() : TempFolderTest("batch") {}
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("orb-batch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        TempFolderTest::SetUp();
         meshio::MeshFile file;
         file.mesh = orbhost::ExampleMesh();
         meshio::Problem problem;
         ASSERT_TRUE(meshio::WriteMeshFile(file, Path("strip.lwo"), false, problem)) << problem.Text();
         ASSERT_TRUE(meshio::WriteMeshFile(file, Path("strip.obj"), false, problem)) << problem.Text();
     }
-    void TearDown() override { fs::remove_all(folder_); }
-    std::string Path(const std::string &name) const { return (folder_ / name).string(); }
     Bytes Get(const std::string &name) const {
         std::ifstream in(Path(name), std::ios::binary);
         return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -61,12 +58,6 @@ protected:
     void Put(const std::string &name, const Bytes &bytes) const {
         std::ofstream(Path(name), std::ios::binary)
             .write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
     }
     meshio::MeshFile Read(const std::string &name) const {
         meshio::MeshFile file;
@@ -124,8 +115,6 @@ protected:
         fs::remove(errFile);
         return outcome;
     }
-
-    fs::path folder_;
 };
 
 float Border64(float x) { return float(std::round(double(x) * 64.0) / 64.0); }
@@ -231,10 +220,7 @@ TEST_F(BatchTest, InPlaceOverwritesTheInputOnlyWhenAsked) {
         {"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "3", "--resolution", "64", "--in-place"});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(Get("strip.lwo"), before);
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"strip.lwo", "strip.obj"})); // no temporary left
+    EXPECT_EQ(Names(), (std::vector<std::string>{"strip.lwo", "strip.obj"})); // no temporary left
 }
 
 // Every class of bad input ends with status 2 and a message that names the file and the place.

@@ -23,6 +23,7 @@
 #include "meshio/file_output.h"
 #include "meshio/file_read.h"
 #include "meshio/meshfile.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -33,16 +34,9 @@ const std::string kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1
 
 Bytes Text(const std::string &text) { return Bytes(text.begin(), text.end()); }
 
-class FileOutputTest : public ::testing::Test {
+class FileOutputTest : public testfiles::TempFolderTest {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("orb-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    std::string Path(const std::string &name) const { return (folder_ / name).string(); }
+    FileOutputTest() : TempFolderTest("files") {}
     void Put(const std::string &name, const std::string &text) const {
         std::ofstream(Path(name), std::ios::binary) << text;
     }
@@ -50,13 +44,6 @@ protected:
         std::ifstream in(Path(name), std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-    std::vector<std::string> Names(const fs::path &folder) const {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    std::vector<std::string> Names() const { return Names(folder_); }
     struct stat Stat(const std::string &name) const {
         struct stat s {};
         EXPECT_EQ(lstat(Path(name).c_str(), &s), 0) << name;
@@ -88,8 +75,6 @@ protected:
         EXPECT_EQ(waitpid(child, &status, 0), child);
         return status;
     }
-
-    fs::path folder_;
 };
 
 TEST_F(FileOutputTest, ReadingRefusesWhatIsNotARegularFile) {

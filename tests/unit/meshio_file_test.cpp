@@ -7,23 +7,16 @@
 
 #include "lwo2_fixture.h"
 #include "meshio/meshfile.h"
+#include "temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace lwo2test;
 
-// A folder of its own per test, removed afterwards.
-class MeshFileTest : public ::testing::Test {
+class MeshFileTest : public testfiles::TempFolderTest {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("orb-meshio-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-    std::string Path(const std::string &name) const { return (folder_ / name).string(); }
+    MeshFileTest() : TempFolderTest("meshio") {}
     void Put(const std::string &name, const Bytes &bytes) const {
         std::ofstream(Path(name), std::ios::binary)
             .write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
@@ -32,13 +25,6 @@ protected:
         std::ifstream in(Path(name), std::ios::binary);
         return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    fs::path folder_;
 };
 
 Bytes TwoLayerFile() {
