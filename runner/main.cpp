@@ -106,6 +106,8 @@ int main(int argc, char **argv) {
     // Paths such as /tmp/x.json are files, not options, also for the Windows build under Wine.
     app.allow_windows_style_options(false);
     app.require_subcommand(1);
+    // The version alone: it answers without loading the module, which may be missing or broken.
+    app.set_version_flag("--version", std::string("orbhost ") + ORB_VERSION, "Print orbhost's version and exit");
     std::string file, modulePath = DefaultModulePath();
     bool summary = false, throwUncaught = false;
     int64_t build = -1;
