@@ -17,6 +17,7 @@
 #include "../meshio/file_read.h"
 #include "batch.h"
 #include "crash_guard.h"
+#include "help.h"
 #include "module.h"
 #include "play.h"
 #include "scenario.h"
@@ -133,6 +134,7 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
+        if (std::optional<int> status = AnswerHelp(e, batch)) return *status;
         int code = app.exit(e);
         return code == 0 ? kPlayed : kBadScenario;
     }
