@@ -76,7 +76,7 @@ std::string ServerHelp(const ServerDoc &server, const BatchDocs &docs, const CLI
     std::string text = std::string("orbhost run ") + server.name + ": " + server.summary + "\n\n";
     if (server.tool)
         return text + server.name + " is the interactive tool: it is played with `orbhost tool`, not `run`" +
-               " (orbhost tool --help). Its options:\n" + OptionLines(docs.toolOptions);
+               " (orbhost tool --help). Its options:\n" + OptionLines(docs.toolOptions) + "\n" + Exits(docs.toolExits);
     text += std::string("Usage: orbhost run ") + server.name +
             " --mesh IN [selection] [-o OUT | --in-place] [--svg FILE] [options]\n\n";
     std::vector<std::string> refused;

@@ -155,7 +155,10 @@ TEST_F(HelpTest, VersionAndHelpAnswerWithTheKeyFacts) {
         // Help wins over whatever else is given, or missing (no --mesh).
         {{"run", "UV_XSymmetrize", "--points", "all", "--help"}, 0, {"--centre, --center FLOAT", "(default: 0.5)"}, {}},
         {{"run", "UV_GetAngle", "-h"}, 0, {"UV_GetAngle has no panel options.", "--mode, --u,"}, {}},
-        {{"run", "UV_Sym_Tool", "--help"}, 0, {"played with `orbhost tool`", "--axis u|v", "(default: 0.01)"}, {}},
+        {{"run", "UV_Sym_Tool", "--help"},
+         0,
+         {"played with `orbhost tool`", "--axis u|v", "(default: 0.01)", "\n  0  the tool changed values"},
+         {}},
         {{"run", "UV_RotZ", "--help"},
          2,
          {},
