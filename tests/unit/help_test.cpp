@@ -229,7 +229,9 @@ TEST_F(HelpTest, RunDefaultsAreWhatThePanelsStartWith) {
                                             std::string("{\"run\": \"") + s.server + "\", \"panel\": [\"ok\"]}");
         ASSERT_EQ(step["panels"].size(), 1u) << s.server << step.dump();
         const orbhost::Json &controls = step["panels"][0]["controls"];
-        for (const auto &[option, shown] : listed) {
+        for (const auto &entry : listed) {
+            const std::string &option = entry.first; // not a structured binding: the lambda below takes it
+            const Listed &shown = entry.second;
             const std::string where = std::string(s.server) + " " + option + " (default: " + shown.fallback + ")";
             if (fields.count(option)) {
                 const auto field = std::find_if(controls.begin(), controls.end(), [&](const orbhost::Json &c) {
