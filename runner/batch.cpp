@@ -9,6 +9,7 @@
 #include "../meshio/meshfile.h"
 #include "batch_report.h"
 #include "draw_svg.h"
+#include "help.h"
 #include "module.h"
 #include "play.h"
 #include "scenario.h"
@@ -89,101 +90,116 @@ PanelAction Click(uint32_t control, const std::string &option) {
     return a;
 }
 
-// The index of `value` among `names`, or a refusal naming them.
-std::optional<std::string> Pick(const char *option, const std::string &value,
-                                std::initializer_list<std::initializer_list<const char *>> names, uint32_t &index) {
+// The index of `value` among `choices` (by either spelling), or a refusal naming them.
+std::optional<std::string> Pick(const char *option, const std::string &value, Choices choices, uint32_t &index) {
+    for (uint32_t i = 0; i < choices.size(); ++i)
+        if (value == choices[i].name || (choices[i].also && value == choices[i].also)) {
+            index = i;
+            return std::nullopt;
+        }
     std::string list;
-    uint32_t i = 0;
-    for (const auto &spellings : names) {
-        for (const char *name : spellings)
-            if (value == name) {
-                index = i;
-                return std::nullopt;
-            }
-        list += std::string(list.empty() ? "" : ", ") + *spellings.begin();
-        ++i;
-    }
+    for (const Choice &choice : choices) list += std::string(list.empty() ? "" : ", ") + choice.name;
     return std::string(option) + ": expected one of " + list + ", found \"" + value + "\"";
 }
 
-// One panel option of `orbhost run`: whether the user gave it, and the key presses and edits a
-// user would make for it in the command's panel (or the refusal of its value).
+// One panel option of `orbhost run`: what --help tells of it, whether the user gave it, and the
+// key presses and edits a user would make for it in the command's panel (or the refusal of its
+// value).
 struct RunOption {
-    const char *name;
+    OptionDoc doc;
     bool (*given)(const BatchCommands &c);
     std::optional<std::string> (*play)(const BatchCommands &c, std::vector<PanelAction> &actions);
+    const char *name() const { return doc.name; }
 };
 
 using Played = std::optional<std::string>;
 using Actions = std::vector<PanelAction>;
 
-constexpr RunOption kMode{"--mode", [](const BatchCommands &c) { return bool(c.mode); },
+// The values as the panels name them; the defaults are what the panels start with when the
+// module is freshly loaded, as every run loads it.
+constexpr Choice kModes[] = {{"u"}, {"v"}, {"uv"}, {"orth"}, {"each"}};
+constexpr Choice kResolutions[] = {{"64"},   {"128"},  {"256"},  {"512"},  {"768"},
+                                   {"1024"}, {"1536"}, {"2048"}, {"3072"}, {"4096"}};
+constexpr Choice kSnaps[] = {{"center", "centre"}, {"border"}};
+constexpr Choice kRoundAxes[] = {{"u"}, {"v"}, {"uv", "both"}};
+constexpr Choice kModelAxes[] = {{"x"}, {"y"}};
+constexpr Choice kUVAxes[] = {{"u"}, {"v"}};
+
+constexpr RunOption kMode{{"--mode", nullptr, kModes, "", "u", "the alignment mode (keys 1 to 5)"},
+                          [](const BatchCommands &c) { return bool(c.mode); },
                           [](const BatchCommands &c, Actions &actions) -> Played {
                               uint32_t index = 0; // the digit keys pick the alignment mode
-                              if (auto e = Pick("--mode", *c.mode, {{"u"}, {"v"}, {"uv"}, {"orth"}, {"each"}}, index))
-                                  return e;
+                              if (auto e = Pick("--mode", *c.mode, kModes, index)) return e;
                               actions.push_back(Key('1' + index, "--mode"));
                               return std::nullopt;
                           }};
-constexpr RunOption kU{"--u", [](const BatchCommands &c) { return bool(c.u); },
-                       [](const BatchCommands &c, Actions &actions) -> Played {
-                           actions.push_back(Set(1, *c.u, "--u")); // percent, as the panel shows it
-                           return std::nullopt;
-                       }};
-constexpr RunOption kV{"--v", [](const BatchCommands &c) { return bool(c.v); },
+constexpr RunOption kU{
+    {"--u", nullptr, {}, "FLOAT", "the first selected point's U", "the U value in percent, as the panel shows it"},
+    [](const BatchCommands &c) { return bool(c.u); },
+    [](const BatchCommands &c, Actions &actions) -> Played {
+        actions.push_back(Set(1, *c.u, "--u")); // percent, as the panel shows it
+        return std::nullopt;
+    }};
+constexpr RunOption kV{{"--v", nullptr, {}, "FLOAT", "the first selected point's V", "the V value in percent"},
+                       [](const BatchCommands &c) { return bool(c.v); },
                        [](const BatchCommands &c, Actions &actions) -> Played {
                            actions.push_back(Set(2, *c.v, "--v"));
                            return std::nullopt;
                        }};
-constexpr RunOption kClipboard{"--clipboard", [](const BatchCommands &c) { return c.clipboard; },
+constexpr RunOption kClipboard{{"--clipboard", nullptr, {}, "", "", "press \"ClipBrd\": copy the mode and values"},
+                               [](const BatchCommands &c) { return c.clipboard; },
                                [](const BatchCommands &, Actions &actions) -> Played {
                                    actions.push_back(Click(3, "--clipboard"));
                                    return std::nullopt;
                                }};
-constexpr RunOption kResolution{
-    "--resolution", [](const BatchCommands &c) { return bool(c.resolution); },
-    [](const BatchCommands &c, Actions &actions) -> Played {
-        // '1' to '9' pick 64 to 3072, '0' picks 4096
-        const int resolutions[] = {64, 128, 256, 512, 768, 1024, 1536, 2048, 3072, 4096};
-        const int *found = std::find(std::begin(resolutions), std::end(resolutions), *c.resolution);
-        if (found == std::end(resolutions))
-            return "--resolution: expected one of 64, 128, 256, 512, 768, 1024, 1536, 2048, 3072, 4096";
-        const long i = found - resolutions;
-        actions.push_back(Key(i == 9 ? '0' : uint32_t('1' + i), "--resolution"));
-        return std::nullopt;
-    }};
-constexpr RunOption kSnap{"--snap", [](const BatchCommands &c) { return bool(c.snap); },
+constexpr RunOption kResolution{{"--resolution", nullptr, kResolutions, "", "1024", "the texel grid (keys 1 to 9, 0)"},
+                                [](const BatchCommands &c) { return bool(c.resolution); },
+                                [](const BatchCommands &c, Actions &actions) -> Played {
+                                    // '1' to '9' pick 64 to 3072, '0' picks 4096
+                                    uint32_t i = 0;
+                                    if (auto e = Pick("--resolution", std::to_string(*c.resolution), kResolutions, i))
+                                        return e;
+                                    actions.push_back(Key(i == 9 ? '0' : uint32_t('1' + i), "--resolution"));
+                                    return std::nullopt;
+                                }};
+constexpr RunOption kSnap{{"--snap", nullptr, kSnaps, "", "border", "snap to texel centres or texel borders"},
+                          [](const BatchCommands &c) { return bool(c.snap); },
                           [](const BatchCommands &c, Actions &actions) -> Played {
                               uint32_t index = 0;
-                              if (auto e = Pick("--snap", *c.snap, {{"center", "centre"}, {"border"}}, index)) return e;
+                              if (auto e = Pick("--snap", *c.snap, kSnaps, index)) return e;
                               actions.push_back(Set(0, index, "--snap"));
                               return std::nullopt;
                           }};
-constexpr RunOption kAxis{"--axis", [](const BatchCommands &c) { return bool(c.axis); },
+constexpr RunOption kAxis{{"--axis", nullptr, kRoundAxes, "", "uv", "the axes to snap (keys q, w, e)"},
+                          [](const BatchCommands &c) { return bool(c.axis); },
                           [](const BatchCommands &c, Actions &actions) -> Played {
                               uint32_t index = 0; // 'q', 'w', 'e' pick U, V, both
-                              if (auto e = Pick("--axis", *c.axis, {{"u"}, {"v"}, {"uv", "both"}}, index)) return e;
+                              if (auto e = Pick("--axis", *c.axis, kRoundAxes, index)) return e;
                               actions.push_back(Key(index == 0 ? 'q' : index == 1 ? 'w' : 'e', "--axis"));
                               return std::nullopt;
                           }};
-constexpr RunOption kCentre{"--centre", [](const BatchCommands &c) { return bool(c.centre); },
-                            [](const BatchCommands &c, Actions &actions) -> Played {
-                                // Tab puts the field into editing, then the value is typed
-                                actions.push_back(Key(9, "--centre"));
-                                actions.push_back(Set(0, *c.centre, "--centre"));
-                                return std::nullopt;
-                            }};
-constexpr RunOption kMirrorAxis{"--mirror-axis", [](const BatchCommands &c) { return bool(c.mirrorAxis); },
+constexpr RunOption kCentre{
+    {"--centre", "--center", {}, "FLOAT", "0.5", "the centre line (used with an even point count)"},
+    [](const BatchCommands &c) { return bool(c.centre); },
+    [](const BatchCommands &c, Actions &actions) -> Played {
+        // Tab puts the field into editing, then the value is typed
+        actions.push_back(Key(9, "--centre"));
+        actions.push_back(Set(0, *c.centre, "--centre"));
+        return std::nullopt;
+    }};
+constexpr RunOption kMirrorAxis{{"--mirror-axis", nullptr, kModelAxes, "", "x", "the model axis (\"sym decide\")"},
+                                [](const BatchCommands &c) { return bool(c.mirrorAxis); },
                                 [](const BatchCommands &c, Actions &actions) -> Played {
                                     uint32_t index = 0;
-                                    if (auto e = Pick("--mirror-axis", *c.mirrorAxis, {{"x"}, {"y"}}, index)) return e;
+                                    if (auto e = Pick("--mirror-axis", *c.mirrorAxis, kModelAxes, index)) return e;
                                     actions.push_back(Set(0, index, "--mirror-axis"));
                                     return std::nullopt;
                                 }};
-constexpr RunOption kUVAxis{"--uv-axis", [](const BatchCommands &c) { return bool(c.uvAxis); },
+constexpr RunOption kUVAxis{{"--uv-axis", nullptr, kUVAxes, "", "u", "the UV component mirrored (\"uv sym\")"},
+                            [](const BatchCommands &c) { return bool(c.uvAxis); },
                             [](const BatchCommands &c, Actions &actions) -> Played {
                                 uint32_t index = 0;
-                                if (auto e = Pick("--uv-axis", *c.uvAxis, {{"u"}, {"v"}}, index)) return e;
+                                if (auto e = Pick("--uv-axis", *c.uvAxis, kUVAxes, index)) return e;
                                 actions.push_back(Set(1, index, "--uv-axis"));
                                 return std::nullopt;
                             }};
@@ -193,21 +209,63 @@ constexpr RunOption kUVAxis{"--uv-axis", [](const BatchCommands &c) { return boo
 constexpr const RunOption *kRunOptions[] = {&kMode, &kU,    &kV,      &kClipboard,  &kResolution,
                                             &kSnap, &kAxis, &kCentre, &kMirrorAxis, &kUVAxis};
 
-// The commands with panel options, each with its options in the order the panel plays them;
-// every other command takes none.
+// The options of the tool verb.
+constexpr Choice kToolAxes[] = {{"u"}, {"v"}};
+constexpr OptionDoc kToolAxis{"--axis", nullptr, kToolAxes, "", "u", "\"Sym U/V\": the axis mirrored"};
+constexpr OptionDoc kToolCentre{
+    "--centre", "--center", {}, "FLOAT", "0.5", "the symmetry line's centre on that axis (\"centerU\" or \"centerV\")"};
+constexpr OptionDoc kToolPickRadius{
+    "--pick-radius", nullptr, {}, "FLOAT", "0.01", "a click takes the nearest handle within this UV distance"};
+
+// The module's servers in the order it lists them, each with a line on what it does and, for
+// the commands with a panel, its options in the order the panel plays them. The tool is played
+// by `orbhost tool`, every other server by `orbhost run`.
 struct RunServer {
     const char *name;
+    const char *summary;
     const RunOption *options[4];
+    bool tool = false;
 };
 constexpr RunServer kRunServers[] = {
-    {"UV_SetAlign", {&kMode, &kU, &kV, &kClipboard}},
-    {"RoundUVValue", {&kSnap, &kAxis, &kResolution}},
-    {"UV_XSymmetrize", {&kCentre}},
-    {"UV_YSymmetrize", {&kCentre}},
-    {"UV_Sym_Pol", {&kMirrorAxis, &kUVAxis}},
+    {"UV_SetAlign",
+     "gives the selected points one U, one V or one UV, or lines up the inner points between the first and the last",
+     {&kMode, &kU, &kV, &kClipboard}},
+    {"UV_XSymmetrize",
+     "makes the selected points, two by two, mirror images across a vertical line U = centre",
+     {&kCentre}},
+    {"UV_YSymmetrize", "the same across a horizontal line V = centre", {&kCentre}},
+    {"RoundUVValue",
+     "snaps the selected points' UVs to the texel grid of a chosen resolution",
+     {&kSnap, &kAxis, &kResolution}},
+    {"UV_Sym_Tool", "interactive: mirrors single UV positions across a symmetry line", {}, true},
+    {"UV_Sym_Pol",
+     "gives the selected polygons the mirrored UVs of their mirror-twin polygons",
+     {&kMirrorAxis, &kUVAxis}},
+    {"UV_GetAngle", "shows an angle of the selected points' UVs and copies it", {}},
+    {"UV_GetLength", "shows the length of the path through the selected points' UVs and copies it", {}},
+    {"UV_RotX", "turns the selected points' UVs about the first point: first-to-second along +U", {}},
+    {"UV_RotY", "the same onto +V", {}},
 };
 
-// The server's row, or none for a command without panel options.
+// The exit statuses of each verb, in the order --help lists them.
+constexpr ExitDoc kRunExits[] = {
+    {kBatchKept, "the command kept its edit, or showed its result"},
+    {kBatchNoChange, "the command ended without a change (its message says why); nothing written"},
+    {kBatchBadInput, "bad input: a file or option refused, nothing selected; nothing written"},
+    {kBatchFault, "the module could not be loaded, crashed or broke a rule of the host; nothing written"},
+};
+constexpr ExitDoc kToolExits[] = {
+    {kBatchKept, "the tool changed values"},
+    {kBatchNoChange, "the tool ended without a change; nothing written"},
+    {kBatchBadInput, "bad input: a file or option refused, a click with no handle in reach; nothing written"},
+    {kBatchFault, "the module could not be loaded, crashed or broke a rule of the host; nothing written"},
+};
+constexpr ExitDoc kDrawExits[] = {
+    {kBatchKept, "the picture was written"},
+    {kBatchBadInput, "bad input: a file or option refused; nothing written"},
+};
+
+// The server's row, or none for a name the module does not serve.
 const RunServer *FindRunServer(const std::string &name) {
     for (const RunServer &server : kRunServers)
         if (name == server.name) return &server;
@@ -227,8 +285,8 @@ std::optional<std::string> PanelActions(const BatchCommands &c, std::vector<Pane
         if (!option->given(c) || TakesOption(server, option)) continue;
         std::string list;
         for (const RunOption *o : kRunOptions)
-            if (TakesOption(server, o)) list += (list.empty() ? "" : ", ") + std::string(o->name);
-        return std::string(option->name) + " is not an option of " + c.server +
+            if (TakesOption(server, o)) list += (list.empty() ? "" : ", ") + std::string(o->name());
+        return std::string(option->name()) + " is not an option of " + c.server +
                " (its options: " + (list.empty() ? "none" : list) + ")";
     }
     if (server)
@@ -439,7 +497,7 @@ int RunTool(BatchCommands &c) {
     step.tool.push_back(Plain(ToolAction::Kind::Panel, "panel"));
     uint32_t axis = 0;
     if (c.axis) {
-        if (auto e = Pick("--axis", *c.axis, {{"u"}, {"v"}}, axis)) return Refuse(*e);
+        if (auto e = Pick("--axis", *c.axis, kToolAxes, axis)) return Refuse(*e);
         ToolAction set = Plain(ToolAction::Kind::XSet, "xset");
         set.number = 0x8002; // "Sym U/V"
         set.value = axis;
@@ -536,36 +594,53 @@ void AddOutputOptions(CLI::App *app, BatchCommands &c) {
     app->add_option("--svg", c.svg, "Draw the UV layout before and after into this SVG file (- for stdout)");
 }
 
+// The CLI11 names of an option: "--centre,--center".
+std::string Names(const OptionDoc &option) {
+    return option.also ? std::string(option.name) + "," + option.also : std::string(option.name);
+}
+
+// A panel option's line in `orbhost run --help`: the servers that take it, then its text.
+std::string RunOptionText(const RunOption &option) {
+    std::string servers;
+    for (const RunServer &server : kRunServers)
+        if (TakesOption(&server, &option)) servers += (servers.empty() ? "" : ", ") + std::string(server.name);
+    return servers + ": " + OptionText(option.doc);
+}
+
+void AddChoice(CLI::App *app, const RunOption &option, std::optional<std::string> &value) {
+    app->add_option(Names(option.doc), value, RunOptionText(option))->type_name(OptionValue(option.doc));
+}
+
 } // namespace
 
 void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaultModule) {
     c.run = app.add_subcommand("run", "Run one command of the module on a mesh file");
-    c.run->add_option("SERVER", c.server, "The command (UV_SetAlign, RoundUVValue, ...)")->required();
+    c.run->add_option("SERVER", c.server, "The command (orbhost run SERVER --help: its options)")->required();
     AddMeshOptions(c.run, c, defaultModule);
     AddOutputOptions(c.run, c);
-    c.run->add_option("--mode", c.mode, "UV_SetAlign: u, v, uv, orth or each");
-    AddNumber(c.run, c, "--u", c.u, "UV_SetAlign: the U value in percent, as the panel shows it");
-    AddNumber(c.run, c, "--v", c.v, "UV_SetAlign: the V value in percent");
-    c.run->add_flag("--clipboard", c.clipboard, "UV_SetAlign: press \"ClipBrd\"");
-    c.run->add_option("--resolution", c.resolution,
-                      "RoundUVValue: 64, 128, 256, 512, 768, 1024, 1536, 2048, 3072 or 4096");
-    c.run->add_option("--snap", c.snap, "RoundUVValue: center or border");
-    c.run->add_option("--axis", c.axis, "RoundUVValue: u, v or uv");
-    AddNumber(c.run, c, "--centre,--center", c.centre, "UV_XSymmetrize, UV_YSymmetrize: the centre line");
-    c.run->add_option("--mirror-axis", c.mirrorAxis, "UV_Sym_Pol: x or y");
-    c.run->add_option("--uv-axis", c.uvAxis, "UV_Sym_Pol: u or v");
+    AddChoice(c.run, kMode, c.mode);
+    AddNumber(c.run, c, Names(kU.doc), c.u, RunOptionText(kU));
+    AddNumber(c.run, c, Names(kV.doc), c.v, RunOptionText(kV));
+    c.run->add_flag(Names(kClipboard.doc), c.clipboard, RunOptionText(kClipboard));
+    c.run->add_option(Names(kResolution.doc), c.resolution, RunOptionText(kResolution))
+        ->type_name(OptionValue(kResolution.doc));
+    AddChoice(c.run, kSnap, c.snap);
+    AddChoice(c.run, kAxis, c.axis);
+    AddNumber(c.run, c, Names(kCentre.doc), c.centre, RunOptionText(kCentre));
+    AddChoice(c.run, kMirrorAxis, c.mirrorAxis);
+    AddChoice(c.run, kUVAxis, c.uvAxis);
+    c.run->footer(RunFooter());
 
     c.tool = app.add_subcommand("tool", "Play the UV symmetry tool on a mesh file");
     AddMeshOptions(c.tool, c, defaultModule);
     AddOutputOptions(c.tool, c);
-    c.tool->add_option("--axis", c.axis, "Sym U/V: u or v");
-    AddNumber(c.tool, c, "--centre,--center", c.centre, "The symmetry line's centre on that axis");
-    AddNumber(c.tool, c, "--pick-radius", c.pickRadius,
-              "A click takes the nearest handle within this UV distance (default 0.01)");
+    c.tool->add_option(Names(kToolAxis), c.axis, OptionText(kToolAxis))->type_name(OptionValue(kToolAxis));
+    AddNumber(c.tool, c, Names(kToolCentre), c.centre, OptionText(kToolCentre));
+    AddNumber(c.tool, c, Names(kToolPickRadius), c.pickRadius, OptionText(kToolPickRadius));
     for (const char *kind : {"mark", "apply", "centre-at"})
         c.tool
             ->add_option_function<std::vector<std::string>>(
-                std::string("--") + kind,
+                std::string("--") + kind + (std::string(kind) == "centre-at" ? ",--center-at" : ""),
                 [&c, kind](const std::vector<std::string> &values) {
                     for (const std::string &v : values) c.toolClicks.push_back({kind, v});
                 },
@@ -573,13 +648,32 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
                     (std::string(kind) == "mark"    ? "right (MARK)"
                      : std::string(kind) == "apply" ? "left (APPLY)"
                                                     : "Ctrl+right (CENTER)"))
+            ->type_name("U,V")
             ->trigger_on_parse()
             ->allow_extra_args(false);
     c.tool->add_flag("--accept", c.accept, "Press \"Accept\" at the end");
+    c.tool->footer(ToolFooter());
 
     c.draw = app.add_subcommand("draw", "Draw a mesh file's UV layout as SVG");
     AddMeshOptions(c.draw, c, defaultModule);
     c.draw->add_option("-o,--output", c.out, "The SVG file (default, or -: standard output)");
+    c.draw->footer(DrawFooter());
+}
+
+BatchDocs BatchTables() {
+    BatchDocs docs;
+    for (const RunServer &server : kRunServers) {
+        ServerDoc doc{server.name, server.summary, {}, server.tool};
+        for (const RunOption *option : server.options)
+            if (option) doc.options.push_back(&option->doc);
+        docs.servers.push_back(doc);
+    }
+    for (const RunOption *option : kRunOptions) docs.runOptions.push_back(&option->doc);
+    docs.toolOptions = {&kToolAxis, &kToolCentre, &kToolPickRadius};
+    docs.runExits = kRunExits;
+    docs.toolExits = kToolExits;
+    docs.drawExits = kDrawExits;
+    return docs;
 }
 
 std::optional<int> RunBatchCommand(BatchCommands &c) {

@@ -17,6 +17,7 @@
 #include "../meshio/file_read.h"
 #include "batch.h"
 #include "crash_guard.h"
+#include "help.h"
 #include "module.h"
 #include "play.h"
 #include "scenario.h"
@@ -106,6 +107,8 @@ int main(int argc, char **argv) {
     // Paths such as /tmp/x.json are files, not options, also for the Windows build under Wine.
     app.allow_windows_style_options(false);
     app.require_subcommand(1);
+    // The version alone: it answers without loading the module, which may be missing or broken.
+    app.set_version_flag("--version", std::string("orbhost ") + ORB_VERSION, "Print orbhost's version and exit");
     std::string file, modulePath = DefaultModulePath();
     bool summary = false, throwUncaught = false;
     int64_t build = -1;
@@ -131,6 +134,7 @@ int main(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
+        if (std::optional<int> status = AnswerHelp(e, batch)) return *status;
         int code = app.exit(e);
         return code == 0 ? kPlayed : kBadScenario;
     }

@@ -469,6 +469,37 @@ TEST_F(BatchTest, ToolClicksPickAHandleWithinThePickRadius) {
     EXPECT_FALSE(fs::exists(Path("out.svg")));
 }
 
+// Every centre spelled with "re" takes "er" as well, names and values, and "uv" is "both":
+// either spelling gives the same run.
+TEST_F(BatchTest, EitherSpellingGivesTheSameRun) {
+    const struct {
+        std::vector<std::string> one, other;
+    } cases[] = {
+        {{"run", "UV_XSymmetrize", "--points", "5,9", "--centre", "0.4"},
+         {"run", "UV_XSymmetrize", "--points", "5,9", "--center", "0.4"}},
+        {{"run", "RoundUVValue", "--points", "all", "--resolution", "64", "--snap", "center"},
+         {"run", "RoundUVValue", "--points", "all", "--resolution", "64", "--snap", "centre"}},
+        {{"run", "RoundUVValue", "--points", "all", "--resolution", "64", "--axis", "uv"},
+         {"run", "RoundUVValue", "--points", "all", "--resolution", "64", "--axis", "both"}},
+        {{"tool", "--centre-at", "0.93,0.5", "--mark", "0.1,0.5", "--apply", "0.93,0.5", "--accept"},
+         {"tool", "--center-at", "0.93,0.5", "--mark", "0.1,0.5", "--apply", "0.93,0.5", "--accept"}},
+        {{"tool", "--axis", "u", "--centre", "0.3", "--mark", "0.1,0.5", "--apply", "0.55,0.5", "--accept"},
+         {"tool", "--axis", "u", "--center", "0.3", "--mark", "0.1,0.5", "--apply", "0.55,0.5", "--accept"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> one = c.one, other = c.other;
+        for (auto *args : {&one, &other})
+            args->insert(args->end(), {"--mesh", "@strip.lwo", "-o", args == &one ? "@one.lwo" : "@other.lwo"});
+        const Outcome a = Run(one), b = Run(other);
+        EXPECT_EQ(a.status, 0) << a.err;
+        EXPECT_EQ(b.status, 0) << b.err;
+        EXPECT_EQ(Get("one.lwo"), Get("other.lwo")) << ::testing::PrintToString(c.other);
+        EXPECT_NE(Get("one.lwo"), Get("strip.lwo"));
+        fs::remove(Path("one.lwo"));
+        fs::remove(Path("other.lwo"));
+    }
+}
+
 // On a real file from beside the project: snapping at 64 texels rewrites TXUV chunks only.
 TEST_F(BatchTest, RoundingTheRealEarthChangesOnlyTxuvChunks) {
     const std::string earth = std::string(ORB_REAL_TESTDATA) + "/earth_uv_cylindrical_y.lwo";
