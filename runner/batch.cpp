@@ -50,16 +50,20 @@ void Show(const std::string &text) {
         std::cerr << *gInput << ": " << text << "\n";
 }
 
-// One of the runner's own lines about the file, also kept for the result document.
-void Say(const std::string &text) {
+// One of the runner's own lines about the file, also kept for the result document (there
+// without the file's name, which the document gives once).
+std::string Say(const std::string &text) {
     Show(text);
-    if (gRecord) gRecord->notes.push_back(text);
+    if (!gRecord) return text;
+    const std::string named = gRecord->input + ": ";
+    gRecord->notes.push_back(text.rfind(named, 0) == 0 ? text.substr(named.size()) : text);
+    return gRecord->notes.back();
 }
 
 // The line that tells why the file's run failed.
 int Fail(const std::string &text, int status) {
-    Say(text);
-    if (gRecord) gRecord->error = text;
+    const std::string said = Say(text);
+    if (gRecord) gRecord->error = said;
     return status;
 }
 

@@ -41,9 +41,17 @@ bool IsMeshName(const fs::path &name) {
     return ext == ".lwo" || ext == ".obj";
 }
 
-// `name` inside the folder as the user wrote it, so that messages show the path they gave.
+// `name` inside the folder as the user wrote it, so that messages show the path they gave:
+// joined with "/", or on Windows with "\\" when the folder is written with backslashes only.
 std::string Inside(const std::string &folder, const std::string &name) {
-    return folder.empty() ? name : (fs::path(folder) / name).string();
+    if (folder.empty()) return name;
+#ifdef _WIN32
+    if (folder.back() == '\\') return folder + name;
+    const char separator = folder.find('/') == std::string::npos && folder.find('\\') != std::string::npos ? '\\' : '/';
+#else
+    const char separator = '/';
+#endif
+    return folder.back() == '/' ? folder + name : folder + separator + name;
 }
 
 // The entries of `folder` that are no folders and that `keep` accepts, sorted by name.
@@ -127,7 +135,7 @@ std::string OutputName(const BatchCommands &c, const std::string &input) {
         name.replace_extension(".svg");
     else if (c.outputFormat)
         name.replace_extension("." + Lower(*c.outputFormat));
-    return (fs::path(*c.outputDir) / name).string();
+    return Inside(*c.outputDir, name.string());
 }
 
 // The options a run over several files cannot take, and the format of --output-format.
@@ -159,7 +167,7 @@ std::optional<std::string> CheckOptions(const BatchCommands &c, size_t inputs) {
 std::optional<std::string> CheckPlan(const BatchCommands &c, std::vector<Planned> &files) {
     std::vector<std::pair<meshio::FileStamp, std::string>> seen;
     meshio::OutputGuard guard;
-    guard.inputRefusal = "an output of a run over several files never replaces one of its inputs";
+    guard.inputRefusal = "--output-dir never writes over an input of the run";
     for (const Planned &f : files) {
         meshio::FileState state;
         if (meshio::StateOfPath(f.input, state) != 0 || state.kind != meshio::FileKind::kRegular) continue;
