@@ -517,9 +517,11 @@ int RunDraw(BatchCommands &c) {
 
 void AddMeshOptions(CLI::App *app, BatchCommands &c, const std::string &defaultModule) {
     c.modulePath = defaultModule;
-    app->add_option("--mesh", c.meshes,
-                    "Mesh files to read (.lwo or .obj), folders of them, or patterns such as 'chars/*.lwo'")
-        ->required();
+    app->add_option(
+           "--mesh", c.meshes,
+           "Mesh file to read (.lwo or .obj), a folder of them, or a pattern such as 'chars/*.lwo'; repeatable")
+        ->required()
+        ->allow_extra_args(false); // one value each, so that `run --mesh a.lwo SERVER` still names the server
     AddManyFileOptions(app, c);
     app->add_option("--map", c.map, "Texture map to make current (default: the file's first)");
     app->add_option("--points", c.selection.points, "Select points: indices and ranges in order (4,9,2 or 0-11) or all")

@@ -206,9 +206,9 @@ TEST_F(ManyFilesTest, RefusalsBeforeAnythingRuns) {
          "--output-format: expected one of lwo, obj"},
         {{"--mesh", "in", "-j", "0"}, "-j: expected a number of files to run at once, 1 or more, found 0"},
         {{"--mesh", "in/a.obj", "--mesh", "./in/a.obj"}, "./in/a.obj: is the input in/a.obj again"},
-        {{"--mesh", "in/a.obj", "other/a.obj", "--output-dir", "out"},
+        {{"--mesh", "in/a.obj", "--mesh", "other/a.obj", "--output-dir", "out"},
          "--output-dir out: in/a.obj and other/a.obj would both write out/a.obj"},
-        {{"--mesh", "in/a.obj", "in/b.obj", "--output-dir", "in"}, "in/a.obj: is the input file"},
+        {{"--mesh", "in/a.obj", "--mesh", "in/b.obj", "--output-dir", "in"}, "in/a.obj: is the input file"},
         {{"--mesh", "in", "--json", "-o", "-"}, "--json: standard output holds the result document; -o -"},
         {{"--mesh", "in", "--u", "inf"}, "--u: expected a finite number"},
     };
@@ -279,8 +279,8 @@ TEST_F(ManyFilesTest, JsonResultDocument) {
 TEST_F(ManyFilesTest, CrashedFileIsAFault) {
     Put("a.obj", kTriangle);
     Put("b.obj", kQuad);
-    const Outcome o = Orbhost(
-        {"run", "Bad_Abort", "--module", ORB_TEST_MODULE_PATH, "--mesh", "a.obj", "b.obj", "--points", "all"});
+    const Outcome o = Orbhost({"run", "Bad_Abort", "--module", ORB_TEST_MODULE_PATH, "--mesh", "a.obj", "--mesh",
+                               "b.obj", "--points", "all"});
     EXPECT_EQ(o.status, 1);
     for (const char *name : {"a.obj", "b.obj"}) {
         const std::smatch line = TableLine(o.err, name);
