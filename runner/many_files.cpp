@@ -14,6 +14,7 @@
 
 #include "../meshio/file_output.h"
 #include "../meshio/file_state.h"
+#include "batch_inputs.h"
 #include "batch_result.h"
 #include "spawn.h"
 
@@ -23,97 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using hostsim::Json;
 
-constexpr const char *kPatternCharacters = "*?[";
-
 int Refuse(const std::string &text) {
     std::cerr << "orbhost: " << text << "\n";
     return kBatchBadInput;
-}
-
-std::string Lower(std::string text) {
-    for (char &ch : text)
-        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
-    return text;
-}
-
-bool IsMeshName(const fs::path &name) {
-    const std::string ext = Lower(name.extension().string());
-    return ext == ".lwo" || ext == ".obj";
-}
-
-// `name` inside the folder as the user wrote it, so that messages show the path they gave:
-// joined with "/", or on Windows with "\\" when the folder is written with backslashes only.
-std::string Inside(const std::string &folder, const std::string &name) {
-    if (folder.empty()) return name;
-#ifdef _WIN32
-    if (folder.back() == '\\') return folder + name;
-    const char separator = folder.find('/') == std::string::npos && folder.find('\\') != std::string::npos ? '\\' : '/';
-#else
-    const char separator = '/';
-#endif
-    return folder.back() == '/' ? folder + name : folder + separator + name;
-}
-
-// The entries of `folder` that are no folders and that `keep` accepts, sorted by name.
-std::optional<std::string> ListFolder(const std::string &shown, const std::string &folder,
-                                      bool (*keep)(const std::string &name, const std::string &pattern),
-                                      const std::string &pattern, std::vector<std::string> &names) {
-    std::error_code error;
-    fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), error), end;
-    if (error) return shown + ": cannot read the folder: " + error.message();
-    for (; it != end; it.increment(error)) {
-        std::error_code ignored;
-        if (it->is_directory(ignored)) continue;
-        const std::string name = it->path().filename().string();
-        if (keep(name, pattern)) names.push_back(name);
-    }
-    if (error) return shown + ": cannot read the folder: " + error.message();
-    std::sort(names.begin(), names.end());
-    return std::nullopt;
-}
-
-bool MatchAt(const std::string &p, size_t i, const std::string &n, size_t j) {
-    while (i < p.size()) {
-        const char c = p[i];
-        if (c == '*') {
-            for (size_t k = j; k <= n.size(); ++k)
-                if (MatchAt(p, i + 1, n, k)) return true;
-            return false;
-        }
-        if (j >= n.size()) return false;
-        if (c == '?') {
-            ++i, ++j;
-            continue;
-        }
-        if (c == '[') {
-            size_t k = i + 1;
-            const bool negate = k < p.size() && (p[k] == '!' || p[k] == '^');
-            k += negate;
-            bool found = false, closed = false;
-            for (bool first = true; k < p.size(); first = false) {
-                if (p[k] == ']' && !first) {
-                    closed = true;
-                    break;
-                }
-                if (k + 2 < p.size() && p[k + 1] == '-' && p[k + 2] != ']') {
-                    found |= n[j] >= p[k] && n[j] <= p[k + 2];
-                    k += 3;
-                } else {
-                    found |= n[j] == p[k];
-                    ++k;
-                }
-            }
-            if (closed) {
-                if (found == negate) return false;
-                i = k + 1, ++j;
-                continue;
-            }
-            // a "[" that opens no set is a character of its own
-        }
-        if (c != n[j]) return false;
-        ++i, ++j;
-    }
-    return j == n.size();
 }
 
 // One input file of a run over many, and its output.
@@ -134,15 +47,15 @@ std::string OutputName(const BatchCommands &c, const std::string &input) {
     if (IsDraw(c))
         name.replace_extension(".svg");
     else if (c.outputFormat)
-        name.replace_extension("." + Lower(*c.outputFormat));
-    return Inside(*c.outputDir, name.string());
+        name.replace_extension("." + AsciiLower(*c.outputFormat));
+    return JoinPath(*c.outputDir, name.string());
 }
 
 // The options a run over several files cannot take, and the format of --output-format.
 std::optional<std::string> CheckOptions(const BatchCommands &c, size_t inputs) {
     if (c.jobs && *c.jobs < 1)
         return "-j: expected a number of files to run at once, 1 or more, found " + std::to_string(*c.jobs);
-    if (c.outputFormat && Lower(*c.outputFormat) != "lwo" && Lower(*c.outputFormat) != "obj")
+    if (c.outputFormat && AsciiLower(*c.outputFormat) != "lwo" && AsciiLower(*c.outputFormat) != "obj")
         return "--output-format: expected one of lwo, obj, found \"" + *c.outputFormat + "\"";
     if (c.outputFormat && !c.outputDir)
         return "--output-format: needs --output-dir (with -o the name's extension chooses)";
@@ -181,7 +94,7 @@ std::optional<std::string> CheckPlan(const BatchCommands &c, std::vector<Planned
     std::map<std::string, std::string> names; // the output's name, in any case -> its input
     for (Planned &f : files) {
         f.output = OutputName(c, f.input);
-        const auto [it, added] = names.try_emplace(Lower(fs::path(*f.output).filename().string()), f.input);
+        const auto [it, added] = names.try_emplace(AsciiLower(fs::path(*f.output).filename().string()), f.input);
         if (!added)
             return "--output-dir " + *c.outputDir + ": " + it->second + " and " + f.input + " would both write " +
                    *f.output;
@@ -342,43 +255,6 @@ void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned j
 }
 
 } // namespace
-
-bool MatchesPattern(const std::string &pattern, const std::string &name) { return MatchAt(pattern, 0, name, 0); }
-
-std::optional<std::string> ExpandInputs(const std::vector<std::string> &values, std::vector<std::string> &inputs) {
-    for (const std::string &value : values) {
-        std::error_code error;
-        const fs::path path(value);
-        const bool exists = fs::exists(fs::symlink_status(path, error));
-        if (exists && fs::is_directory(path, error)) {
-            std::vector<std::string> names;
-            if (auto e = ListFolder(
-                    value, value, [](const std::string &n, const std::string &) { return IsMeshName(n); }, "", names))
-                return e;
-            if (names.empty()) return value + ": the folder holds no .lwo or .obj file";
-            for (const std::string &n : names) inputs.push_back(Inside(value, n));
-            continue;
-        }
-        if (exists || value.find_first_of(kPatternCharacters) == std::string::npos) {
-            inputs.push_back(value);
-            continue;
-        }
-        const std::string last = path.filename().string(), folder = path.parent_path().string();
-        if (folder.find_first_of(kPatternCharacters) != std::string::npos)
-            return value + ": a pattern is expanded in the file name only, not in the folders before it";
-        std::vector<std::string> names;
-        if (auto e = ListFolder(
-                value, folder,
-                [](const std::string &n, const std::string &p) {
-                    return (n[0] != '.' || p[0] == '.') && MatchesPattern(p, n);
-                },
-                last, names))
-            return e;
-        if (names.empty()) return value + ": matches no file";
-        for (const std::string &n : names) inputs.push_back(Inside(folder, n));
-    }
-    return std::nullopt;
-}
 
 void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
     const bool draw = app->get_name() == "draw";

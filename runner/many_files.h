@@ -30,14 +30,4 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c);
 // this process. A refusal before anything runs prints its message and returns 2.
 std::optional<int> RunManyFiles(BatchCommands &c);
 
-// Expands --mesh values into input files in order: a folder gives its .lwo and .obj files
-// (any case, sorted by name, subfolders not entered), a value naming no file but holding *, ?
-// or [...] in its last component gives the files that pattern matches (sorted by name; a name
-// beginning with "." only when the pattern does), anything else is taken as it is. Returns the
-// refusal for a pattern that matches nothing or an empty folder.
-std::optional<std::string> ExpandInputs(const std::vector<std::string> &values, std::vector<std::string> &inputs);
-
-// Whether `name` matches the pattern: * any run of characters, ? one, [abc], [a-z], [!abc].
-bool MatchesPattern(const std::string &pattern, const std::string &name);
-
 } // namespace orbhost

@@ -13,7 +13,7 @@
 
 #include "hostsim/json.h"
 #include "runner/batch_result.h"
-#include "runner/many_files.h"
+#include "runner/batch_inputs.h"
 #include "temp_folder.h"
 
 #ifndef ORB_HOST_PATH
