@@ -116,7 +116,14 @@ std::optional<std::string> ExpandInputs(const std::vector<std::string> &values, 
             inputs.push_back(value);
             continue;
         }
-        const std::string last = path.filename().string(), folder = path.parent_path().string();
+        // The folder as written, with its separator, so that the matches are shown the same way.
+#ifdef _WIN32
+        const size_t cut = value.find_last_of("/\\");
+#else
+        const size_t cut = value.find_last_of('/');
+#endif
+        const std::string folder = cut == std::string::npos ? "" : value.substr(0, cut + 1);
+        const std::string last = value.substr(folder.size());
         if (folder.find_first_of(kPatternCharacters) != std::string::npos)
             return value + ": a pattern is expanded in the file name only, not in the folders before it";
         std::vector<std::string> names;
