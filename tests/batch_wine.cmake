@@ -35,12 +35,13 @@ foreach(input ${inputs})
   endforeach()
 endforeach()
 
-# A run over a folder, two files at once: orbhost.exe runs itself once per file under Wine too,
-# and writes what the native run writes.
-file(MAKE_DIRECTORY ${OUT}/many/in)
-file(COPY ${inputs} DESTINATION ${OUT}/many/in)
-file(WRITE ${OUT}/many/in/broken.obj "v 0 0 0\nf 1 oops\n")
-set(many run RoundUVValue --mesh ${OUT}/many/in --points all --resolution 64 --snap center -j 2)
+# A run over a folder whose name has a blank (each child's command line must quote it), two
+# files at once: orbhost.exe runs itself once per file under Wine too, and writes what the
+# native run writes.
+file(MAKE_DIRECTORY "${OUT}/many/in put")
+file(COPY ${inputs} DESTINATION "${OUT}/many/in put")
+file(WRITE "${OUT}/many/in put/broken.obj" "v 0 0 0\nf 1 oops\n")
+set(many run RoundUVValue --mesh "${OUT}/many/in put" --points all --resolution 64 --snap center -j 2)
 execute_process(COMMAND ${ORBHOST} ${many} --output-dir ${OUT}/many/native --module ${MODULE}
                 RESULT_VARIABLE native_rc OUTPUT_QUIET ERROR_FILE ${OUT}/many/native.stderr)
 execute_process(COMMAND ${WINE} ${WIN_ORBHOST} ${many} --output-dir ${OUT}/many/wine --module ${WIN_MODULE}
