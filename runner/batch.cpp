@@ -611,6 +611,9 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
     c.draw->add_option("-o,--output", c.out, "The SVG file (default, or -: standard output)");
 }
 
+namespace {
+
+// The one file c.mesh names, its record filled as it runs.
 int RunOneFile(BatchCommands &c, FileRecord &record) {
     const bool run = c.run && *c.run, tool = c.tool && *c.tool;
     RunningOn input(c.mesh, record);
@@ -620,6 +623,8 @@ int RunOneFile(BatchCommands &c, FileRecord &record) {
     if (tool) return RunTool(c);
     return RunDraw(c);
 }
+
+} // namespace
 
 std::optional<int> RunBatchCommand(BatchCommands &c) {
     const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = c.draw && *c.draw;

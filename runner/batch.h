@@ -5,7 +5,8 @@
 // that played ends with one summary line on stderr: what changed and where it went. Exit status:
 // 0 the command kept its edit, 3 it ended without a change, 2 bad input (a run with nothing
 // selected, a number that is not finite, a tool click with no handle in reach among them),
-// 1 the module misbehaved.
+// 1 the module misbehaved. Several input files (folders, patterns) and the result document of
+// --json: many_files.h, batch_result.h.
 #pragma once
 
 #include <optional>
