@@ -8,8 +8,10 @@
 
 #include "../meshio/meshfile.h"
 #include "batch_report.h"
+#include "batch_result.h"
 #include "draw_svg.h"
 #include "help.h"
+#include "many_files.h"
 #include "module.h"
 #include "play.h"
 #include "scenario.h"
@@ -23,16 +25,24 @@ using hostsim::ToolAction;
 // The input file of the run in progress. Every message of a batch run begins with it, so that
 // the log of a run over a folder tells which file each line is about.
 const std::string *gInput = nullptr;
+// What the run in progress did, for the result document (batch_result.h).
+FileRecord *gRecord = nullptr;
 
 struct RunningOn {
-    explicit RunningOn(const std::string &input) { gInput = &input; }
-    ~RunningOn() { gInput = nullptr; }
+    RunningOn(const std::string &input, FileRecord &record) {
+        gInput = &input;
+        gRecord = &record;
+    }
+    ~RunningOn() {
+        gInput = nullptr;
+        gRecord = nullptr;
+    }
     RunningOn(const RunningOn &) = delete;
     RunningOn &operator=(const RunningOn &) = delete;
 };
 
 // One line on stderr, naming the input file unless the text begins with it already.
-void Say(const std::string &text) {
+void Show(const std::string &text) {
     if (gInput == nullptr || gInput->empty())
         std::cerr << "orbhost: " << text << "\n";
     else if (text.rfind(*gInput + ": ", 0) == 0)
@@ -41,10 +51,24 @@ void Say(const std::string &text) {
         std::cerr << *gInput << ": " << text << "\n";
 }
 
-int Refuse(const std::string &text) {
-    Say(text);
-    return kBatchBadInput;
+// One of the runner's own lines about the file, also kept for the result document (there
+// without the file's name, which the document gives once).
+std::string Say(const std::string &text) {
+    Show(text);
+    if (!gRecord) return text;
+    const std::string named = gRecord->input + ": ";
+    gRecord->notes.push_back(text.rfind(named, 0) == 0 ? text.substr(named.size()) : text);
+    return gRecord->notes.back();
 }
+
+// The line that tells why the file's run failed.
+int Fail(const std::string &text, int status) {
+    const std::string said = Say(text);
+    if (gRecord) gRecord->error = said;
+    return status;
+}
+
+int Refuse(const std::string &text) { return Fail(text, kBatchBadInput); }
 
 // The mesh file read, its current map chosen and the selection made.
 std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &file) {
@@ -307,15 +331,17 @@ std::string Optional(const Json &value) { return value.is_string() ? value.get<s
 // Messages as the host shows them: the kind, the first line, the second line under it.
 void PrintMessages(const Json &record) {
     for (const Json &m : record["messages"]) {
-        Say(m["kind"].get<std::string>() + ": " + Optional(m["first"]));
+        if (gRecord) gRecord->messages.push_back(m);
+        Show(m["kind"].get<std::string>() + ": " + Optional(m["first"]));
         if (!m["second"].is_null()) std::cerr << "  " << Optional(m["second"]) << "\n";
     }
 }
 
-// A result on stdout, one line.
 // A result the run shows: on standard output, unless an output file goes there, which then
-// holds that file alone.
-void PrintResult(const BatchCommands &c, const std::string &text) {
+// holds that file alone, or the result document does, which then holds it.
+void PrintResult(const BatchCommands &c, const char *kind, const std::string &text) {
+    if (gRecord) gRecord->results.push_back({{"kind", kind}, {"text", text}});
+    if (c.json || c.child) return;
     const bool fileOnStdout = c.svg == meshio::kStandardOutput || c.out == meshio::kStandardOutput;
     std::ostream &shown = fileOnStdout ? std::cerr : std::cout;
     shown << text << (text.empty() || text.back() != '\n' ? "\n" : "");
@@ -375,10 +401,12 @@ std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile
         const std::string svg = DrawUVSvg({&after, &before, "", tool, file.path + " (" + c.server + ")"});
         if (!meshio::WriteOutput(c.svg, std::vector<uint8_t>(svg.begin(), svg.end()), guard, problem))
             return problem.Text();
+        if (gRecord) gRecord->svg = c.svg;
     }
     if (!write) return std::nullopt;
     file.mesh.maps = result.mesh.maps;
     if (!meshio::WriteMeshFile(file, target, c.inPlace, problem)) return problem.Text();
+    if (gRecord) gRecord->mesh = target;
     return std::nullopt;
 }
 
@@ -386,10 +414,7 @@ std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile
 int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool isTool) {
     std::string error;
     std::unique_ptr<Module> module = Module::Load(c.modulePath, &error);
-    if (!module) {
-        Say(error);
-        return kBatchFault;
-    }
+    if (!module) return Fail(error, kBatchFault);
     Scenario scenario;
     scenario.mesh = file.mesh;
     scenario.steps.push_back(step);
@@ -405,15 +430,13 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
     PrintMessages(record);
     for (const Json &v : result.document["violations"])
         Say("host violation (" + v["kind"].get<std::string>() + "): " + v["text"].get<std::string>());
-    if (result.violations) {
-        Say(c.server + " broke a rule of the host; nothing written");
-        return kBatchFault;
-    }
+    if (result.violations) return Fail(c.server + " broke a rule of the host; nothing written", kBatchFault);
 
     RunOutcome outcome;
     outcome.input = c.mesh;
     outcome.server = c.server;
     outcome.changes = ChangedValues(scenario.mesh, result.mesh);
+    if (gRecord) gRecord->changes = outcome.changes;
     outcome.kept = Kept(record);
     std::vector<DrawCall> drawn;
     if (isTool) {
@@ -434,11 +457,11 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
             if (!p["unplayed"].empty()) Say("the panel closed before " + p["unplayed"].dump() + " was played");
     }
     if (!record["clipboard"].is_null())
-        PrintResult(c, record["clipboard"].get<std::string>()); // a measured (or copied) value
+        PrintResult(c, "clipboard", record["clipboard"].get<std::string>()); // a measured (or copied) value
     // The rotation commands show the angle they turned by: a result as well.
     if (outcome.kept && (c.server == "UV_RotX" || c.server == "UV_RotY"))
         for (const Json &m : record["messages"])
-            if (m["kind"] == "info") PrintResult(c, Optional(m["first"]));
+            if (m["kind"] == "info") PrintResult(c, "angle", Optional(m["first"]));
     const bool write = outcome.kept && (c.out || c.inPlace);
     if (auto problem = WriteOutputs(c, file, scenario.mesh, result, write, drawn)) return Refuse(*problem);
     if (write) outcome.written = c.inPlace ? file.path : *c.out;
@@ -546,12 +569,18 @@ int RunDraw(BatchCommands &c) {
     guard.inputRefusal = "an SVG is never written over it";
     if (!meshio::WriteOutput(*c.out, std::vector<uint8_t>(svg.begin(), svg.end()), guard, problem))
         return Refuse(problem.Text());
+    if (gRecord) gRecord->svg = *c.out;
     return kBatchKept;
 }
 
 void AddMeshOptions(CLI::App *app, BatchCommands &c, const std::string &defaultModule) {
     c.modulePath = defaultModule;
-    app->add_option("--mesh", c.mesh, "Mesh file to read (.lwo or .obj)")->required();
+    app->add_option(
+           "--mesh", c.meshes,
+           "Mesh file to read (.lwo or .obj), a folder of them, or a pattern such as 'chars/*.lwo'; repeatable")
+        ->required()
+        ->allow_extra_args(false); // one value each, so that `run --mesh a.lwo SERVER` still names the server
+    AddManyFileOptions(app, c);
     app->add_option("--map", c.map, "Texture map to make current (default: the file's first)");
     app->add_option("--points", c.selection.points, "Select points: indices and ranges in order (4,9,2 or 0-11) or all")
         ->allow_extra_args(false);
@@ -676,14 +705,34 @@ BatchDocs BatchTables() {
     return docs;
 }
 
-std::optional<int> RunBatchCommand(BatchCommands &c) {
-    const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = c.draw && *c.draw;
-    if (!run && !tool && !draw) return std::nullopt;
-    RunningOn input(c.mesh);
+namespace {
+
+// The one file c.mesh names, its record filled as it runs.
+int RunOneFile(BatchCommands &c, FileRecord &record) {
+    const bool run = c.run && *c.run, tool = c.tool && *c.tool;
+    RunningOn input(c.mesh, record);
+    record.input = c.mesh;
     if (c.badNumber) return Refuse(*c.badNumber);
     if (run) return RunCommand(c);
     if (tool) return RunTool(c);
     return RunDraw(c);
+}
+
+} // namespace
+
+std::optional<int> RunBatchCommand(BatchCommands &c) {
+    const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = c.draw && *c.draw;
+    if (!run && !tool && !draw) return std::nullopt;
+    if (std::optional<int> many = RunManyFiles(c)) return many;
+    FileRecord record;
+    record.status = RunOneFile(c, record);
+    if (c.child || c.json) {
+        const Json document = c.child ? ToJson(record)
+                                      : ResultDocument(run ? "run" : "tool", c.server, std::vector<FileRecord>{record});
+        std::cout << hostsim::Pretty(document) << "\n";
+        std::cout.flush();
+    }
+    return record.status;
 }
 
 } // namespace orbhost

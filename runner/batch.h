@@ -5,7 +5,8 @@
 // that played ends with one summary line on stderr: what changed and where it went. Exit status:
 // 0 the command kept its edit, 3 it ended without a change, 2 bad input (a run with nothing
 // selected, a number that is not finite, a tool click with no handle in reach among them),
-// 1 the module misbehaved.
+// 1 the module misbehaved. Several input files (folders, patterns) and the result document of
+// --json: many_files.h, batch_result.h.
 #pragma once
 
 #include <optional>
@@ -42,6 +43,20 @@ struct BatchCommands {
     // The tool: marks, applies and centres in the order given, then maybe Accept.
     std::vector<std::pair<std::string, std::string>> toolClicks; // ("mark" | "apply" | "centre-at", "U,V")
     bool accept = false;
+
+    // Many files (many_files.h): every --mesh as given, where their outputs go, how many run
+    // at once, and whether stdout holds the result document.
+    std::vector<std::string> meshes;
+    std::optional<std::string> outputDir, outputFormat;
+    std::optional<int> jobs;
+    bool json = false;
+    // Given to the child that runs one file of a run over many: that file, its output, and
+    // that the child prints its file's record on stdout for the parent.
+    std::optional<std::string> childFile, childOutput;
+    bool child = false;
+    // orbhost's own arguments (after the program name), for re-running itself once per file;
+    // main() sets them. Without them a run over several files is refused.
+    std::vector<std::string> arguments;
 
     CLI::App *run = nullptr, *tool = nullptr, *draw = nullptr;
 };

@@ -127,6 +127,7 @@ int main(int argc, char **argv) {
 
     BatchCommands batch;
     AddBatchCommands(app, batch, DefaultModulePath());
+    batch.arguments.assign(argv + 1, argv + argc); // to run itself once per file of a run over many
     std::string exampleFolder;
     CLI::App *example = nullptr;
     AddExampleCommand(app, exampleFolder, modulePath, example);

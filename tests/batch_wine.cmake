@@ -34,3 +34,35 @@ foreach(input ${inputs})
     endif()
   endforeach()
 endforeach()
+
+# A run over a folder whose name has a blank (each child's command line must quote it), two
+# files at once: orbhost.exe runs itself once per file under Wine too, and writes what the
+# native run writes.
+file(MAKE_DIRECTORY "${OUT}/many/in put")
+file(COPY ${inputs} DESTINATION "${OUT}/many/in put")
+file(WRITE "${OUT}/many/in put/broken.obj" "v 0 0 0\nf 1 oops\n")
+set(many run RoundUVValue --mesh "${OUT}/many/in put" --points all --resolution 64 --snap center -j 2)
+execute_process(COMMAND ${ORBHOST} ${many} --output-dir ${OUT}/many/native --module ${MODULE}
+                RESULT_VARIABLE native_rc OUTPUT_QUIET ERROR_FILE ${OUT}/many/native.stderr)
+execute_process(COMMAND ${WINE} ${WIN_ORBHOST} ${many} --output-dir ${OUT}/many/wine --module ${WIN_MODULE}
+                RESULT_VARIABLE wine_rc OUTPUT_QUIET ERROR_FILE ${OUT}/many/wine.stderr)
+if(NOT native_rc EQUAL 2 OR NOT wine_rc EQUAL 2)
+  message(FATAL_ERROR "folder run: exit ${native_rc} natively, ${wine_rc} under Wine; expected 2 (broken.obj)")
+endif()
+file(READ ${OUT}/many/wine.stderr wine_err)
+if(NOT wine_err MATCHES "files, exit status 2 \\(bad input\\)" OR NOT wine_err MATCHES "2 bad input[ -]+[^\n]*broken\\.obj")
+  message(FATAL_ERROR "folder run under Wine: no end table with broken.obj in ${OUT}/many/wine.stderr")
+endif()
+file(GLOB native_outputs RELATIVE ${OUT}/many/native ${OUT}/many/native/*)
+file(GLOB wine_outputs RELATIVE ${OUT}/many/wine ${OUT}/many/wine/*)
+list(LENGTH native_outputs written)
+if(NOT native_outputs STREQUAL wine_outputs OR written LESS 2)
+  message(FATAL_ERROR "folder run: wrote ${native_outputs} natively, ${wine_outputs} under Wine")
+endif()
+foreach(name ${native_outputs})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/many/native/${name} ${OUT}/many/wine/${name}
+                  RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(FATAL_ERROR "folder run: ${OUT}/many/wine/${name} differs from the native one")
+  endif()
+endforeach()

@@ -1,0 +1,28 @@
+// The input files of a batch run, as --mesh values name them: files, folders of mesh files and
+// patterns, expanded by orbhost itself so that they work where no shell expands them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orbhost {
+
+// Expands --mesh values into input files in order: a folder gives its .lwo and .obj files
+// (any case, sorted by name, subfolders not entered), a value naming no file but holding *, ?
+// or [...] in its last component gives the files that pattern matches (sorted by name; a name
+// beginning with "." only when the pattern does), anything else is taken as it is. Returns the
+// refusal for a pattern that matches nothing or an empty folder.
+std::optional<std::string> ExpandInputs(const std::vector<std::string> &values, std::vector<std::string> &inputs);
+
+// Whether `name` matches the pattern: * any run of characters, ? one, [abc], [a-z], [!abc].
+bool MatchesPattern(const std::string &pattern, const std::string &name);
+
+// `name` inside `folder` as the user wrote the folder, so that messages show the path they
+// gave: joined with "/", or on Windows with "\\" when the folder is written with backslashes only.
+std::string JoinPath(const std::string &folder, const std::string &name);
+
+// The text with A-Z made a-z (names compared as a Windows folder compares them).
+std::string AsciiLower(std::string text);
+
+} // namespace orbhost

@@ -1,0 +1,108 @@
+#include "batch_result.h"
+
+namespace orbhost {
+namespace {
+
+using hostsim::Json;
+
+int Severity(int status) {
+    switch (status) {
+    case 1:
+        return 4;
+    case 2:
+        return 3;
+    case 3:
+        return 2;
+    case 0:
+        return 0;
+    default:
+        return 1; // an unknown status is still worse than a kept edit
+    }
+}
+
+// Paths and texts may hold any bytes: the document is printed with hostsim::Pretty, which
+// prints them in their printable form.
+Json Text(const std::string &text) { return text; }
+Json OptionalText(const std::optional<std::string> &text) { return text ? Text(*text) : Json(); }
+
+std::optional<std::string> TextOrNone(const Json &json, const char *key) {
+    if (!json.contains(key) || !json[key].is_string()) return std::nullopt;
+    return json[key].get<std::string>();
+}
+
+} // namespace
+
+std::string StatusWord(int status) {
+    switch (status) {
+    case 0:
+        return "kept";
+    case 1:
+        return "fault";
+    case 2:
+        return "bad input";
+    case 3:
+        return "no change";
+    default:
+        return "status " + std::to_string(status);
+    }
+}
+
+int WorstStatus(const std::vector<int> &statuses) {
+    int worst = 0;
+    for (int s : statuses)
+        if (Severity(s) > Severity(worst)) worst = s;
+    return worst;
+}
+
+int TotalChanged(const FileRecord &record) {
+    int total = 0;
+    for (const MapChanges &c : record.changes) total += c.shared + c.perPolygon;
+    return total;
+}
+
+Json ToJson(const FileRecord &r) {
+    Json changed = Json::array();
+    for (const MapChanges &c : r.changes)
+        changed.push_back({{"map", c.map}, {"shared", c.shared}, {"perPolygon", c.perPolygon}});
+    Json written = Json::array();
+    if (r.mesh) written.push_back({{"kind", "mesh"}, {"path", Text(*r.mesh)}});
+    if (r.svg) written.push_back({{"kind", "svg"}, {"path", Text(*r.svg)}});
+    Json notes = Json::array();
+    for (const std::string &n : r.notes) notes.push_back(Text(n));
+    return {{"input", Text(r.input)},         {"status", r.status},   {"statusWord", StatusWord(r.status)},
+            {"messages", r.messages},         {"results", r.results}, {"notes", notes},
+            {"error", OptionalText(r.error)}, {"changed", changed},   {"written", written}};
+}
+
+std::optional<FileRecord> FromJson(const Json &json) {
+    try {
+        FileRecord r;
+        r.input = json.at("input").get<std::string>();
+        r.status = json.at("status").get<int>();
+        r.messages = json.at("messages");
+        r.results = json.at("results");
+        r.notes = json.at("notes").get<std::vector<std::string>>();
+        r.error = TextOrNone(json, "error");
+        for (const Json &c : json.at("changed"))
+            r.changes.push_back(
+                {c.at("map").get<std::string>(), c.at("shared").get<int>(), c.at("perPolygon").get<int>()});
+        for (const Json &w : json.at("written"))
+            (w.at("kind") == "svg" ? r.svg : r.mesh) = w.at("path").get<std::string>();
+        if (!r.messages.is_array() || !r.results.is_array()) return std::nullopt;
+        return r;
+    } catch (const Json::exception &) {
+        return std::nullopt;
+    }
+}
+
+Json ResultDocument(const std::string &command, const std::string &server, const std::vector<FileRecord> &files) {
+    Json list = Json::array();
+    std::vector<int> statuses;
+    for (const FileRecord &f : files) {
+        list.push_back(ToJson(f));
+        statuses.push_back(f.status);
+    }
+    return {{"command", command}, {"server", server}, {"status", WorstStatus(statuses)}, {"files", list}};
+}
+
+} // namespace orbhost

@@ -1,0 +1,44 @@
+// What one file's batch run did, for the result document of `--json` and for the end table of
+// a run over many files: the module's messages, the values it showed, the values that changed,
+// the files written and the exit status. The document's schema is in docs/mesh-files.md.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../hostsim/json.h"
+#include "batch_report.h"
+
+namespace orbhost {
+
+struct FileRecord {
+    std::string input;                               // the mesh file as the user named it (or a folder lists it)
+    int status = 0;                                  // the exit status of its run
+    hostsim::Json messages = hostsim::Json::array(); // {"kind", "first", "second"}, as the host showed them
+    hostsim::Json results = hostsim::Json::array();  // {"kind": "clipboard" | "angle", "text"}
+    std::vector<std::string> notes;                  // the runner's own lines about the file, in order
+    std::optional<std::string> error;                // why the run was refused or failed
+    std::vector<MapChanges> changes;                 // values that differ after the run, by map
+    std::optional<std::string> mesh, svg;            // the files written
+};
+
+// "kept" (0), "fault" (1), "bad input" (2), "no change" (3); "status N" for any other.
+std::string StatusWord(int status);
+
+// The most severe of the statuses: 1, then 2, then 3, then 0 (0 for none).
+int WorstStatus(const std::vector<int> &statuses);
+
+// The record as one entry of the document's "files" array, and back (a child's record read by
+// the parent); FromJson returns none when `json` is not such an entry.
+hostsim::Json ToJson(const FileRecord &record);
+std::optional<FileRecord> FromJson(const hostsim::Json &json);
+
+// The whole document: {"command", "server", "status", "files": [...]} with `status` the worst.
+hostsim::Json ResultDocument(const std::string &command, const std::string &server,
+                             const std::vector<FileRecord> &files);
+
+// Values changed in all maps together.
+int TotalChanged(const FileRecord &record);
+
+} // namespace orbhost

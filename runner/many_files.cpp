@@ -1,0 +1,314 @@
+#include "many_files.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "../meshio/file_output.h"
+#include "../meshio/file_state.h"
+#include "batch_inputs.h"
+#include "batch_result.h"
+#include "spawn.h"
+
+namespace orbhost {
+namespace {
+
+namespace fs = std::filesystem;
+using hostsim::Json;
+
+int Refuse(const std::string &text) {
+    std::cerr << "orbhost: " << text << "\n";
+    return kBatchBadInput;
+}
+
+// One input file of a run over many, and its output.
+struct Planned {
+    std::string input;
+    std::optional<std::string> output;
+    FileRecord record;
+    Json entry;             // the file's entry of the result document
+    bool fromChild = false; // the child printed its record (it did not crash)
+};
+
+bool IsDraw(const BatchCommands &c) { return c.draw && *c.draw; }
+bool IsRun(const BatchCommands &c) { return c.run && *c.run; }
+
+// The output's name in --output-dir: the input's name, with the extension of the output format.
+std::string OutputName(const BatchCommands &c, const std::string &input) {
+    fs::path name = fs::path(input).filename();
+    if (IsDraw(c))
+        name.replace_extension(".svg");
+    else if (c.outputFormat)
+        name.replace_extension("." + AsciiLower(*c.outputFormat));
+    return JoinPath(*c.outputDir, name.string());
+}
+
+// The options a run over several files cannot take, and the format of --output-format.
+std::optional<std::string> CheckOptions(const BatchCommands &c, size_t inputs) {
+    if (c.jobs && *c.jobs < 1)
+        return "-j: expected a number of files to run at once, 1 or more, found " + std::to_string(*c.jobs);
+    if (c.outputFormat && AsciiLower(*c.outputFormat) != "lwo" && AsciiLower(*c.outputFormat) != "obj")
+        return "--output-format: expected one of lwo, obj, found \"" + *c.outputFormat + "\"";
+    if (c.outputFormat && !c.outputDir)
+        return "--output-format: needs --output-dir (with -o the name's extension chooses)";
+    if (c.outputDir && (c.out || c.inPlace))
+        return std::string("--output-dir: cannot go with ") + (c.inPlace ? "--in-place" : "-o");
+    if (c.json && (c.out == meshio::kStandardOutput || c.svg == meshio::kStandardOutput))
+        return "--json: standard output holds the result document; " +
+               std::string(c.out == meshio::kStandardOutput ? "-o -" : "--svg -") + " cannot go there too";
+    if (inputs < 2) return std::nullopt;
+    const std::string count = std::to_string(inputs) + " input files";
+    if (c.out && IsDraw(c)) return "-o: names one SVG, and there are " + count + "; give --output-dir DIR";
+    if (c.out) return "-o: names one output, and there are " + count + "; give --output-dir DIR (or --in-place)";
+    if (IsDraw(c) && !c.outputDir) return "draw: " + count + " cannot share standard output; give --output-dir DIR";
+    if (!c.svg.empty()) return "--svg: names one picture, and there are " + count + "; run the files one by one";
+    if (c.badNumber) return *c.badNumber;
+    if (c.arguments.empty()) return "a run over several files needs orbhost's own command line to run each file";
+    return std::nullopt;
+}
+
+// The refusals of a run over several files that can be known before anything runs: an input
+// named twice, two inputs writing one output, an output that is an input of the run.
+std::optional<std::string> CheckPlan(const BatchCommands &c, std::vector<Planned> &files) {
+    std::vector<std::pair<meshio::FileStamp, std::string>> seen;
+    meshio::OutputGuard guard;
+    guard.inputRefusal = "--output-dir never writes over an input of the run";
+    for (const Planned &f : files) {
+        meshio::FileState state;
+        if (meshio::StateOfPath(f.input, state) != 0 || state.kind != meshio::FileKind::kRegular) continue;
+        for (const auto &[stamp, name] : seen)
+            if (stamp.SameFile(state.stamp))
+                return f.input + ": is the input " + name + " again; each file is run once";
+        seen.push_back({state.stamp, f.input});
+        guard.inputs.push_back({f.input, state.stamp, false});
+    }
+    if (!c.outputDir) return std::nullopt;
+    std::map<std::string, std::string> names; // the output's name, in any case -> its input
+    for (Planned &f : files) {
+        f.output = OutputName(c, f.input);
+        const auto [it, added] = names.try_emplace(AsciiLower(fs::path(*f.output).filename().string()), f.input);
+        if (!added)
+            return "--output-dir " + *c.outputDir + ": " + it->second + " and " + f.input + " would both write " +
+                   *f.output;
+    }
+    std::error_code error;
+    const fs::file_status dir = fs::status(*c.outputDir, error);
+    if (fs::exists(dir) && !fs::is_directory(dir)) return "--output-dir " + *c.outputDir + ": is not a folder";
+    if (!fs::exists(dir)) {
+        // A new folder holds none of the inputs; it is made before anything runs.
+        if (!fs::create_directories(*c.outputDir, error) && error)
+            return "--output-dir " + *c.outputDir + ": cannot make the folder: " + error.message();
+        return std::nullopt;
+    }
+    meshio::Problem problem;
+    for (const Planned &f : files)
+        if (!meshio::CheckOutput(*f.output, guard, problem)) return problem.Text();
+    return std::nullopt;
+}
+
+// The progress line, on a terminal only and only once the run has taken a moment.
+class Progress {
+public:
+    explicit Progress(size_t total) : total_(total), shown_(StderrIsTerminal()), start_(Clock::now()) {}
+    void Show(size_t done) {
+        if (!shown_ || Clock::now() - start_ < std::chrono::seconds(1)) return;
+        Clear();
+        line_ = "orbhost: " + std::to_string(done) + " of " + std::to_string(total_) + " files done";
+        std::cerr << line_ << std::flush;
+    }
+    void Clear() {
+        if (line_.empty()) return;
+        std::cerr << "\r" << std::string(line_.size(), ' ') << "\r" << std::flush;
+        line_.clear();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    size_t total_;
+    bool shown_;
+    Clock::time_point start_;
+    std::string line_;
+};
+
+// What the child left: its record, or for a child that ended without one (a crash), a
+// record saying so. The exit status is the process's.
+void TakeResult(Planned &f, const ChildRun &run) {
+    std::optional<FileRecord> record;
+    if (run.started) {
+        try {
+            f.entry = Json::parse(run.out);
+            record = FromJson(f.entry);
+        } catch (const Json::exception &) {}
+    }
+    f.fromChild = record.has_value();
+    if (!record) {
+        record = FileRecord{};
+        record->error = !run.started         ? "orbhost: " + run.startError
+                        : run.signal.empty() ? "ended with status " + std::to_string(run.status) + " and no result"
+                                             : "ended by " + run.signal + " without a result";
+        f.entry = Json();
+    }
+    record->input = f.input;
+    record->status = !run.started || !run.signal.empty() ? kBatchFault : run.status;
+    if (f.entry.is_object()) {
+        f.entry["status"] = record->status;
+        f.entry["statusWord"] = StatusWord(record->status);
+    } else {
+        f.entry = ToJson(*record);
+    }
+    f.record = std::move(*record);
+}
+
+// A file's messages when it ends, in one piece: what it wrote to stderr (and, for a child that
+// left no record, why), then, unless stdout holds the result document, the values it showed,
+// each after the file's name.
+void PrintBlock(const BatchCommands &c, const Planned &f, const ChildRun &run) {
+    std::cerr << run.err;
+    if (!f.fromChild) std::cerr << f.input << ": " << f.record.error.value_or("no result") << "\n";
+    std::cerr.flush();
+    if (c.json) return;
+    for (const Json &r : f.record.results)
+        if (r.contains("text") && r["text"].is_string())
+            std::cout << f.input << ": " << r["text"].get<std::string>() << "\n";
+    std::cout.flush();
+}
+
+std::string Padded(const std::string &text, size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+// The end table: a line for every file, in input order.
+void PrintTable(const std::vector<Planned> &files, int worst) {
+    size_t width = 4;
+    for (const Planned &f : files) width = std::max(width, f.input.size());
+    std::cerr << "orbhost: " << files.size() << " files, exit status " << worst << " (" << StatusWord(worst) << ")\n";
+    std::cerr << "  " << Padded("status", 13) << " " << Padded("changed", 8) << " " << Padded("file", width)
+              << "  output\n";
+    for (const Planned &f : files) {
+        const FileRecord &r = f.record;
+        const bool played = r.status == kBatchKept || r.status == kBatchNoChange;
+        std::string changed = played ? std::to_string(TotalChanged(r)) : "-";
+        changed = std::string(changed.size() < 7 ? 7 - changed.size() : 0, ' ') + changed;
+        const std::string output = r.mesh ? *r.mesh : r.svg ? *r.svg : "-";
+        std::cerr << "  " << Padded(std::to_string(r.status) + " " + StatusWord(r.status), 13) << " "
+                  << Padded(changed, 8) << " " << Padded(f.input, width) << "  " << output << "\n";
+    }
+    std::cerr.flush();
+}
+
+// Runs every file in a child of its own, up to `jobs` at once; prints each file's block as it
+// ends, and keeps the records in input order.
+void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned jobs) {
+    std::vector<std::vector<std::string>> args(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        args[i] = c.arguments;
+        args[i].insert(args[i].end(), {"--batch-child", "--batch-file", files[i].input});
+        if (files[i].output) args[i].insert(args[i].end(), {"--batch-output", *files[i].output});
+    }
+    std::mutex lock;
+    std::condition_variable ended;
+    std::vector<std::pair<size_t, ChildRun>> finished;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < files.size();) {
+            ChildRun run = RunSelf(args[i]);
+            std::lock_guard<std::mutex> hold(lock);
+            finished.emplace_back(i, std::move(run));
+            ended.notify_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned j = 0; j < jobs && j < files.size(); ++j) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error &) {
+            break; // fewer at once; with none at all, this thread runs them
+        }
+    }
+    if (workers.empty()) work();
+    Progress progress(files.size());
+    size_t done = 0;
+    while (done < files.size()) {
+        std::unique_lock<std::mutex> hold(lock);
+        ended.wait_for(hold, std::chrono::milliseconds(250), [&] { return !finished.empty(); });
+        std::vector<std::pair<size_t, ChildRun>> batch;
+        batch.swap(finished);
+        hold.unlock();
+        for (auto &[i, run] : batch) {
+            TakeResult(files[i], run);
+            progress.Clear();
+            PrintBlock(c, files[i], run);
+            ++done;
+        }
+        progress.Show(done);
+    }
+    for (std::thread &t : workers) t.join();
+    progress.Clear();
+}
+
+} // namespace
+
+void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
+    const bool draw = app->get_name() == "draw";
+    app->add_option("--output-dir", c.outputDir,
+                    draw ? "Write each file's SVG into this folder as NAME.svg (made if missing)"
+                         : "Write each file's result into this folder under its own name (made if missing)");
+    if (!draw) {
+        app->add_option("--output-format", c.outputFormat,
+                        "With --output-dir: lwo or obj (default: each input's own format)");
+        app->add_flag("--json", c.json, "Print a result document (JSON) on stdout; the human lines stay on stderr");
+    }
+    app->add_option("-j,--jobs", c.jobs, "Files to run at once (default: the number of cores)");
+    // The child's side of a run over several files (spawn.h).
+    app->add_flag("--batch-child", c.child)->group("");
+    app->add_option("--batch-file", c.childFile)->group("");
+    app->add_option("--batch-output", c.childOutput)->group("");
+}
+
+std::optional<int> RunManyFiles(BatchCommands &c) {
+    if (c.child) {
+        if (!c.childFile) return Refuse("--batch-child: needs --batch-file");
+        c.mesh = *c.childFile;
+        if (c.childOutput) c.out = *c.childOutput;
+        return std::nullopt;
+    }
+    std::vector<std::string> inputs;
+    if (auto e = ExpandInputs(c.meshes, inputs)) return Refuse(*e);
+    if (auto e = CheckOptions(c, inputs.size())) return Refuse(*e);
+    std::vector<Planned> files;
+    for (const std::string &input : inputs) files.push_back({input, std::nullopt, {}, Json(), false});
+    if (auto e = CheckPlan(c, files)) return Refuse(*e);
+    if (files.size() == 1) {
+        c.mesh = files[0].input;
+        if (files[0].output) c.out = files[0].output;
+        return std::nullopt;
+    }
+    unsigned jobs = c.jobs ? unsigned(*c.jobs) : std::max(1u, std::thread::hardware_concurrency());
+    RunChildren(c, files, jobs);
+    std::vector<int> statuses;
+    for (const Planned &f : files) statuses.push_back(f.record.status);
+    const int worst = WorstStatus(statuses);
+    PrintTable(files, worst);
+    if (c.json) {
+        Json list = Json::array();
+        for (const Planned &f : files) list.push_back(f.entry);
+        const std::string server = IsRun(c) ? c.server : "UV_Sym_Tool";
+        std::cout << hostsim::Pretty({{"command", IsRun(c) ? "run" : "tool"},
+                                      {"server", server},
+                                      {"status", worst},
+                                      {"files", list}})
+                  << "\n";
+        std::cout.flush();
+    }
+    return worst;
+}
+
+} // namespace orbhost

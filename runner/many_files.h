@@ -1,0 +1,33 @@
+// Batch runs over many files: several --mesh values, folders (their .lwo and .obj files, by
+// name, not descending into subfolders) and patterns ('chars/*.lwo', expanded here, so that
+// they work where no shell expands them). Every file runs in a child process of its own, that
+// is orbhost itself run again with the same options and that one file, so that each file meets
+// a freshly loaded module as if it were run alone; up to -j N at once. Each file's messages
+// print as one block when it ends; then a table of every file on stderr, and the exit status
+// is the most severe of all (1, then 2, then 3, then 0). With several inputs, outputs go into
+// --output-dir keeping each file's name (--output-format lwo|obj changes the extension).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+
+namespace CLI {
+class App;
+}
+
+namespace orbhost {
+
+// Adds --output-dir, -j, and for run and tool --output-format and --json, and the hidden
+// options of the child process, to one of the batch subcommands.
+void AddManyFileOptions(CLI::App *app, BatchCommands &c);
+
+// Expands the --mesh values, checks the options that concern several files and, for more than
+// one input file, runs them all and returns the worst status. For a single input file (and in
+// the child of a run over many) sets c.mesh and c.out and returns none: the caller runs it in
+// this process. A refusal before anything runs prints its message and returns 2.
+std::optional<int> RunManyFiles(BatchCommands &c);
+
+} // namespace orbhost
