@@ -1,6 +1,7 @@
 #include "draw_layout.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -9,13 +10,11 @@ namespace {
 
 constexpr double kLimit = 1e15; // pixels; far past any picture, and its tenths fit in 64 bits
 
-std::string Digits(uint64_t value) { return std::to_string(value); }
-
 // The path number of `value` tenths: without a leading zero before the point.
 std::string PathNumber(Tenths value) {
     std::string text = TenthsText(value);
-    if (text.rfind("0.", 0) == 0) return text.substr(1);
-    if (text.rfind("-0.", 0) == 0) return "-" + text.substr(2);
+    const size_t sign = text[0] == '-' ? 1 : 0;
+    if (text.compare(sign, 2, "0.") == 0) text.erase(sign, 1);
     return text;
 }
 
@@ -29,10 +28,13 @@ Tenths ToTenths(double pixels) {
 }
 
 std::string TenthsText(Tenths value) {
+    char buffer[32]; // a sign, 19 digits, the point and one more
+    char *end = buffer;
     const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-    std::string text = (value < 0 ? "-" : "") + Digits(magnitude / 10);
-    if (magnitude % 10) text += "." + Digits(magnitude % 10);
-    return text;
+    if (value < 0) *end++ = '-';
+    end = std::to_chars(end, buffer + sizeof buffer, magnitude / 10).ptr;
+    if (magnitude % 10) *end++ = '.', *end++ = char('0' + magnitude % 10);
+    return std::string(buffer, end);
 }
 
 std::string PixelText(double pixels) { return TenthsText(ToTenths(pixels)); }
