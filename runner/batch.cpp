@@ -325,7 +325,7 @@ std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile
         picture.mesh = &after;
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!PictureBytes(c.svg, DrawUVSvg(picture), bytes, error)) return error;
+        if (!PictureBytes(c.svg, picture, bytes, error)) return error;
         if (!meshio::WriteOutput(c.svg, bytes, guard, problem)) return problem.Text();
     }
     if (!write) return std::nullopt;
@@ -493,18 +493,18 @@ int RunDraw(BatchCommands &c) {
     picture.file = file.path;
     ParseLabels(c.labels, picture.labels); // checked when the run began
     if (auto error = DrawnPolygons(file.mesh, c.selection, picture.only)) return Refuse(*error);
-    const std::string svg = DrawUVSvg(picture);
-    if (!c.out || *c.out == meshio::kStandardOutput) {
-        std::cout << svg;
-        return kBatchKept;
-    }
+    const std::string target = c.out.value_or(meshio::kStandardOutput);
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!PictureBytes(*c.out, svg, bytes, error)) return Refuse(error);
+    if (!PictureBytes(target, picture, bytes, error)) return Refuse(error);
+    if (target == meshio::kStandardOutput) {
+        std::cout.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        return kBatchKept;
+    }
     meshio::Problem problem;
     meshio::OutputGuard guard = meshio::InputGuard(file, false);
     guard.inputRefusal = "a picture is never written over it";
-    if (!meshio::WriteOutput(*c.out, bytes, guard, problem)) return Refuse(problem.Text());
+    if (!meshio::WriteOutput(target, bytes, guard, problem)) return Refuse(problem.Text());
     return kBatchKept;
 }
 

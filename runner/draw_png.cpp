@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #if ORB_HAVE_RSVG
 #include <cairo.h>
@@ -116,12 +117,20 @@ bool RenderPng(const std::string &svg, std::vector<uint8_t> &png, std::string &e
 #endif
 }
 
-bool PictureBytes(const std::string &path, const std::string &svg, std::vector<uint8_t> &bytes, std::string &error) {
-    if (!IsPngPath(path)) {
-        bytes.assign(svg.begin(), svg.end());
-        return true;
+bool PictureBytes(const std::string &path, const UVPicture &picture, std::vector<uint8_t> &bytes, std::string &error) {
+    try {
+        const std::string svg = DrawUVSvg(picture);
+        if (!IsPngPath(path)) {
+            bytes.assign(svg.begin(), svg.end());
+            return true;
+        }
+        if (RenderPng(svg, bytes, error)) return true;
+    } catch (const std::bad_alloc &) {
+        error = "no memory to draw the picture";
+    } catch (const std::length_error &) {
+        error = "the picture is too large to draw";
     }
-    if (RenderPng(svg, bytes, error)) return true;
+    bytes.clear();
     error = path + ": " + error;
     return false;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "draw_svg.h"
+
 namespace orbhost {
 
 // Whether `path` names a PNG picture: its extension is ".png", in any case.
@@ -20,7 +22,8 @@ std::optional<std::string> PictureRefusal(const std::string &path);
 // it cannot read, no memory).
 bool RenderPng(const std::string &svg, std::vector<uint8_t> &png, std::string &error);
 
-// The bytes of the picture file `path`: the PNG rendering when it names a PNG, else the SVG.
-bool PictureBytes(const std::string &path, const std::string &svg, std::vector<uint8_t> &bytes, std::string &error);
+// The bytes of the picture file `path` (or "-"): the picture's SVG, rendered when the name is a
+// PNG's. False with `error` naming the file when it cannot be made (no memory among the causes).
+bool PictureBytes(const std::string &path, const UVPicture &picture, std::vector<uint8_t> &bytes, std::string &error);
 
 } // namespace orbhost

@@ -50,7 +50,7 @@ TEST(DrawPng, RendersTheLayout) {
     const std::string svg = orbhost::DrawUVSvg(picture);
     std::vector<uint8_t> png;
     std::string error;
-    ASSERT_TRUE(orbhost::PictureBytes("uv.PNG", svg, png, error)) << error;
+    ASSERT_TRUE(orbhost::PictureBytes("uv.PNG", picture, png, error)) << error;
     Image image;
     ASSERT_TRUE(Decode(png, image));
     std::smatch size;
@@ -79,14 +79,18 @@ TEST(DrawPng, RendersTheLayout) {
 }
 
 TEST(DrawPng, PicturesAreSvgUnlessNamedPng) {
+    const hostsim::Mesh mesh = Quad();
+    orbhost::UVPicture picture;
+    picture.mesh = &mesh;
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(orbhost::PictureBytes("uv.svg", "<svg/>", bytes, error));
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "<svg/>");
+    ASSERT_TRUE(orbhost::PictureBytes("uv.svg", picture, bytes, error));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), orbhost::DrawUVSvg(picture));
     EXPECT_FALSE(orbhost::IsPngPath("png"));
     EXPECT_TRUE(orbhost::IsPngPath("a.Png"));
-    EXPECT_FALSE(orbhost::PictureBytes("bad.png", "<svg", bytes, error));
-    EXPECT_EQ(error.rfind("bad.png: the picture could not be read for rendering: ", 0), 0u) << error;
+    std::vector<uint8_t> png;
+    EXPECT_FALSE(orbhost::RenderPng("<svg", png, error));
+    EXPECT_EQ(error.rfind("the picture could not be read for rendering: ", 0), 0u) << error;
     EXPECT_EQ(orbhost::PictureRefusal("a.png"), std::nullopt); // this build renders them
 }
 
