@@ -552,7 +552,8 @@ void AddOutputOptions(CLI::App *app, BatchCommands &c) {
     out->excludes(inPlace);
     app->add_option("--svg", c.svg,
                     "Draw the UV layout before and after into this SVG file (- for stdout; .png: a PNG)");
-    app->add_option("--labels", c.labels, "Picture labels: none, selection or all (default: selection, none when large)");
+    app->add_option("--labels", c.labels,
+                    "Picture labels: none, selection or all (default: selection, none when large)");
 }
 
 } // namespace

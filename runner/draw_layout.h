@@ -70,7 +70,7 @@ private:
         }
     };
     std::unordered_map<TenthsPoint, uint32_t, PointHash> vertexIndex_;
-    std::unordered_set<uint64_t> edgeIndex_;             // packed (lower, higher vertex)
+    std::unordered_set<uint64_t> edgeIndex_; // packed (lower, higher vertex)
 };
 
 // Labels thinned where they would overlap: the picture is cut into square cells the size of the

@@ -15,18 +15,23 @@ std::string Text(double x, double y, const std::string &attributes, const std::s
 }
 
 std::string SwatchSvg(Swatch swatch, double x, double y) {
-    const std::string box =
-        "<rect x=\"" + PixelText(x + 5) + "\" y=\"" + PixelText(y - 6) + "\" width=\"12\" height=\"12\" ";
+    const std::string box = "<rect x=\"" + PixelText(x + 5) + "\" y=\"" + PixelText(y - 6) +
+                            "\" width=\"12\" height=\"12\" ";
     const std::string cx = PixelText(x + 11), cy = PixelText(y);
     switch (swatch) {
-    case Swatch::None: return "";
-    case Swatch::Square: return box + kSquareStyle + "/>";
+    case Swatch::None:
+        return "";
+    case Swatch::Square:
+        return box + kSquareStyle + "/>";
     case Swatch::Outline:
         return box + "fill=\"" + kOutlineColour + "\" fill-opacity=\"0.08\" stroke=\"" + kOutlineColour +
                "\" stroke-width=\"1.2\"/>";
-    case Swatch::Before: return box + kBeforeStyle + "/>";
-    case Swatch::Selected: return box + kSelectedStyle + "/>";
-    case Swatch::Dot: return "<circle cx=\"" + cx + "\" cy=\"" + cy + "\" r=\"2.5\" fill=\"" + kOutlineColour + "\"/>";
+    case Swatch::Before:
+        return box + kBeforeStyle + "/>";
+    case Swatch::Selected:
+        return box + kSelectedStyle + "/>";
+    case Swatch::Dot:
+        return "<circle cx=\"" + cx + "\" cy=\"" + cy + "\" r=\"2.5\" fill=\"" + kOutlineColour + "\"/>";
     case Swatch::PerPolygon:
         return "<rect x=\"" + PixelText(x + 8) + "\" y=\"" + PixelText(y - 3) + "\" width=\"6\" height=\"6\" fill=\"" +
                kPerPolygonColour + "\"/>";
@@ -35,9 +40,9 @@ std::string SwatchSvg(Swatch swatch, double x, double y) {
                kSelectedPointColour + "\"/>" +
                Text(x + 13, y - 1, " fill=\"" + std::string(kSelectedPointColour) + "\"", "1");
     case Swatch::Order:
-        return Text(x + 11, y + 4,
-                    " text-anchor=\"middle\" font-style=\"italic\" fill=\"" + std::string(kSelectedPolygonColour) + "\"",
-                    "1");
+        return Text(
+            x + 11, y + 4,
+            " text-anchor=\"middle\" font-style=\"italic\" fill=\"" + std::string(kSelectedPolygonColour) + "\"", "1");
     case Swatch::Index:
         return Text(x + 11, y + 4, " text-anchor=\"middle\" fill=\"" + std::string(kIndexColour) + "\"", "7");
     case Swatch::Line:

@@ -10,8 +10,8 @@ namespace orbhost {
 // Colours, and the strokes the legend repeats; the unit square and the layout before must
 // never look alike (colour and dash differ).
 inline constexpr const char *kOutlineColour = "#1f5fbf", *kSelectedPolygonColour = "#7a1f9f",
-                            *kSelectedPointColour = "#d01010", *kPerPolygonColour = "#e07000",
-                            *kToolColour = "#109040", *kIndexColour = "#606060", *kAxisColour = "#404040";
+                            *kSelectedPointColour = "#d01010", *kPerPolygonColour = "#e07000", *kToolColour = "#109040",
+                            *kIndexColour = "#606060", *kAxisColour = "#404040";
 inline constexpr const char *kSquareStyle =
     "fill=\"none\" stroke=\"#303030\" stroke-width=\"1.2\" stroke-dasharray=\"1.5 2.5\"";
 inline constexpr const char *kBeforeStyle =

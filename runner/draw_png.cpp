@@ -58,8 +58,8 @@ bool Render(const std::string &svg, std::vector<uint8_t> &png, std::string &erro
         return false;
     }
     gdouble width = 0, height = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &width, &height) || !(width >= 1) ||
-        !(height >= 1) || width > kMaxSide || height > kMaxSide) {
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &width, &height) || !(width >= 1) || !(height >= 1) ||
+        width > kMaxSide || height > kMaxSide) {
         error = "the picture has no size that can be rendered";
         return false;
     }

@@ -138,16 +138,14 @@ void IncludeLayout(Frame &frame, const Layout &layout) {
 Scene Gather(const UVPicture &picture) {
     Scene scene;
     scene.after = {picture.mesh, MapOf(picture.mesh, picture.map), {}, {}};
-    scene.before = {picture.before, MapOf(picture.before, scene.after.map ? scene.after.map->name : picture.map),
-                    {}, {}};
+    scene.before = {
+        picture.before, MapOf(picture.before, scene.after.map ? scene.after.map->name : picture.map), {}, {}};
     scene.polygons = DrawnPolygons(picture);
     MarkValues(scene.after, scene.polygons, !picture.only);
     MarkValues(scene.before, scene.polygons, !picture.only);
     scene.large = scene.polygons.size() > kLargePicture ||
                   scene.after.dots.size() + scene.after.squares.size() > kLargePicture;
-    scene.labels = picture.labels != Labels::Auto ? picture.labels
-                   : scene.large                  ? Labels::None
-                                                  : Labels::Selection;
+    scene.labels = picture.labels != Labels::Auto ? picture.labels : scene.large ? Labels::None : Labels::Selection;
     Frame &frame = scene.frame;
     if (scene.after.map) {
         const hostsim::Mesh &mesh = *picture.mesh;
@@ -195,25 +193,25 @@ std::string Outlines(const Frame &frame, const Layout &layout, const std::vector
 // only some of the drawn polygons are selected.
 void DrawOutlines(Scene &scene) {
     if (scene.before.map) {
-        const std::string drawn =
-            Outlines(scene.frame, scene.before, scene.polygons, "id=\"before\" " + std::string(kBeforeStyle));
+        const std::string drawn = Outlines(scene.frame, scene.before, scene.polygons,
+                                           "id=\"before\" " + std::string(kBeforeStyle));
         if (!drawn.empty()) scene.legend.push_back({Swatch::Before, "before"});
         scene.body += drawn;
     }
     if (!scene.after.map) return;
     PathData fill;
-    const std::string drawn =
-        Outlines(scene.frame, scene.after, scene.polygons,
-                 "id=\"polygons\" " + std::string(scene.large ? kThinOutlineStyle : kOutlineStyle),
-                 scene.large ? nullptr : &fill);
+    const std::string drawn = Outlines(scene.frame, scene.after, scene.polygons,
+                                       "id=\"polygons\" " +
+                                           std::string(scene.large ? kThinOutlineStyle : kOutlineStyle),
+                                       scene.large ? nullptr : &fill);
     if (!fill.Empty())
         scene.body += "<path id=\"fill\" fill=\"" + std::string(kOutlineColour) + "\" fill-opacity=\"0.08\" d=\"" +
                       fill.Text() + "\"/>\n";
     scene.body += drawn;
     if (!drawn.empty()) scene.legend.push_back({Swatch::Outline, scene.before.map ? "after" : "outline"});
     if (scene.selected.empty() || scene.selected.size() == scene.polygons.size()) return;
-    const std::string selected =
-        Outlines(scene.frame, scene.after, scene.selected, "id=\"selected-outlines\" " + std::string(kSelectedStyle));
+    const std::string selected = Outlines(scene.frame, scene.after, scene.selected,
+                                          "id=\"selected-outlines\" " + std::string(kSelectedStyle));
     if (!selected.empty()) scene.legend.push_back({Swatch::Selected, "selected polygon"});
     scene.body += selected;
 }
@@ -276,7 +274,9 @@ struct Labeller {
 };
 
 std::string LabelGroup(const char *id, const char *colour, const char *style, const std::string &labels) {
-    return labels.empty() ? "" : "<g id=\"" + std::string(id) + "\" fill=\"" + colour + "\"" + style + ">\n" + labels + "</g>\n";
+    return labels.empty()
+               ? ""
+               : "<g id=\"" + std::string(id) + "\" fill=\"" + colour + "\"" + style + ">\n" + labels + "</g>\n";
 }
 
 // The numbers: the selection first (polygons, then points), then with `all` the other polygons'
@@ -317,8 +317,8 @@ void DrawLabels(Scene &scene, double width) {
     scene.body += LabelGroup("selected-polygons", kSelectedPolygonColour,
                              " font-style=\"italic\" text-anchor=\"middle\"", orders);
     scene.body += LabelGroup("selected-point-numbers", kSelectedPointColour, "", points);
-    scene.body +=
-        LabelGroup("polygon-indices", kIndexColour, " font-style=\"italic\" text-anchor=\"middle\"", polygonIndices);
+    scene.body += LabelGroup("polygon-indices", kIndexColour, " font-style=\"italic\" text-anchor=\"middle\"",
+                             polygonIndices);
     scene.body += LabelGroup("point-indices", kIndexColour, "", pointIndices);
     if (!scene.selected.empty()) scene.legend.push_back({Swatch::Order, "selected polygon's number"});
     if (scene.labels == Labels::All)
@@ -380,11 +380,14 @@ std::string DrawUVSvg(const UVPicture &picture) {
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     svg += "<text id=\"title\" x=\"" + PixelText(kLeftMargin) + "\" y=\"20\" font-size=\"" + PixelText(kTitleFont) +
            "\">" + title + "</text>\n";
-    svg += AxesSvg({frame.X(frame.minU), frame.Right(), frame.Y(frame.maxV), frame.Bottom(),
-                    {frame.X(0), frame.X(0.5), frame.X(1)}, {frame.Y(0), frame.Y(0.5), frame.Y(1)}});
-    svg += "<rect id=\"unit-square\" x=\"" + PixelText(frame.X(0)) + "\" y=\"" + PixelText(frame.Y(1)) +
-           "\" width=\"" + PixelText(frame.scale) + "\" height=\"" + PixelText(frame.scale) + "\" " + kSquareStyle +
-           "/>\n";
+    svg += AxesSvg({frame.X(frame.minU),
+                    frame.Right(),
+                    frame.Y(frame.maxV),
+                    frame.Bottom(),
+                    {frame.X(0), frame.X(0.5), frame.X(1)},
+                    {frame.Y(0), frame.Y(0.5), frame.Y(1)}});
+    svg += "<rect id=\"unit-square\" x=\"" + PixelText(frame.X(0)) + "\" y=\"" + PixelText(frame.Y(1)) + "\" width=\"" +
+           PixelText(frame.scale) + "\" height=\"" + PixelText(frame.scale) + "\" " + kSquareStyle + "/>\n";
     svg.reserve(svg.size() + scene.body.size() + legend.size() + 8);
     return svg + scene.body + legend + "</svg>\n";
 }

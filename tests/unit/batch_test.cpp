@@ -579,7 +579,8 @@ TEST_F(BatchTest, NoOutputReplacesTheInput) {
     } cases[] = {
         {{"draw", "--mesh", "@strip.lwo", "-o", "@strip.lwo"},
          "strip.lwo: is the input file; a picture is never written over it"},
-        {{"draw", "--mesh", "@strip.lwo", "-o", dotted}, "strip.lwo by another name; a picture is never written over it"},
+        {{"draw", "--mesh", "@strip.lwo", "-o", dotted},
+         "strip.lwo by another name; a picture is never written over it"},
         {{"draw", "--mesh", "@link.lwo", "-o", "@hard.lwo"}, "hard.lwo: is the input file"},
         {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "all", "--svg", "@link.lwo"},
          "link.lwo: is the input file "},

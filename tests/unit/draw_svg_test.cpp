@@ -129,7 +129,9 @@ TEST(DrawUVSvg, TitleTextIsAlwaysValidXml) {
     mesh.maps[0].name = "Textur\xE4\x01";
     mesh.currentMap = mesh.maps[0].name;
     const std::string svg = orbhost::DrawUVSvg(Picture(&mesh));
-    EXPECT_NE(svg.find("map \"Textur\xEF\xBF\xBD" "E4\xEF\xBF\xBD\""), std::string::npos);
+    EXPECT_NE(svg.find("map \"Textur\xEF\xBF\xBD"
+                       "E4\xEF\xBF\xBD\""),
+              std::string::npos);
 }
 
 // Only the polygons asked for are drawn, with the values of their corners.

@@ -72,15 +72,32 @@ inline std::vector<Segment> Segments(const std::string &d) {
         }
         Point to = at;
         switch (command) {
-        case 'M': to = {number(), 0}, to.second = number(), start = to, command = 'L'; break;
-        case 'm': to.first += number(), to.second += number(), start = to, command = 'l'; break;
-        case 'L': to.first = number(), to.second = number(), out.push_back(Undirected(at, to)); break;
-        case 'l': to.first += number(), to.second += number(), out.push_back(Undirected(at, to)); break;
-        case 'H': to.first = number(), out.push_back(Undirected(at, to)); break;
-        case 'h': to.first += number(), out.push_back(Undirected(at, to)); break;
-        case 'V': to.second = number(), out.push_back(Undirected(at, to)); break;
-        case 'v': to.second += number(), out.push_back(Undirected(at, to)); break;
-        default: return out; // not path data this reader knows
+        case 'M':
+            to = {number(), 0}, to.second = number(), start = to, command = 'L';
+            break;
+        case 'm':
+            to.first += number(), to.second += number(), start = to, command = 'l';
+            break;
+        case 'L':
+            to.first = number(), to.second = number(), out.push_back(Undirected(at, to));
+            break;
+        case 'l':
+            to.first += number(), to.second += number(), out.push_back(Undirected(at, to));
+            break;
+        case 'H':
+            to.first = number(), out.push_back(Undirected(at, to));
+            break;
+        case 'h':
+            to.first += number(), out.push_back(Undirected(at, to));
+            break;
+        case 'V':
+            to.second = number(), out.push_back(Undirected(at, to));
+            break;
+        case 'v':
+            to.second += number(), out.push_back(Undirected(at, to));
+            break;
+        default:
+            return out; // not path data this reader knows
         }
         at = to;
     }
