@@ -10,6 +10,10 @@
 #include "runner/draw_svg.h"
 #include "svg_reading.h"
 
+// Rendering text loads fontconfig's font list once for the process and keeps it to the end, as
+// it is made to: not a leak of ours.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 using hostsim::UV;
