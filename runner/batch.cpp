@@ -597,7 +597,7 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
             ->allow_extra_args(false);
     c.tool->add_flag("--accept", c.accept, "Press \"Accept\" at the end");
 
-    c.draw = app.add_subcommand("draw", "Draw a mesh file's UV layout as SVG");
+    c.draw = app.add_subcommand("draw", "Draw a mesh file's UV layout as SVG (or PNG)");
     AddMeshOptions(c.draw, c, defaultModule);
     c.draw->add_option("-o,--output", c.out, "The SVG file, or a PNG for .png (default, or -: SVG on standard output)");
     c.draw->add_option("--labels", c.labels, "Labels: none, selection or all (default: selection, none when large)");
