@@ -251,7 +251,11 @@ void DrawValues(Scene &scene) {
     std::string arcs;
     for (const auto &[order, value] : scene.selectedPoints) {
         const auto [x, y] = scene.frame.At(value);
-        arcs += "M" + TenthsText(x - kCircleRadius) + " " + TenthsText(y) + "a5 5 0 1 0 10 0a5 5 0 1 0-10 0";
+        arcs += 'M';
+        arcs += TenthsText(x - kCircleRadius);
+        arcs += ' ';
+        arcs += TenthsText(y);
+        arcs += "a5 5 0 1 0 10 0a5 5 0 1 0-10 0";
     }
     scene.body += "<path id=\"selected-points\" fill=\"none\" stroke=\"" + std::string(kSelectedPointColour) +
                   "\" d=\"" + arcs + "\"/>\n";
