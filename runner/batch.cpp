@@ -9,6 +9,8 @@
 #include "../meshio/meshfile.h"
 #include "batch_report.h"
 #include "batch_result.h"
+#include "draw_png.h"
+#include "draw_request.h"
 #include "draw_svg.h"
 #include "help.h"
 #include "many_files.h"
@@ -389,18 +391,26 @@ std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile
                                         const PlayResult &result, bool write, const std::vector<DrawCall> &tool) {
     meshio::Problem problem;
     const std::string target = c.inPlace ? file.path : c.out.value_or("");
+    UVPicture picture;
+    picture.before = &before;
+    picture.tool = tool;
+    picture.file = file.path;
+    picture.note = c.server;
+    ParseLabels(c.labels, picture.labels); // checked when the run began
     if (!c.svg.empty() && !target.empty() && meshio::SameOutput(c.svg, target))
         return c.svg + ": is also the mesh output; --svg needs a file of its own";
     meshio::OutputGuard guard = meshio::InputGuard(file, false);
-    guard.inputRefusal = "an SVG is never written over it";
+    guard.inputRefusal = "a picture is never written over it";
     if (!c.svg.empty() && !meshio::CheckOutput(c.svg, guard, problem)) return problem.Text();
     if (write && !meshio::CheckMeshOutput(file, target, c.inPlace, problem)) return problem.Text();
     if (!c.svg.empty()) {
         hostsim::Mesh after = file.mesh;
         after.maps = result.mesh.maps;
-        const std::string svg = DrawUVSvg({&after, &before, "", tool, file.path + " (" + c.server + ")"});
-        if (!meshio::WriteOutput(c.svg, std::vector<uint8_t>(svg.begin(), svg.end()), guard, problem))
-            return problem.Text();
+        picture.mesh = &after;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!PictureBytes(c.svg, picture, bytes, error)) return error;
+        if (!meshio::WriteOutput(c.svg, bytes, guard, problem)) return problem.Text();
         if (gRecord) gRecord->svg = c.svg;
     }
     if (!write) return std::nullopt;
@@ -559,17 +569,24 @@ int RunTool(BatchCommands &c) {
 int RunDraw(BatchCommands &c) {
     meshio::MeshFile file;
     if (auto error = LoadMesh(c, file)) return Refuse(*error);
-    const std::string svg = DrawUVSvg({&file.mesh, nullptr, "", {}, file.path});
-    if (!c.out) {
-        std::cout << svg;
+    UVPicture picture;
+    picture.mesh = &file.mesh;
+    picture.file = file.path;
+    ParseLabels(c.labels, picture.labels); // checked when the run began
+    if (auto error = DrawnPolygons(file.mesh, c.selection, picture.only)) return Refuse(*error);
+    const std::string target = c.out.value_or(meshio::kStandardOutput);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!PictureBytes(target, picture, bytes, error)) return Refuse(error);
+    if (target == meshio::kStandardOutput) {
+        std::cout.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
         return kBatchKept;
     }
     meshio::Problem problem;
     meshio::OutputGuard guard = meshio::InputGuard(file, false);
-    guard.inputRefusal = "an SVG is never written over it";
-    if (!meshio::WriteOutput(*c.out, std::vector<uint8_t>(svg.begin(), svg.end()), guard, problem))
-        return Refuse(problem.Text());
-    if (gRecord) gRecord->svg = *c.out;
+    guard.inputRefusal = "a picture is never written over it";
+    if (!meshio::WriteOutput(target, bytes, guard, problem)) return Refuse(problem.Text());
+    if (gRecord) gRecord->svg = target;
     return kBatchKept;
 }
 
@@ -620,7 +637,10 @@ void AddOutputOptions(CLI::App *app, BatchCommands &c) {
                                        "Write the result to this file (.lwo or .obj; - for OBJ on stdout)");
     CLI::Option *inPlace = app->add_flag("--in-place", c.inPlace, "Write the result over the input file");
     out->excludes(inPlace);
-    app->add_option("--svg", c.svg, "Draw the UV layout before and after into this SVG file (- for stdout)");
+    app->add_option("--svg", c.svg,
+                    "Draw the UV layout before and after into this SVG file (- for stdout; .png: a PNG)");
+    app->add_option("--labels", c.labels,
+                    "Picture labels: none, selection or all (default: selection, none when large)");
 }
 
 // The CLI11 names of an option: "--centre,--center".
@@ -683,9 +703,10 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
     c.tool->add_flag("--accept", c.accept, "Press \"Accept\" at the end");
     c.tool->footer(ToolFooter());
 
-    c.draw = app.add_subcommand("draw", "Draw a mesh file's UV layout as SVG");
+    c.draw = app.add_subcommand("draw", "Draw a mesh file's UV layout as SVG (or PNG)");
     AddMeshOptions(c.draw, c, defaultModule);
-    c.draw->add_option("-o,--output", c.out, "The SVG file (default, or -: standard output)");
+    c.draw->add_option("-o,--output", c.out, "The SVG file, or a PNG for .png (default, or -: SVG on standard output)");
+    c.draw->add_option("--labels", c.labels, "Labels: none, selection or all (default: selection, none when large)");
     c.draw->footer(DrawFooter());
 }
 
@@ -709,10 +730,13 @@ namespace {
 
 // The one file c.mesh names, its record filled as it runs.
 int RunOneFile(BatchCommands &c, FileRecord &record) {
-    const bool run = c.run && *c.run, tool = c.tool && *c.tool;
+    const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = !run && !tool;
     RunningOn input(c.mesh, record);
     record.input = c.mesh;
     if (c.badNumber) return Refuse(*c.badNumber);
+    Labels labels;
+    if (auto error = ParseLabels(c.labels, labels)) return Refuse(*error);
+    if (auto refusal = PictureRefusal(draw ? c.out.value_or("") : c.svg)) return Refuse(*refusal);
     if (run) return RunCommand(c);
     if (tool) return RunTool(c);
     return RunDraw(c);

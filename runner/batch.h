@@ -38,6 +38,7 @@ struct BatchCommands {
     std::optional<std::string> mode, snap, axis, mirrorAxis, uvAxis;
     std::optional<double> u, v, centre, pickRadius;
     std::optional<std::string> badNumber; // the first number option that is not finite, refused
+    std::optional<std::string> labels;    // pictures: none, selection or all
     std::optional<int> resolution;
     bool clipboard = false;
     // The tool: marks, applies and centres in the order given, then maybe Accept.

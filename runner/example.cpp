@@ -106,7 +106,11 @@ int RunExample(const std::string &folder, const std::string &modulePath) {
     model.mesh = ExampleMesh();
     meshio::Problem problem;
     const std::string start = (fs::path(folder) / "strip.lwo").string();
-    const std::string before = DrawUVSvg({&model.mesh, nullptr, "", {}, "strip.lwo"});
+    UVPicture picture;
+    picture.mesh = &model.mesh;
+    picture.file = "strip.lwo";
+    picture.labels = Labels::All; // the indices the steps below name
+    const std::string before = DrawUVSvg(picture);
     if (!meshio::WriteMeshFile(model, start, false, problem) ||
         !meshio::WriteMeshFile(model, (fs::path(folder) / "strip.obj").string(), false, problem) ||
         !meshio::WriteFileAtomically((fs::path(folder) / "0-strip.svg").string(),

@@ -66,3 +66,19 @@ foreach(name ${native_outputs})
     message(FATAL_ERROR "folder run: ${OUT}/many/wine/${name} differs from the native one")
   endif()
 endforeach()
+# orbhost.exe has no PNG renderer: a .png picture is refused before anything is written.
+execute_process(COMMAND ${WINE} ${WIN_ORBHOST} draw --mesh ${OUT}/model/strip.lwo -o ${OUT}/refused.png
+                        --module ${WIN_MODULE}
+                RESULT_VARIABLE png_rc OUTPUT_QUIET ERROR_VARIABLE png_err)
+if(NOT png_rc EQUAL 2 OR EXISTS ${OUT}/refused.png OR NOT png_err MATCHES "cannot render PNG pictures")
+  message(FATAL_ERROR "orbhost.exe draw -o refused.png: exit ${png_rc}: ${png_err}")
+endif()
+# A picture has the same bytes from both builds.
+execute_process(COMMAND ${ORBHOST} draw --mesh ${OUT}/model/strip.lwo --labels all --points 2,0 -o ${OUT}/uv.native.svg
+                        --module ${MODULE} OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND ${WINE} ${WIN_ORBHOST} draw --mesh ${OUT}/model/strip.lwo --labels all --points 2,0
+                        -o ${OUT}/uv.wine.svg --module ${WIN_MODULE} OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/uv.native.svg ${OUT}/uv.wine.svg RESULT_VARIABLE same)
+if(NOT same EQUAL 0)
+  message(FATAL_ERROR "the Wine picture ${OUT}/uv.wine.svg differs from the native one")
+endif()

@@ -20,6 +20,7 @@
 #include "runner/example_mesh.h"
 #include "runner/input.h"
 #include "runner/scenario.h"
+#include "svg_reading.h"
 #include "temp_folder.h"
 
 #ifndef ORB_HOST_PATH
@@ -541,6 +542,36 @@ TEST_F(BatchTest, DrawWritesTheLayout) {
     EXPECT_EQ(std::string(svg.begin(), svg.begin() + 4), "<svg");
     o = Run({"draw", "--mesh", "@strip.lwo"});
     EXPECT_EQ(o.out.rfind("<svg", 0), 0u);
+    // A picture named .png is rendered, for draw and for a run's --svg.
+    for (const auto &args : {std::vector<std::string>{"draw", "--mesh", "@strip.lwo", "-o", "@uv.png"},
+                             {"run", "UV_GetLength", "--mesh", "@strip.lwo", "--points", "0,1", "--svg", "@uv.png"}}) {
+        fs::remove(Path("uv.png"));
+        o = Run(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        const Bytes png = Get("uv.png");
+        EXPECT_EQ(std::string(png.begin(), png.begin() + std::min<size_t>(8, png.size())), "\x89PNG\r\n\x1a\n");
+    }
+    o = Run({"draw", "--mesh", "@strip.lwo", "--labels", "some"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("--labels: expected one of none, selection, all, found \"some\""), std::string::npos) << o.err;
+}
+
+// --polygons and --group choose the polygons draw draws; both add up, in any order.
+TEST_F(BatchTest, DrawDrawsOnlyThePolygonsNamed) {
+    auto outline = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"draw", "--mesh", "@strip.lwo", "--labels", "none"});
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        std::vector<svgread::Segment> segments = svgread::Segments(svgread::Attribute(o.out, "polygons", "d"));
+        std::sort(segments.begin(), segments.end());
+        return segments;
+    };
+    const auto left = outline({"--group", "Left"});
+    EXPECT_EQ(left, outline({"--polygons", "5,4,1,0"}));
+    EXPECT_EQ(left.size(), 12u); // a 2 by 2 block of quads
+    EXPECT_EQ(outline({"--group", "Left", "--polygons", "2"}), outline({"--polygons", "0,1,2,4,5"}));
+    EXPECT_EQ(outline({"--points", "0,1", "--uv-box", "0,0,1,1"}).size(), outline({}).size()); // only select
+    EXPECT_GT(outline({}).size(), left.size());
 }
 
 TEST_F(BatchTest, AScenarioMayNameAMeshFile) {
@@ -578,8 +609,9 @@ TEST_F(BatchTest, NoOutputReplacesTheInput) {
         const char *err;
     } cases[] = {
         {{"draw", "--mesh", "@strip.lwo", "-o", "@strip.lwo"},
-         "strip.lwo: is the input file; an SVG is never written over it"},
-        {{"draw", "--mesh", "@strip.lwo", "-o", dotted}, "strip.lwo by another name; an SVG is never written over it"},
+         "strip.lwo: is the input file; a picture is never written over it"},
+        {{"draw", "--mesh", "@strip.lwo", "-o", dotted},
+         "strip.lwo by another name; a picture is never written over it"},
         {{"draw", "--mesh", "@link.lwo", "-o", "@hard.lwo"}, "hard.lwo: is the input file"},
         {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "all", "--svg", "@link.lwo"},
          "link.lwo: is the input file "},

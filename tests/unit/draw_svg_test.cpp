@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 
+#include "runner/draw_layout.h"
 #include "runner/draw_svg.h"
+#include "svg_reading.h"
 
 namespace {
 
 using hostsim::UV;
+using orbhost::Labels;
+using svgread::Segment;
 
 size_t Count(const std::string &text, const std::string &what) {
     size_t n = 0;
@@ -33,43 +37,196 @@ hostsim::Mesh Seam() {
     return mesh;
 }
 
+orbhost::UVPicture Picture(const hostsim::Mesh *mesh, Labels labels = Labels::Auto) {
+    orbhost::UVPicture picture;
+    picture.mesh = mesh;
+    picture.labels = labels;
+    return picture;
+}
+
+// The edges of polygons given by their corners' UVs, in the picture's pixels.
+std::vector<Segment> Edges(const std::string &svg, const std::vector<std::vector<UV>> &polygons) {
+    const svgread::UnitSquare square(svg);
+    std::vector<Segment> edges;
+    for (const auto &corners : polygons)
+        for (size_t i = 0; i < corners.size(); ++i) {
+            const UV a = corners[i], b = corners[(i + 1) % corners.size()];
+            edges.push_back(svgread::Undirected(svgread::At(square.X(a.u), square.Y(a.v)),
+                                                svgread::At(square.X(b.u), square.Y(b.v))));
+        }
+    return edges;
+}
+
+// Whether the drawn segments are the expected ones, each once, to the rounding of the unit
+// square's own position (a few tenths of a pixel).
+bool SameSegments(std::vector<Segment> drawn, const std::vector<Segment> &expected) {
+    if (drawn.size() != expected.size()) return false;
+    auto near = [](svgread::Point a, svgread::Point b) {
+        return std::abs(a.first - b.first) <= 2 && std::abs(a.second - b.second) <= 2;
+    };
+    for (const Segment &e : expected) {
+        auto found = std::find_if(drawn.begin(), drawn.end(), [&](const Segment &d) {
+            return (near(d.first, e.first) && near(d.second, e.second)) ||
+                   (near(d.first, e.second) && near(d.second, e.first));
+        });
+        if (found == drawn.end()) return false;
+        drawn.erase(found);
+    }
+    return true;
+}
+
 TEST(DrawUVSvg, OutlinesValuesAndSelection) {
     const hostsim::Mesh mesh = Seam();
-    const std::string svg = orbhost::DrawUVSvg({&mesh, nullptr, "", {}, ""});
+    orbhost::UVPicture picture = Picture(&mesh);
+    picture.file = "models/seam.lwo";
+    const std::string svg = orbhost::DrawUVSvg(picture);
     EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
-    EXPECT_NE(svg.find("<rect id=\"unit-square\""), std::string::npos);
-    // Polygon 2 has a corner without a value: no outline for it.
-    EXPECT_EQ(Count(Group(svg, "polygons"), "<path"), 2u);
-    EXPECT_EQ(Count(Group(svg, "shared"), "<circle"), 4u);
-    EXPECT_EQ(Count(Group(svg, "per-polygon"), "<rect"), 2u);
-    const std::string points = Group(svg, "selected-points");
+    EXPECT_NE(svg.find(">seam.lwo \xE2\x80\x94 map \"Texture\"</text>"), std::string::npos);
+    // Polygon 2 has a corner without a value: only polygons 0 and 1 are outlined, each edge once.
+    EXPECT_TRUE(SameSegments(svgread::Segments(svgread::Attribute(svg, "polygons", "d")),
+                             Edges(svg, {{{0, 0}, {0.5f, 0}, {0.5f, 1}, {0, 1}}, {{0.6f, 0}, {1, 0.5f}, {0.5f, 1}}})));
+    EXPECT_EQ(Count(svgread::Attribute(svg, "shared", "d"), "h0"), 4u);
+    EXPECT_EQ(Count(svgread::Attribute(svg, "per-polygon", "d"), "z"), 2u);
+    const std::string points = Group(svg, "selected-point-numbers");
     EXPECT_LT(points.find(">1</text>"), points.find(">2</text>"));
     EXPECT_EQ(Count(Group(svg, "selected-polygons"), "<text"), 1u);
-    EXPECT_EQ(Group(svg, "before"), "");
-    EXPECT_EQ(svg, orbhost::DrawUVSvg({&mesh, nullptr, "", {}, ""})); // the same bytes again
+    EXPECT_EQ(svgread::Attribute(svg, "before", "d"), "");
+    EXPECT_EQ(svg, orbhost::DrawUVSvg(picture)); // the same bytes again
 }
 
 TEST(DrawUVSvg, BeforeLayoutAndToolDrawing) {
     hostsim::Mesh before = Seam(), after = Seam();
     after.maps[0].points.Set(0, UV{-0.5f, 1.5f}); // outside the unit square: the frame grows
     using orbhost::DrawCall;
-    std::vector<DrawCall> tool = {{DrawCall::Kind::MoveTo, 0.5, -0.2, 0, 1},
-                                  {DrawCall::Kind::LineTo, 0.5, 1.2, 0, 0},
-                                  {DrawCall::Kind::MoveTo, 0, 1, 0, 0},
-                                  {DrawCall::Kind::Circle, 0, 0, 0.5, 101}};
-    const std::string svg = orbhost::DrawUVSvg({&after, &before, "Texture", tool, "a & b"});
-    EXPECT_EQ(Count(Group(svg, "before"), "<path"), 2u);
-    EXPECT_NE(svg.find(">a &amp; b</text>"), std::string::npos);
+    orbhost::UVPicture picture = Picture(&after);
+    picture.before = &before;
+    picture.map = "Texture";
+    picture.tool = {{DrawCall::Kind::MoveTo, 0.5, -0.2, 0, 1},
+                    {DrawCall::Kind::LineTo, 0.5, 1.2, 0, 0},
+                    {DrawCall::Kind::MoveTo, 0, 1, 0, 0},
+                    {DrawCall::Kind::Circle, 0, 0, 0.5, 101}};
+    picture.file = "a & b";
+    picture.note = "UV_Sym_Tool";
+    const std::string svg = orbhost::DrawUVSvg(picture);
+    EXPECT_EQ(svgread::Segments(svgread::Attribute(svg, "before", "d")).size(), 7u);
+    EXPECT_NE(svg.find(">a &amp; b \xE2\x80\x94 map \"Texture\" \xE2\x80\x94 UV_Sym_Tool</text>"), std::string::npos);
+    // The unit square and the layout before differ in colour and in dash.
+    for (const char *attribute : {"stroke", "stroke-dasharray"})
+        EXPECT_NE(svgread::Attribute(svg, "unit-square", attribute), svgread::Attribute(svg, "before", attribute));
     const std::string drawn = Group(svg, "tool");
     EXPECT_EQ(Count(drawn, "<circle"), 1u);
-    EXPECT_NE(drawn.find("r=\"8.00\""), std::string::npos);
+    EXPECT_NE(drawn.find("r=\"8\""), std::string::npos);
+    const std::string legend = Group(svg, "legend");
+    for (const char *entry : {"unit square", "before", "after", "tool's line", "tool's mark"})
+        EXPECT_NE(legend.find(std::string(">") + entry + "</text>"), std::string::npos) << entry;
     // Values outside the unit square widen the frame: the square is drawn smaller.
-    auto squareWidth = [](const std::string &text) {
-        std::smatch match;
-        std::regex_search(text, match, std::regex("id=\"unit-square\"[^>]* width=\"([0-9.]+)\""));
-        return std::stod(match[1]);
-    };
-    EXPECT_LT(squareWidth(svg), squareWidth(orbhost::DrawUVSvg({&before, nullptr, "", {}, ""})));
+    EXPECT_LT(svgread::UnitSquare(svg).side, svgread::UnitSquare(orbhost::DrawUVSvg(Picture(&before))).side);
+}
+
+// A map name that is not UTF-8 still makes a document that XML readers take.
+TEST(DrawUVSvg, TitleTextIsAlwaysValidXml) {
+    hostsim::Mesh mesh = Seam();
+    mesh.maps[0].name = "Textur\xE4\x01";
+    mesh.currentMap = mesh.maps[0].name;
+    const std::string svg = orbhost::DrawUVSvg(Picture(&mesh));
+    EXPECT_NE(svg.find("map \"Textur\xEF\xBF\xBD"
+                       "E4\xEF\xBF\xBD\""),
+              std::string::npos);
+}
+
+// Only the polygons asked for are drawn, with the values of their corners.
+TEST(DrawUVSvg, OnlyThePolygonsAskedFor) {
+    const hostsim::Mesh mesh = Seam();
+    orbhost::UVPicture picture = Picture(&mesh);
+    picture.only = std::vector<uint32_t>{1, 7, 1}; // past the mesh and twice: passed over
+    const std::string svg = orbhost::DrawUVSvg(picture);
+    EXPECT_TRUE(SameSegments(svgread::Segments(svgread::Attribute(svg, "polygons", "d")),
+                             Edges(svg, {{{0.6f, 0}, {1, 0.5f}, {0.5f, 1}}})));
+    EXPECT_EQ(Count(svgread::Attribute(svg, "shared", "d"), "h0"), 2u); // points 1 and 2; 4 has none
+    EXPECT_EQ(Count(svgread::Attribute(svg, "per-polygon", "d"), "z"), 2u);
+    picture.only = std::vector<uint32_t>{};
+    EXPECT_EQ(svgread::Attribute(orbhost::DrawUVSvg(picture), "polygons", "d"), "");
+}
+
+// Labels: none, the selection in order, or every index too; those that would overlap an
+// earlier one are left out, and the legend says how many.
+TEST(DrawUVSvg, LabelsAndTheirThinning) {
+    hostsim::Mesh mesh = Seam();
+    const struct {
+        Labels labels;
+        size_t orders, points, indices;
+    } cases[] = {{Labels::None, 0, 0, 0}, {Labels::Selection, 1, 2, 0}, {Labels::All, 1, 2, 2}};
+    for (const auto &c : cases) {
+        const std::string svg = orbhost::DrawUVSvg(Picture(&mesh, c.labels));
+        EXPECT_EQ(Count(Group(svg, "selected-polygons"), "<text"), c.orders);
+        EXPECT_EQ(Count(Group(svg, "selected-point-numbers"), "<text"), c.points);
+        EXPECT_EQ(Count(Group(svg, "point-indices"), "<text"), c.indices); // points 1 and 3
+        EXPECT_EQ(Count(Group(svg, "polygon-indices"), "<text"), c.labels == Labels::All ? 1u : 0u);
+    }
+    // Forty selections of one point: one number is drawn, the first.
+    mesh.selectedPoints.clear();
+    for (uint32_t k = 0; k < 40; ++k) {
+        mesh.points.push_back({0, 0, 0});
+        mesh.maps[0].points.Set(5 + k, UV{0.25f, 0.25f});
+        mesh.selectedPoints.push_back(5 + k);
+    }
+    const std::string svg = orbhost::DrawUVSvg(Picture(&mesh, Labels::Selection));
+    const std::string numbers = Group(svg, "selected-point-numbers");
+    EXPECT_EQ(Count(numbers, "<text"), 1u);
+    EXPECT_NE(numbers.find(">1</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">39 labels left out where they overlap</text>"), std::string::npos);
+}
+
+// A 100,000-quad grid: one outline path, no element per polygon or value, and a bounded
+// size per polygon (every inner edge is shared, so drawing each once halves the path).
+TEST(DrawUVSvg, LargeMeshesMakeCompactFiles) {
+    const uint32_t n = 317; // quads per side
+    hostsim::Mesh mesh;
+    hostsim::UVMap map{"Texture", {}, {}};
+    for (uint32_t y = 0; y <= n; ++y)
+        for (uint32_t x = 0; x <= n; ++x) {
+            mesh.points.push_back({double(x), double(y), 0});
+            map.points.Set(y * (n + 1) + x, UV{float(x) / float(n), float(y) / float(n)});
+        }
+    for (uint32_t y = 0; y < n; ++y)
+        for (uint32_t x = 0; x < n; ++x) {
+            const uint32_t a = y * (n + 1) + x;
+            mesh.polygons.push_back({a, a + 1, a + n + 2, a + n + 1});
+        }
+    mesh.maps.push_back(std::move(map));
+    mesh.currentMap = "Texture";
+    mesh.selectedPoints = {0, 1, 2};
+    const std::string svg = orbhost::DrawUVSvg(Picture(&mesh));
+    const size_t polygons = size_t(n) * n;
+    EXPECT_LT(double(svg.size()) / double(polygons), 12.0) << svg.size() << " bytes";
+    EXPECT_LT(Count(svg, "<path"), 12u);
+    EXPECT_LT(Count(svg, "<text"), 30u); // axes and legend: no labels by default
+    EXPECT_EQ(svgread::Attribute(svg, "fill", "d"), "");
+    EXPECT_EQ(svgread::Attribute(svg, "shared", "d"), "");
+    EXPECT_EQ(svgread::Segments(svgread::Attribute(svg, "polygons", "d")).size(), 2 * polygons + 2 * n);
+}
+
+// The path text is exact: relative steps add up to the absolute positions they stand for.
+TEST(DrawLayout, PathDataIsShortAndExact) {
+    orbhost::PathData path;
+    path.MoveTo({1000, 2000});
+    path.LineTo({1005, 2000});
+    path.LineTo({1005, 1995});
+    path.LineTo({990, 2010});
+    path.Close();
+    path.MoveTo({995, 2000});
+    path.LineTo({995, 2000}); // no length: nothing
+    path.Dot();
+    EXPECT_EQ(path.Text(), "M100 200h.5v-.5l-1.5 1.5zm-.5 0h0");
+    const auto segments = svgread::Segments(path.Text());
+    ASSERT_EQ(segments.size(), 5u);
+    EXPECT_EQ(segments[3], svgread::Undirected({990, 2010}, {1000, 2000}));
+    EXPECT_EQ(segments[4], svgread::Undirected({995, 2000}, {995, 2000}));
+    for (const auto &[value, text] : std::vector<std::pair<orbhost::Tenths, std::string>>{
+             {0, "0"}, {5, "0.5"}, {-5, "-0.5"}, {120, "12"}, {-1234, "-123.4"}})
+        EXPECT_EQ(orbhost::TenthsText(value), text);
+    EXPECT_EQ(orbhost::ToTenths(-0.04), 0);
+    EXPECT_EQ(orbhost::ToTenths(2.25), 23);
 }
 
 } // namespace

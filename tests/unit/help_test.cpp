@@ -168,7 +168,7 @@ TEST_F(HelpTest, VersionAndHelpAnswerWithTheKeyFacts) {
          {"--centre-at,--center-at U,V", "--centre,--center FLOAT", "(default: u)", "(default: 0.01)",
           "do not narrow it", "\n  0  the tool changed values", "\n  2  ", "\n  1  "},
          {}},
-        {{"draw", "--help"}, 0, {"(default, or -: standard output)", "\n  0  ", "\n  2  "}, {}},
+        {{"draw", "--help"}, 0, {"(default, or -: SVG on standard output)", "\n  0  ", "\n  2  "}, {}},
     };
     for (const auto &c : cases) {
         const Outcome o = Orbhost(c.args);
