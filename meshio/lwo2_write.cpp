@@ -307,6 +307,7 @@ struct FreshTags {
     std::map<std::string, uint32_t> index;
     std::vector<uint32_t> surfaceTag; // per polygon
     std::vector<int64_t> partTag;     // per polygon, -1 for none
+    size_t surfaces = 0;              // the first names of TAGS are the surfaces
 
     uint32_t TagOf(const std::string &name) {
         auto [it, fresh] = index.try_emplace(name, uint32_t(names.size()));
@@ -355,6 +356,7 @@ void TagParts(const hostsim::Mesh &mesh, bool objectsAreLayers, FreshTags &tags)
 // TAGS: the surfaces, then the parts; refused when a PTAG could not name them all.
 bool MakeFreshTags(const hostsim::Mesh &mesh, bool objectsAreLayers, FreshTags &tags, Problem &problem) {
     TagSurfaces(mesh, tags);
+    tags.surfaces = tags.names.size();
     TagParts(mesh, objectsAreLayers, tags);
     if (tags.names.empty()) tags.names.push_back("Default");
     if (tags.names.size() > 0x10000) {
@@ -390,6 +392,17 @@ void WriteTags(FreshChunks &chunks, const FreshTags &tags) {
     BeWriter &w = chunks.Begin();
     for (const std::string &tag : tags.names) w.S0(tag);
     chunks.End(kTags);
+}
+
+// A SURF for each surface, its name and no settings: readers (LightWave, assimp) then name the
+// surface as the tags do and take default settings for the rest.
+void WriteSurfaces(FreshChunks &chunks, const FreshTags &tags) {
+    for (size_t t = 0; t < tags.surfaces; ++t) {
+        BeWriter &w = chunks.Begin();
+        w.S0(tags.names[t]);
+        w.S0("");
+        chunks.End(kSurf);
+    }
 }
 
 void WriteLayerHeader(FreshChunks &chunks, const hostsim::Layer &layer) {
@@ -618,6 +631,7 @@ bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Proble
     WriteTags(chunks, tags);
     for (size_t l = 0; l < layers.size(); ++l)
         if (!WriteLayer(chunks, layers[l], want[l], tags, problem)) return false;
+    WriteSurfaces(chunks, tags);
     return FinishForm(out, problem);
 }
 
