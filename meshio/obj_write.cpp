@@ -382,20 +382,19 @@ bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem
             if (object != *line && !(line->empty() && !object)) text += NameLine("o", *line);
             object = *line;
         }
+        bool groupChanged = false;
         if (const std::string *line = groupLines.ChangedAt(f)) {
-            if (group != *line && !(line->empty() && !group)) text += NameLine("g", *line);
-            else if (again && !line->empty()) text += NameLine("g", *line);
+            groupChanged = group != *line && !(line->empty() && !group);
             group = *line;
-        } else if (again && group && !group->empty()) {
-            text += NameLine("g", *group);
         }
-        if (!mesh.polygonSurfaces.empty() && !mesh.polygonSurfaces[f].empty() &&
-            (again || surface != mesh.polygonSurfaces[f])) {
-            text += NameLine("usemtl", mesh.polygonSurfaces[f]);
-            surface = mesh.polygonSurfaces[f];
-        } else if (!mesh.polygonSurfaces.empty() && surface != mesh.polygonSurfaces[f] && surface) {
-            text += NameLine("usemtl", mesh.polygonSurfaces[f]);
-            surface = mesh.polygonSurfaces[f];
+        if (groupChanged || (again && group && !group->empty())) text += NameLine("g", *group);
+        if (!mesh.polygonSurfaces.empty()) {
+            const std::string &name = mesh.polygonSurfaces[f];
+            const bool changed = surface != name && !(name.empty() && !surface);
+            if (changed || (again && !name.empty())) {
+                text += NameLine("usemtl", name);
+                surface = name;
+            }
         }
         text += "f";
         const size_t corners = mesh.polygons[f].size();
