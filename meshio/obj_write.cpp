@@ -145,8 +145,8 @@ public:
         if (mesh.layers.empty() || (mesh.layers.size() == 1 && mesh.layers[0].name.empty())) return;
         for (const hostsim::Layer &layer : mesh.layers)
             if (layer.polygonCount)
-                starts_.push_back({layer.firstPolygon, layer.name.empty() ? "Layer " + std::to_string(layer.number + 1)
-                                                                          : layer.name});
+                starts_.push_back({layer.firstPolygon,
+                                   layer.name.empty() ? "Layer " + std::to_string(layer.number + 1) : layer.name});
     }
     bool Used() const { return !starts_.empty(); }
     // The name of the layer that begins at this polygon, else null. Polygons are asked for in
@@ -322,8 +322,7 @@ bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh, std:
     return true;
 }
 
-bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem,
-                   Handedness handedness) {
+bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem, Handedness handedness) {
     const hostsim::UVMap *map = ObjMapOf(mesh);
     if (!CheckValues(map, problem)) return false;
     if (!mesh.polygonSurfaces.empty() && mesh.polygonSurfaces.size() != mesh.polygons.size()) {

@@ -24,8 +24,8 @@ std::string Plural(uint64_t count, const char *one, const char *many) {
 }
 
 // Counts by name in order of first use.
-template <typename Entry> Entry &CountOf(std::vector<Entry> &entries, std::map<std::string, size_t> &index,
-                                         const std::string &name) {
+template <typename Entry>
+Entry &CountOf(std::vector<Entry> &entries, std::map<std::string, size_t> &index, const std::string &name) {
     auto [it, fresh] = index.try_emplace(name, entries.size());
     if (fresh) entries.push_back(Entry{name, 0});
     return entries[it->second];
@@ -107,7 +107,8 @@ hostsim::Json InfoJson(const MeshInfo &info) {
                                  {"polygons", layer.polygons}});
     doc["maps"] = Json::array();
     for (const MeshInfo::Map &map : info.maps)
-        doc["maps"].push_back({{"name", PrintableText(map.name)}, {"shared", map.shared}, {"perPolygon", map.perPolygon}});
+        doc["maps"].push_back(
+            {{"name", PrintableText(map.name)}, {"shared", map.shared}, {"perPolygon", map.perPolygon}});
     doc["polygonTypes"] = Json::object();
     for (const auto &[type, count] : info.polygonTypes) doc["polygonTypes"][TypeName(type)] = count;
     doc["surfaces"] = Json::array();
@@ -115,7 +116,8 @@ hostsim::Json InfoJson(const MeshInfo &info) {
         doc["surfaces"].push_back({{"name", PrintableText(entry.name)}, {"polygons", entry.polygons}});
     doc["groups"] = Json::array();
     for (const MeshInfo::Group &group : info.groups)
-        doc["groups"].push_back({{"kind", group.kind}, {"name", PrintableText(group.name)}, {"polygons", group.polygons}});
+        doc["groups"].push_back(
+            {{"kind", group.kind}, {"name", PrintableText(group.name)}, {"polygons", group.polygons}});
     return doc;
 }
 
@@ -136,7 +138,8 @@ int RunInfo(const InfoCommand &command, std::ostream &out, std::ostream &err) {
         if (!meshio::ReadMeshFile(path, file, problem)) {
             err << problem.Text() << "\n";
             if (command.json)
-                doc.push_back({{"file", hostsim::PrintableText(path)}, {"error", hostsim::PrintableText(problem.Text())}});
+                doc.push_back(
+                    {{"file", hostsim::PrintableText(path)}, {"error", hostsim::PrintableText(problem.Text())}});
             allRead = false;
             continue;
         }

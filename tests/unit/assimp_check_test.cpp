@@ -40,8 +40,8 @@ struct Face {
 };
 
 struct Seen {
-    std::vector<Face> faces; // sorted
-    std::map<std::string, size_t> nodeFaces;     // faces under each node name (LWO: layer)
+    std::vector<Face> faces;                 // sorted
+    std::map<std::string, size_t> nodeFaces; // faces under each node name (LWO: layer)
     std::map<std::string, std::set<std::array<float, 3>>> nodePositions;
     std::map<std::string, size_t> materialFaces;
     size_t uvChannels = 0; // the most any mesh has
@@ -95,8 +95,9 @@ Seen LookAtFile(const std::string &path) {
 
 Seen LookAtBytes(const std::vector<uint8_t> &bytes, meshio::Format format) {
     Assimp::Importer importer;
-    return Look(importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, format == meshio::Format::kObj ? "obj" : "lwo"),
-                importer);
+    return Look(
+        importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, format == meshio::Format::kObj ? "obj" : "lwo"),
+        importer);
 }
 
 std::string Text(const Face &face) {
@@ -128,8 +129,9 @@ std::string Difference(const std::vector<Face> &seen, const std::vector<Face> &w
     auto [a, b] = std::mismatch(seen.begin(), seen.end(), wanted.begin(), wanted.end(),
                                 [&](const Face &x, const Face &y) { return Near(x, y, ulps); });
     if (a == seen.end() && b == wanted.end()) return "";
-    return std::to_string(seen.size()) + " faces against " + std::to_string(wanted.size()) + "; first difference: " +
-           (a == seen.end() ? "none" : Text(*a)) + " against " + (b == wanted.end() ? "none" : Text(*b));
+    return std::to_string(seen.size()) + " faces against " + std::to_string(wanted.size()) +
+           "; first difference: " + (a == seen.end() ? "none" : Text(*a)) + " against " +
+           (b == wanted.end() ? "none" : Text(*b));
 }
 
 std::vector<std::string> RealFiles() {
@@ -138,7 +140,8 @@ std::vector<std::string> RealFiles() {
     for (const auto &entry : fs::directory_iterator(ORB_REAL_TESTDATA, error)) {
         const std::string name = entry.path().filename().string();
         // The UTF-16 file is input to refuse, not a model.
-        if (meshio::FormatOfPath(name) && name.find("UTF16") == std::string::npos) files.push_back(entry.path().string());
+        if (meshio::FormatOfPath(name) && name.find("UTF16") == std::string::npos)
+            files.push_back(entry.path().string());
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -157,9 +160,8 @@ std::vector<Face> OurFaces(const meshio::MeshFile &file, const std::string &unna
     std::vector<Face> faces;
     for (size_t f = 0; f < mesh.polygons.size(); ++f) {
         Face face;
-        face.material = mesh.polygonSurfaces.empty() || mesh.polygonSurfaces[f].empty()
-                            ? unnamed
-                            : mesh.polygonSurfaces[f];
+        face.material = mesh.polygonSurfaces.empty() || mesh.polygonSurfaces[f].empty() ? unnamed
+                                                                                        : mesh.polygonSurfaces[f];
         for (uint32_t point : mesh.polygons[f]) {
             const auto &p = mesh.points[point];
             hostsim::UV uv;
@@ -200,8 +202,9 @@ TEST(AssimpCheck, InfoOfEveryRealFileIsWhatAssimpFinds) {
         std::map<std::string, size_t> surfaces;
         for (const orbhost::InfoCount &surface : info.surfaces) surfaces[surface.name] = surface.polygons;
         if (surfaces.empty()) surfaces[""] = info.polygons;
-        if (surfaces.count("")) surfaces[file.format == meshio::Format::kLwo2 ? "Default" : "DefaultMaterial"] +=
-            std::exchange(surfaces[""], 0);
+        if (surfaces.count(""))
+            surfaces[file.format == meshio::Format::kLwo2 ? "Default" : "DefaultMaterial"] += std::exchange(
+                surfaces[""], 0);
         std::erase_if(surfaces, [](const auto &entry) { return entry.second == 0; });
         EXPECT_EQ(seen.materialFaces, surfaces);
 

@@ -17,10 +17,13 @@ class InfoTest : public testfiles::TempFolderTest {
 protected:
     InfoTest() : TempFolderTest("info") {}
     std::string Put(const std::string &name, const Bytes &bytes) {
-        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
+        std::ofstream(Path(name), std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
         return Path(name);
     }
-    std::string Put(const std::string &name, const std::string &text) { return Put(name, Bytes(text.begin(), text.end())); }
+    std::string Put(const std::string &name, const std::string &text) {
+        return Put(name, Bytes(text.begin(), text.end()));
+    }
 
     struct Outcome {
         int status;
@@ -63,21 +66,23 @@ TEST_F(InfoTest, ReportsLayersMapsSurfacesAndGroups) {
     const Outcome o = Info({lwo, obj});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.out, lwo + ": LWO2, 7 points, 4 polygons\n"
-                           "  layer 1 \"base\": 4 points, 3 polygons\n"
-                           "  layer 6 \"second\": 3 points, 1 polygon\n"
-                           "  map \"Texture\": 4 shared values, 2 per-polygon\n"
-                           "  type FACE: 3 polygons\n"
-                           "  type PTCH: 1 polygon\n"
-                           "  surface \"Skin\": 2 polygons\n"
-                           "  surface \"Cloth\": 2 polygons\n"
-                           "  part \"Arm\": 1 polygon\n" +
-                         obj + ": OBJ, 4 points, 3 polygons\n"
-                               "  map \"Texture\": 4 shared values, 1 per-polygon\n"
-                               "  material \"red\": 2 polygons\n"
-                               "  material \"blue\": 1 polygon\n"
-                               "  group \"top\": 2 polygons\n"
-                               "  object \"Box\": 3 polygons\n");
+    EXPECT_EQ(o.out, lwo +
+                         ": LWO2, 7 points, 4 polygons\n"
+                         "  layer 1 \"base\": 4 points, 3 polygons\n"
+                         "  layer 6 \"second\": 3 points, 1 polygon\n"
+                         "  map \"Texture\": 4 shared values, 2 per-polygon\n"
+                         "  type FACE: 3 polygons\n"
+                         "  type PTCH: 1 polygon\n"
+                         "  surface \"Skin\": 2 polygons\n"
+                         "  surface \"Cloth\": 2 polygons\n"
+                         "  part \"Arm\": 1 polygon\n" +
+                         obj +
+                         ": OBJ, 4 points, 3 polygons\n"
+                         "  map \"Texture\": 4 shared values, 1 per-polygon\n"
+                         "  material \"red\": 2 polygons\n"
+                         "  material \"blue\": 1 polygon\n"
+                         "  group \"top\": 2 polygons\n"
+                         "  object \"Box\": 3 polygons\n");
 
     const hostsim::Json doc = hostsim::Json::parse(Info({lwo, obj}, true).out);
     ASSERT_TRUE(doc.is_array());

@@ -49,10 +49,7 @@ TEST(MeshConvert, ObjObjectsBecomeLayersWhenTheirPointsFollowOneAnother) {
          "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\no A\nf 1 2 3\no B\nf 2 4 3\n",
          {{"", {4, 2}}},
          {{"A", {{0, 1}}}, {"B", {{1, 2}}}}},
-        {"no object: one layer",
-         "v 0 0 0\nv 1 0 0\nv 0 1 0\ng G\nf 1 2 3\n",
-         {{"", {3, 1}}},
-         {{"G", {{0, 1}}}}},
+        {"no object: one layer", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng G\nf 1 2 3\n", {{"", {3, 1}}}, {{"G", {{0, 1}}}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,8 +95,7 @@ TEST(MeshConvert, LayersBecomeObjectsWithTheirGroupAndMaterial) {
     lone.Chunk("LAYR", Layer(0, ""));
     lone.Chunk("PNTS", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
     lone.Chunk("POLS", Polygons("FACE", {{0, 1, 2}}));
-    EXPECT_EQ(ObjText(Read("in.lwo", meshio::Format::kLwo2, lone.Form())),
-              "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 3 2 1\n");
+    EXPECT_EQ(ObjText(Read("in.lwo", meshio::Format::kLwo2, lone.Form())), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 3 2 1\n");
 }
 
 // A new LWO2 file names each surface in a SURF chunk (readers otherwise fall back to a default
