@@ -7,6 +7,7 @@
 #pragma once
 
 #include "hostsim/mesh.h"
+#include "meshio/handedness.h"
 #include "meshio/lwo2_ids.h"
 #include "meshio/problem.h"
 
@@ -64,8 +65,14 @@ bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, std
                          Problem &problem);
 
 // A new file for a mesh that came from elsewhere: TAGS, then per layer LAYR, PNTS, BBOX, the
-// VMAPs, POLS (one per run of a polygon type), PTAG SURF and PART, the VMADs.
+// VMAPs, POLS (one per run of a polygon type), PTAG SURF and PART, the VMADs. A mesh without
+// layers whose objects (OBJ "o") hold consecutive runs of polygons that use consecutive ranges
+// of points gets a layer per object run (polygons before the first one or outside every one in
+// unnamed layers between them; each layer's points from where the last one's end up to the
+// highest one its polygons use, the last layer to the end), numbered from 0, and the objects
+// are not also written as parts; otherwise one layer, objects and groups as parts. kConvert
+// writes an OBJ mesh in LightWave's space (handedness.h).
 bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem,
-                    const LwoLimits &limits = {});
+                    const LwoLimits &limits = {}, Handedness handedness = Handedness::kKeep);
 
 } // namespace meshio

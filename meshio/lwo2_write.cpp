@@ -43,6 +43,51 @@ std::vector<hostsim::Layer> EffectiveLayers(const hostsim::Mesh &mesh) {
     return {all};
 }
 
+// The layers an OBJ mesh's objects make (lwo2.h), or none when they cannot be layers: no
+// object, or a polygon using a point of an earlier layer's range.
+std::vector<hostsim::Layer> ObjectLayers(const hostsim::Mesh &mesh) {
+    std::vector<std::pair<hostsim::PolygonRun, const std::string *>> runs;
+    for (const hostsim::PolygonGroup &group : mesh.groups)
+        if (group.kind == "object")
+            for (const hostsim::PolygonRun &run : group.runs)
+                if (run.first < run.end && run.end <= mesh.polygons.size()) runs.push_back({run, &group.name});
+    if (runs.empty() || mesh.points.size() > 0xFFFFFFFFu) return {};
+    std::sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.first.first < b.first.first; });
+    std::vector<hostsim::Layer> layers;
+    const std::string unnamed;
+    auto add = [&](uint32_t first, uint32_t end, const std::string &name) {
+        hostsim::Layer layer;
+        layer.number = uint16_t(layers.size());
+        layer.name = name;
+        layer.firstPolygon = first;
+        layer.polygonCount = end - first;
+        layers.push_back(layer);
+    };
+    uint32_t next = 0;
+    for (const auto &[run, name] : runs) {
+        if (run.first < next) return {}; // objects overlapping: not one layer each
+        if (run.first > next) add(next, run.first, unnamed);
+        add(run.first, run.end, *name);
+        next = run.end;
+    }
+    if (next < mesh.polygons.size()) add(next, uint32_t(mesh.polygons.size()), unnamed);
+    if (layers.size() > 0x10000) return {};
+    uint32_t firstPoint = 0;
+    for (hostsim::Layer &layer : layers) {
+        uint64_t end = firstPoint;
+        for (uint32_t p = layer.firstPolygon; p < layer.firstPolygon + layer.polygonCount; ++p)
+            for (uint32_t point : mesh.polygons[p]) {
+                if (point < firstPoint) return {};
+                end = std::max<uint64_t>(end, uint64_t(point) + 1);
+            }
+        layer.firstPoint = firstPoint;
+        layer.pointCount = uint32_t(std::min<uint64_t>(end, mesh.points.size()) - firstPoint);
+        firstPoint += layer.pointCount;
+    }
+    layers.back().pointCount += uint32_t(mesh.points.size() - firstPoint);
+    return layers;
+}
+
 Problem MeshProblem(const std::string &message) { return Problem{"", "", message}; }
 
 // The entry of map m in a layer's list, made when the map has none there yet (maps are
@@ -262,6 +307,7 @@ struct FreshTags {
     std::map<std::string, uint32_t> index;
     std::vector<uint32_t> surfaceTag; // per polygon
     std::vector<int64_t> partTag;     // per polygon, -1 for none
+    size_t surfaces = 0;              // the first names of TAGS are the surfaces
 
     uint32_t TagOf(const std::string &name) {
         auto [it, fresh] = index.try_emplace(name, uint32_t(names.size()));
@@ -280,7 +326,7 @@ void TagSurfaces(const hostsim::Mesh &mesh, FreshTags &tags) {
 }
 
 // The groups, which become parts: a polygon in several groups takes the first.
-void TagParts(const hostsim::Mesh &mesh, FreshTags &tags) {
+void TagParts(const hostsim::Mesh &mesh, bool objectsAreLayers, FreshTags &tags) {
     tags.partTag.assign(mesh.polygons.size(), -1);
     // Polygons still without a part: each points at or before the next one, so that a run
     // skips those an earlier group took and every polygon is visited once, however many
@@ -294,6 +340,7 @@ void TagParts(const hostsim::Mesh &mesh, FreshTags &tags) {
         return root;
     };
     for (const hostsim::PolygonGroup &group : mesh.groups) {
+        if (objectsAreLayers && group.kind == "object") continue;
         std::optional<uint32_t> tag; // taken up at the group's first polygon, as tags are in order of use
         for (const hostsim::PolygonRun &run : group.runs) {
             const uint32_t end = uint32_t(std::min<size_t>(run.end, tags.partTag.size()));
@@ -307,9 +354,10 @@ void TagParts(const hostsim::Mesh &mesh, FreshTags &tags) {
 }
 
 // TAGS: the surfaces, then the parts; refused when a PTAG could not name them all.
-bool MakeFreshTags(const hostsim::Mesh &mesh, FreshTags &tags, Problem &problem) {
+bool MakeFreshTags(const hostsim::Mesh &mesh, bool objectsAreLayers, FreshTags &tags, Problem &problem) {
     TagSurfaces(mesh, tags);
-    TagParts(mesh, tags);
+    tags.surfaces = tags.names.size();
+    TagParts(mesh, objectsAreLayers, tags);
     if (tags.names.empty()) tags.names.push_back("Default");
     if (tags.names.size() > 0x10000) {
         problem = MeshProblem("more surfaces and groups than a PTAG's U2 tag index can name");
@@ -323,10 +371,12 @@ bool MakeFreshTags(const hostsim::Mesh &mesh, FreshTags &tags, Problem &problem)
 struct FreshChunks {
     const hostsim::Mesh &mesh;
     std::vector<uint8_t> &out;
+    bool convert; // from OBJ's space (handedness.h)
     std::vector<uint8_t> data;
     BeWriter w{data};
 
-    FreshChunks(const hostsim::Mesh &m, std::vector<uint8_t> &o) : mesh(m), out(o) {}
+    FreshChunks(const hostsim::Mesh &m, std::vector<uint8_t> &o, Handedness h)
+        : mesh(m), out(o), convert(h == Handedness::kConvert) {}
     FreshChunks(const FreshChunks &) = delete;
     FreshChunks &operator=(const FreshChunks &) = delete;
 
@@ -344,11 +394,24 @@ void WriteTags(FreshChunks &chunks, const FreshTags &tags) {
     chunks.End(kTags);
 }
 
+// A SURF for each surface, its name and no settings: readers (LightWave, assimp) then name the
+// surface as the tags do and take default settings for the rest.
+void WriteSurfaces(FreshChunks &chunks, const FreshTags &tags) {
+    for (size_t t = 0; t < tags.surfaces; ++t) {
+        BeWriter &w = chunks.Begin();
+        w.S0(tags.names[t]);
+        w.S0("");
+        chunks.End(kSurf);
+    }
+}
+
 void WriteLayerHeader(FreshChunks &chunks, const hostsim::Layer &layer) {
     BeWriter &w = chunks.Begin();
     w.U2(layer.number);
     w.U2(layer.flags);
-    for (float c : layer.pivot) w.F4(c);
+    w.F4(layer.pivot[0]);
+    w.F4(layer.pivot[1]);
+    w.F4(chunks.convert ? float(OtherHandedZ(layer.pivot[2])) : layer.pivot[2]);
     w.S0(layer.name);
     if (layer.parent) w.U2(*layer.parent);
     chunks.End(kLayr);
@@ -362,7 +425,7 @@ bool WritePoints(FreshChunks &chunks, const hostsim::Layer &layer, Problem &prob
     for (uint32_t i = 0; i < layer.pointCount; ++i) {
         const auto &position = chunks.mesh.points[layer.firstPoint + i];
         for (int a = 0; a < 3; ++a) {
-            float c = float(position[a]);
+            float c = float(a == 2 && chunks.convert ? OtherHandedZ(position[a]) : position[a]);
             if (!std::isfinite(c)) {
                 problem = MeshProblem("point " + std::to_string(layer.firstPoint + i) + " has a non-finite coordinate");
                 return false;
@@ -407,7 +470,8 @@ bool WritePolygons(FreshChunks &chunks, const hostsim::Layer &layer, Problem &pr
                 return false;
             }
             w.U2(uint32_t(polygon.size()));
-            for (uint32_t point : polygon) {
+            for (size_t c = 0; c < polygon.size(); ++c) {
+                const uint32_t point = polygon[chunks.convert ? polygon.size() - 1 - c : c];
                 if (point < layer.firstPoint || point - layer.firstPoint >= layer.pointCount) {
                     problem = MeshProblem("polygon " + std::to_string(p) + " uses point " + std::to_string(point) +
                                           " of another layer");
@@ -551,19 +615,23 @@ bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, std
     return FinishForm(out, problem);
 }
 
-bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem, const LwoLimits &limits) {
-    const std::vector<hostsim::Layer> layers = EffectiveLayers(mesh);
+bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem, const LwoLimits &limits,
+                    Handedness handedness) {
+    std::vector<hostsim::Layer> layers = mesh.layers.empty() ? ObjectLayers(mesh) : std::vector<hostsim::Layer>{};
+    const bool objectsAreLayers = !layers.empty();
+    if (!objectsAreLayers) layers = EffectiveLayers(mesh);
     LayerEntries want;
     if (!CollectEntries(mesh, layers, want, problem)) return false;
     if (!CheckFreshLimits(mesh, layers, limits, problem)) return false;
     FreshTags tags;
-    if (!MakeFreshTags(mesh, tags, problem)) return false;
+    if (!MakeFreshTags(mesh, objectsAreLayers, tags, problem)) return false;
 
     out = FormHeader();
-    FreshChunks chunks(mesh, out);
+    FreshChunks chunks(mesh, out, handedness);
     WriteTags(chunks, tags);
     for (size_t l = 0; l < layers.size(); ++l)
         if (!WriteLayer(chunks, layers[l], want[l], tags, problem)) return false;
+    WriteSurfaces(chunks, tags);
     return FinishForm(out, problem);
 }
 

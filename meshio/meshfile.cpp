@@ -52,12 +52,15 @@ bool ReadMeshFile(const std::string &path, MeshFile &file, Problem &problem) {
 
 bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem) {
     bool written;
+    // The mesh holds its file's numbers (a mesh made in memory LightWave's): the other format
+    // gets them converted.
+    const Handedness handedness = file.format == format ? Handedness::kKeep : Handedness::kConvert;
     if (format == Format::kLwo2)
         written = file.lwo && file.format == format ? WriteLwo2OverSource(*file.lwo, file.mesh, out, problem)
-                                                    : WriteLwo2Fresh(file.mesh, out, problem);
+                                                    : WriteLwo2Fresh(file.mesh, out, problem, {}, handedness);
     else
         written = file.obj && file.format == format ? WriteObjOverSource(*file.obj, file.mesh, out, problem)
-                                                    : WriteObjFresh(file.mesh, out, problem);
+                                                    : WriteObjFresh(file.mesh, out, problem, handedness);
     if (!written && problem.file.empty()) problem.file = file.path;
     return written;
 }

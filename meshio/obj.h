@@ -7,6 +7,7 @@
 #pragma once
 
 #include "hostsim/mesh.h"
+#include "meshio/handedness.h"
 #include "meshio/problem.h"
 
 #include <cstdint>
@@ -46,7 +47,12 @@ bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh, std:
                         Problem &problem);
 
 // A new file: v lines, vt lines (one per distinct value), then the faces with usemtl, g and o
-// lines where the polygon's surface or groups change.
-bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem);
+// lines where the polygon's surface or groups change. A mesh of layers (from LWO2) gets an o
+// line per layer that holds polygons, named as the layer ("Layer N", Modeler's number, for an
+// unnamed one; none for a lone unnamed layer), in place of its object groups; after an o line
+// the faces' g and usemtl lines are given again. kConvert writes a LightWave mesh in OBJ's
+// space (handedness.h).
+bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem,
+                   Handedness handedness = Handedness::kKeep);
 
 } // namespace meshio

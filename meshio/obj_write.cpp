@@ -90,8 +90,9 @@ std::string NameLine(const char *keyword, const std::string &names) {
 // however many groups it is in.
 class NameLines {
 public:
-    NameLines(const hostsim::Mesh &mesh, bool objects, size_t polygons) : mesh_(mesh) {
-        for (size_t g = 0; g < mesh.groups.size(); ++g) {
+    // `none`: no line at all (the objects of a mesh whose layers give the o lines).
+    NameLines(const hostsim::Mesh &mesh, bool objects, size_t polygons, bool none = false) : mesh_(mesh) {
+        for (size_t g = 0; !none && g < mesh.groups.size(); ++g) {
             if ((mesh.groups[g].kind == "object") != objects) continue;
             for (const hostsim::PolygonRun &run : mesh.groups[g].runs) {
                 const size_t end = std::min<size_t>(run.end, polygons);
@@ -134,6 +135,30 @@ private:
     size_t next_ = 0;
     std::map<size_t, size_t> active_; // group -> runs holding the polygon
     std::string line_;
+};
+
+// The o lines a mesh of layers gets: one where each layer with polygons begins. A lone
+// unnamed layer is the whole file and gets none.
+class LayerObjects {
+public:
+    explicit LayerObjects(const hostsim::Mesh &mesh) {
+        if (mesh.layers.empty() || (mesh.layers.size() == 1 && mesh.layers[0].name.empty())) return;
+        for (const hostsim::Layer &layer : mesh.layers)
+            if (layer.polygonCount)
+                starts_.push_back({layer.firstPolygon,
+                                   layer.name.empty() ? "Layer " + std::to_string(layer.number + 1) : layer.name});
+    }
+    bool Used() const { return !starts_.empty(); }
+    // The name of the layer that begins at this polygon, else null. Polygons are asked for in
+    // increasing order.
+    const std::string *StartsAt(size_t polygon) {
+        if (next_ >= starts_.size() || starts_[next_].first != polygon) return nullptr;
+        return &starts_[next_++].second;
+    }
+
+private:
+    std::vector<std::pair<size_t, std::string>> starts_;
+    size_t next_ = 0;
 };
 
 } // namespace
@@ -297,7 +322,7 @@ bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh, std:
     return true;
 }
 
-bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem) {
+bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem, Handedness handedness) {
     const hostsim::UVMap *map = ObjMapOf(mesh);
     if (!CheckValues(map, problem)) return false;
     if (!mesh.polygonSurfaces.empty() && mesh.polygonSurfaces.size() != mesh.polygons.size()) {
@@ -311,7 +336,8 @@ bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem
             problem = MeshProblem("point " + std::to_string(p) + " has a non-finite coordinate");
             return false;
         }
-        text += "v " + NumberText(position[0]) + " " + NumberText(position[1]) + " " + NumberText(position[2]) + "\n";
+        const double z = handedness == Handedness::kConvert ? OtherHandedZ(position[2]) : position[2];
+        text += "v " + NumberText(position[0]) + " " + NumberText(position[1]) + " " + NumberText(z) + "\n";
     }
     std::map<UV, size_t, UVLess> vtOfValue;
     std::vector<std::vector<int64_t>> cornerVt(mesh.polygons.size());
@@ -337,25 +363,42 @@ bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem
         }
     }
 
-    // g for groups and parts, o for objects, usemtl for surfaces, written where they change.
-    NameLines groupLines(mesh, false, mesh.polygons.size()), objectLines(mesh, true, mesh.polygons.size());
+    // g for groups and parts, o for objects (or layers), usemtl for surfaces, written where
+    // they change.
+    LayerObjects layerObjects(mesh);
+    NameLines groupLines(mesh, false, mesh.polygons.size());
+    NameLines objectLines(mesh, true, mesh.polygons.size(), layerObjects.Used());
     std::optional<std::string> group, object, surface;
     for (size_t f = 0; f < mesh.polygons.size(); ++f) {
+        // Readers may begin an object with no group or material: after a layer's o line both
+        // are given again.
+        bool again = false;
+        if (const std::string *name = layerObjects.StartsAt(f)) {
+            text += NameLine("o", *name);
+            again = true;
+        }
         if (const std::string *line = objectLines.ChangedAt(f)) {
             if (object != *line && !(line->empty() && !object)) text += NameLine("o", *line);
             object = *line;
         }
+        bool groupChanged = false;
         if (const std::string *line = groupLines.ChangedAt(f)) {
-            if (group != *line && !(line->empty() && !group)) text += NameLine("g", *line);
+            groupChanged = group != *line && !(line->empty() && !group);
             group = *line;
         }
-        if (!mesh.polygonSurfaces.empty() && surface != mesh.polygonSurfaces[f] &&
-            !(mesh.polygonSurfaces[f].empty() && !surface)) {
-            text += NameLine("usemtl", mesh.polygonSurfaces[f]);
-            surface = mesh.polygonSurfaces[f];
+        if (groupChanged || (again && group && !group->empty())) text += NameLine("g", *group);
+        if (!mesh.polygonSurfaces.empty()) {
+            const std::string &name = mesh.polygonSurfaces[f];
+            const bool changed = surface != name && !(name.empty() && !surface);
+            if (changed || (again && !name.empty())) {
+                text += NameLine("usemtl", name);
+                surface = name;
+            }
         }
         text += "f";
-        for (size_t c = 0; c < mesh.polygons[f].size(); ++c) {
+        const size_t corners = mesh.polygons[f].size();
+        for (size_t i = 0; i < corners; ++i) {
+            const size_t c = handedness == Handedness::kConvert ? corners - 1 - i : i;
             text += ' ';
             text += std::to_string(mesh.polygons[f][c] + 1);
             if (cornerVt[f][c] >= 0) {

@@ -18,6 +18,7 @@
 #include "batch.h"
 #include "crash_guard.h"
 #include "help.h"
+#include "info.h"
 #include "module.h"
 #include "play.h"
 #include "scenario.h"
@@ -131,6 +132,8 @@ int main(int argc, char **argv) {
     std::string exampleFolder;
     CLI::App *example = nullptr;
     AddExampleCommand(app, exampleFolder, modulePath, example);
+    InfoCommand infoCommand;
+    CLI::App *info = AddInfoCommand(app, infoCommand);
 
     try {
         app.parse(argc, argv);
@@ -144,6 +147,7 @@ int main(int argc, char **argv) {
         if (build >= 0) chosen = static_cast<uint32_t>(build);
         return RunScenario(file, modulePath, chosen, summary, throwUncaught);
     }
+    if (*info) return RunInfo(infoCommand, std::cout, std::cerr);
     if (std::optional<int> status = RunBatchCommand(batch)) return *status;
     if (*example) return RunExample(exampleFolder, modulePath);
     return ListServers(modulePath);

@@ -31,7 +31,7 @@ Bytes TwoLayerFile() {
     File f;
     f.Chunk("TAGS", Data().S0("Default"));
     f.Chunk("LAYR", Layer(0, "one"));
-    f.Chunk("PNTS", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    f.Chunk("PNTS", Points({{0, 0, 0.5f}, {1, 0, -2}, {0, 1, 0}}));
     f.Chunk("VMAP", UVMap("Texture", {{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0, 0, 1}}, false));
     f.Chunk("POLS", Polygons("FACE", {{0, 1, 2}}));
     f.Chunk("LAYR", Layer(3, "two"));
@@ -82,6 +82,8 @@ TEST_F(MeshFileTest, AMeshTheFormatCannotHoldLeavesNoFile) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"in.lwo"}));
 }
 
+// LightWave's left-handed, clockwise space to OBJ's right-handed, counter-clockwise one: Z
+// negated, corners reversed, layers as objects; and back to the same numbers, order and layers.
 TEST_F(MeshFileTest, ConvertsBetweenFormats) {
     Put("in.lwo", TwoLayerFile());
     meshio::MeshFile file, obj, back;
@@ -89,14 +91,28 @@ TEST_F(MeshFileTest, ConvertsBetweenFormats) {
     ASSERT_TRUE(meshio::ReadMeshFile(Path("in.lwo"), file, problem));
     ASSERT_TRUE(meshio::WriteMeshFile(file, Path("mid.obj"), false, problem)) << problem.Text();
     ASSERT_TRUE(meshio::ReadMeshFile(Path("mid.obj"), obj, problem)) << problem.Text();
-    EXPECT_EQ(obj.mesh.points, file.mesh.points);
-    EXPECT_EQ(obj.mesh.polygons, file.mesh.polygons);
+    EXPECT_EQ(obj.mesh.points, (std::vector<std::array<double, 3>>{
+                                   {0, 0, -0.5}, {1, 0, 2}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}}));
+    EXPECT_EQ(obj.mesh.polygons, (std::vector<std::vector<uint32_t>>{{2, 1, 0}, {5, 4, 3}}));
     ASSERT_EQ(obj.mesh.maps.size(), 1u);
     EXPECT_EQ(obj.mesh.maps[0].points, file.mesh.maps[0].points);
+    ASSERT_EQ(obj.mesh.groups.size(), 2u);
+    EXPECT_EQ(obj.mesh.groups[1].kind, "object");
+    EXPECT_EQ(obj.mesh.groups[1].name, "two");
+    EXPECT_EQ(obj.mesh.groups[1].runs, (std::vector<hostsim::PolygonRun>{{1, 2}}));
+
     ASSERT_TRUE(meshio::WriteMeshFile(obj, Path("back.lwo"), false, problem)) << problem.Text();
     ASSERT_TRUE(meshio::ReadMeshFile(Path("back.lwo"), back, problem)) << problem.Text();
+    EXPECT_EQ(back.mesh.points, file.mesh.points);
     EXPECT_EQ(back.mesh.polygons, file.mesh.polygons);
     EXPECT_EQ(back.mesh.maps[0].points, file.mesh.maps[0].points);
+    ASSERT_EQ(back.mesh.layers.size(), 2u);
+    for (size_t l = 0; l < 2; ++l) {
+        EXPECT_EQ(back.mesh.layers[l].name, file.mesh.layers[l].name);
+        EXPECT_EQ(back.mesh.layers[l].pointCount, 3u);
+        EXPECT_EQ(back.mesh.layers[l].polygonCount, 1u);
+    }
+    EXPECT_TRUE(back.mesh.groups.empty()); // the objects became layers, not parts as well
 }
 
 TEST_F(MeshFileTest, MissingFilesAndUnknownKindsAreRefused) {

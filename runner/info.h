@@ -1,0 +1,73 @@
+// `orbhost info FILE...`: what a mesh file holds, as the readers a run uses see it: its format,
+// its layers (numbered as --layer takes them) with their points and polygons, the totals, the
+// texture maps with how many shared (VMAP) and per-polygon (VMAD) values each holds, the
+// surfaces (LWO2 SURF tags, OBJ materials) and the groups (OBJ groups and objects, LWO2 parts)
+// with their polygons. Plain text, or with --json one document: an array with one object per
+// file in the order given. A file that cannot be read has its problem printed on stderr (and,
+// in the document, an object with its "error"); the others are still reported, and the exit
+// status is then 2, else 0.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "hostsim/json.h"
+#include "meshio/meshfile.h"
+
+namespace CLI {
+class App;
+}
+
+namespace orbhost {
+
+struct InfoCount {
+    std::string name;
+    uint64_t polygons = 0;
+};
+
+struct MeshInfo {
+    std::string path;
+    std::string format; // "LWO2" or "OBJ"
+    uint64_t points = 0, polygons = 0;
+    struct Layer {
+        uint32_t number = 0; // as --layer takes it: the file's LAYR number + 1
+        std::string name;
+        uint64_t points = 0, polygons = 0;
+    };
+    std::vector<Layer> layers; // none for OBJ
+    struct Map {
+        std::string name;
+        uint64_t shared = 0, perPolygon = 0;
+    };
+    std::vector<Map> maps;
+    std::vector<std::pair<uint32_t, uint64_t>> polygonTypes; // type ID, polygons; in order of first use
+    std::vector<InfoCount> surfaces;                         // in order of first use; "" for none
+    struct Group {
+        std::string kind; // "group", "object" or "part"
+        std::string name;
+        uint64_t polygons = 0;
+    };
+    std::vector<Group> groups; // in the mesh's order
+};
+
+// What the mesh read from a file holds.
+MeshInfo DescribeMesh(const meshio::MeshFile &file);
+// The readable form: a head line with the file and its format, then one indented line per item.
+std::string InfoText(const MeshInfo &info);
+// The document's object for one file; names in the printable form of hostsim/json.h.
+hostsim::Json InfoJson(const MeshInfo &info);
+
+struct InfoCommand {
+    std::vector<std::string> files;
+    bool json = false;
+};
+
+// Registers the `info` subcommand; the returned one was given when it is parsed.
+CLI::App *AddInfoCommand(CLI::App &app, InfoCommand &command);
+// Reads and reports every file: the report on `out`, problems on `err`. 0 when every file was
+// read, 2 otherwise.
+int RunInfo(const InfoCommand &command, std::ostream &out, std::ostream &err);
+
+} // namespace orbhost
