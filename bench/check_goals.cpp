@@ -3,8 +3,9 @@
 //   APPLY at the largest grid <= 2 x APPLY at the smallest;
 //   the collection at the largest grid <= 1.5 x std::sort of its samples;
 //   matching at k = 1024 <= 20 x k = 64, per polygon pair, at the same points per side;
-//   every point command at the largest size <= 1.3 x the host's scan-and-write loop (with the
-//   scan the command is bound to);
+//   every point command that writes, at the largest size, <= 1.3 x the host's scan-and-write
+//   loop (with the scan the command is bound to), and each measuring command <= 1.3 x the
+//   host's scan-and-read loop;
 //   the collection's peak memory <= 1.5 x the arrays of the reference algorithm, at every size.
 // It prints one line per goal, and can write the figures as a Markdown table and as data for
 // the plot (one file per panel). --enforce=all fails (exit 1) on any goal missed, --enforce=memory
@@ -158,10 +159,9 @@ public:
         // rotation commands always use the classic scan, the others the ID scan on this host.
         const double ids = Need("host_scan_write/points:" + large).ms;
         const double classic = Need("host_scan_write_classic/points:" + large).ms;
-        for (const char *command : {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize", "RoundUVValue", "UV_GetLength",
-                                    "UV_GetAngle", "UV_RotX", "UV_RotY"}) {
-            const bool classicScan = std::string(command).rfind("UV_Get", 0) == 0 ||
-                                     std::string(command).rfind("UV_Rot", 0) == 0;
+        for (const char *command :
+             {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize", "RoundUVValue", "UV_RotX", "UV_RotY"}) {
+            const bool classicScan = std::string(command).rfind("UV_Rot", 0) == 0;
             Goal g{std::string(command) + " near the host's own loop", std::string("/ host scan-and-write") +
                                                                            (classicScan ? " (classic scan), " : ", ") +
                                                                            large + " points"};
@@ -169,6 +169,8 @@ public:
             g.limit = 1.3;
             goals.push_back(g);
         }
+
+        ReadOnlyGoals(large, goals);
 
         Goal memory{"collection memory", "peak / reference arrays, worst of all sizes"};
         memory.memory = true;
@@ -184,6 +186,19 @@ public:
         memory.value = worst;
         goals.push_back(memory);
         return goals;
+    }
+
+    // The measuring commands only read: against the host's scan-and-read loop (classic scan),
+    // which is what they must do at least; scan-and-write would flatter them.
+    void ReadOnlyGoals(const std::string &large, std::vector<Goal> &goals) {
+        const double reads = Need("host_scan_read_classic/points:" + large).ms;
+        for (const char *command : {"UV_GetLength", "UV_GetAngle"}) {
+            Goal g{std::string(command) + " near the host's read loop",
+                   "/ host scan-and-read (classic scan), " + large + " points"};
+            g.value = Need(std::string("point/") + command + "/points:" + large).ms / reads;
+            g.limit = 1.3;
+            goals.push_back(g);
+        }
     }
 
     // What the reference algorithms cost beside the module's own, at every size both ran.
