@@ -41,7 +41,7 @@ void HostScanAndWrite(benchmark::State &state, bool classic) {
 void HostScanAndRead(benchmark::State &state) {
     const int64_t points = state.range(0);
     hostsim::Host host({}, Selected(points));
-    double checksum = 0;
+    uint32_t checksum = 0;
     ScanAndRead(host, &checksum); // warms the heap, untimed
     for (auto _ : state) {
         benchmark::DoNotOptimize(ScanAndRead(host, &checksum));

@@ -1,5 +1,6 @@
 #include "host_loops.h"
 
+#include <bit>
 #include <vector>
 
 #include "hostsim/edit.h"
@@ -50,14 +51,16 @@ int64_t ScanAndWrite(hostsim::Host &host, bool classic) {
     return written;
 }
 
-int64_t ScanAndRead(hostsim::Host &host, double *checksum) {
+int64_t ScanAndRead(hostsim::Host &host, uint32_t *checksum) {
     host.BeginStep(0, nullptr);
     MeshEditOp *edit = host.BeginEdit(2, false)->Op();
     edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
     edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, host.mesh().currentMap->c_str());
+    // The bits of the values folded with exclusive or: one cycle per value, where a sum of
+    // floats would add a chain of additions that a command need not make.
     struct Reads {
         int64_t values = 0;
-        double sum = 0;
+        uint32_t bits = 0;
     } reads;
     edit->pointScan(
         edit->state,
@@ -65,14 +68,14 @@ int64_t ScanAndRead(hostsim::Host &host, double *checksum) {
             if ((info->flags & EDDF_SELECT) && info->vmapVec != nullptr) {
                 auto *r = static_cast<Reads *>(data);
                 ++r->values;
-                r->sum += double(info->vmapVec[0]) + double(info->vmapVec[1]);
+                r->bits ^= std::bit_cast<uint32_t>(info->vmapVec[0]) ^ std::bit_cast<uint32_t>(info->vmapVec[1]);
             }
             return 0;
         },
         &reads, OPLYR_FG);
     edit->done(edit->state, EDERR_USERABORT, 0);
     host.EndStep("the host");
-    *checksum = reads.sum;
+    *checksum = reads.bits;
     return reads.values;
 }
 

@@ -16,7 +16,8 @@ int64_t ScanAndWrite(hostsim::Host &host, bool classic = false);
 
 // What a command that only reads must do at least: count the selected points, scan them with
 // pointScan, read both coordinates of each value from its info record, and discard the edit.
-// Returns the number of values read (their sum goes to `checksum`, so no read can be left out).
-int64_t ScanAndRead(hostsim::Host &host, double *checksum);
+// Returns the number of values read (their bits, folded, go to `checksum`, so that no read can
+// be left out).
+int64_t ScanAndRead(hostsim::Host &host, uint32_t *checksum);
 
 } // namespace bench

@@ -132,7 +132,7 @@ int main(int argc, char **argv) {
             },
             &failed);
     }
-    double checksum = 0;
+    uint32_t checksum = 0;
     if (want("host/scan_write"))
         figures["host/scan_write"] = LeastMs(
             grid, o.repetitions, [](hostsim::Host &host) { return bench::ScanAndWrite(host, false) > 0; }, &failed);
