@@ -373,8 +373,8 @@ void PrintGoal(const Goal &g) {
     if (g.limit == 0)
         std::printf("%-7s %-40s %6.2f              %s\n", "", g.name.c_str(), g.value, g.ratio.c_str());
     else
-        std::printf("%-7s %-40s %6.2f (limit %.1f)  %s\n", g.Met() ? "met" : "MISSED", g.name.c_str(), g.value,
-                    g.limit, g.ratio.c_str());
+        std::printf("%-7s %-40s %6.2f (limit %.1f)  %s\n", g.Met() ? "met" : "MISSED", g.name.c_str(), g.value, g.limit,
+                    g.ratio.c_str());
 }
 
 } // namespace

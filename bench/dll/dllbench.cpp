@@ -78,8 +78,7 @@ bool ParseOptions(int argc, char **argv, Options *o) {
 // The least of `repetitions` timed runs of `run` on one host of `mesh`, after one untimed run
 // that warms the heap and the host's records, as orbbench does. `run` returns false when the
 // step went wrong.
-template <typename Run>
-double LeastMs(const hostsim::Mesh &mesh, int repetitions, Run run, bool *failed) {
+template <typename Run> double LeastMs(const hostsim::Mesh &mesh, int repetitions, Run run, bool *failed) {
     double best = std::numeric_limits<double>::infinity();
     hostsim::Host host({}, mesh);
     for (int r = 0; r <= repetitions; ++r) {
@@ -115,7 +114,8 @@ int main(int argc, char **argv) {
             std::cerr << "orbdllbench: the module has no CommandSequence server " << name << "\n";
             return 1;
         }
-    if (module->Find("CommandSequence", "UV_Sym_Pol") == nullptr || module->Find("MeshEditTool", "UV_Sym_Tool") == nullptr) {
+    if (module->Find("CommandSequence", "UV_Sym_Pol") == nullptr ||
+        module->Find("MeshEditTool", "UV_Sym_Tool") == nullptr) {
         std::cerr << "orbdllbench: the module has no UV_Sym_Pol or no UV_Sym_Tool server\n";
         return 1;
     }
@@ -140,9 +140,8 @@ int main(int argc, char **argv) {
         figures["host/scan_write_classic"] = LeastMs(
             grid, o.repetitions, [](hostsim::Host &host) { return bench::ScanAndWrite(host, true) > 0; }, &failed);
     if (want("host/scan_read_classic"))
-        figures["host/scan_read_classic"] =
-            LeastMs(grid, o.repetitions, [&](hostsim::Host &host) { return bench::ScanAndRead(host, &checksum) > 0; },
-                    &failed);
+        figures["host/scan_read_classic"] = LeastMs(
+            grid, o.repetitions, [&](hostsim::Host &host) { return bench::ScanAndRead(host, &checksum) > 0; }, &failed);
 
     // The tool's activation with one build (its collection) and done; the mesh has as many quads
     // as the point commands had selected points.
@@ -162,16 +161,16 @@ int main(int argc, char **argv) {
             &failed);
 
     // Polygon matching: pairs of 64-point polygons, as many points per side as above.
-    const orbhost::ServerInfo *symPol =
-        want("command/UV_Sym_Pol") ? module->Find("CommandSequence", "UV_Sym_Pol") : nullptr;
-    const hostsim::Mesh mirror =
-        symPol != nullptr ? bench::MirrorMesh(std::max<int64_t>(1, o.points / 64), 64) : hostsim::Mesh{};
+    const orbhost::ServerInfo *symPol = want("command/UV_Sym_Pol") ? module->Find("CommandSequence", "UV_Sym_Pol")
+                                                                   : nullptr;
+    const hostsim::Mesh mirror = symPol != nullptr ? bench::MirrorMesh(std::max<int64_t>(1, o.points / 64), 64)
+                                                   : hostsim::Mesh{};
     if (symPol != nullptr)
         figures["command/UV_Sym_Pol"] = LeastMs(
             mirror, o.repetitions,
             [&](hostsim::Host &host) {
-                const hostsim::Json step =
-                    host.RunCommand(0, "UV_Sym_Pol", symPol->activate, module->ServerData(), nullptr);
+                const hostsim::Json step = host.RunCommand(0, "UV_Sym_Pol", symPol->activate, module->ServerData(),
+                                                           nullptr);
                 return step.value("status", -1) == 0 && host.Violations().empty();
             },
             &failed);
