@@ -1,6 +1,7 @@
 // The point commands over N selected points, each run as a scenario step runs it (panels
-// confirmed as they open), against the host's own scan-and-write loop over the same points,
-// with the ID scan and with the classic scan.
+// confirmed as they open), against the host's own loops over the same points: scan-and-write
+// with the ID scan and with the classic scan, and scan-and-read (classic scan) for the
+// commands that only read.
 #include <benchmark/benchmark.h>
 
 #include "driver.h"
@@ -37,6 +38,18 @@ void HostScanAndWrite(benchmark::State &state, bool classic) {
     state.counters["points"] = double(points);
 }
 
+void HostScanAndRead(benchmark::State &state) {
+    const int64_t points = state.range(0);
+    hostsim::Host host({}, Selected(points));
+    uint32_t checksum = 0;
+    ScanAndRead(host, &checksum); // warms the heap, untimed
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ScanAndRead(host, &checksum));
+        benchmark::DoNotOptimize(checksum);
+    }
+    state.counters["points"] = double(points);
+}
+
 } // namespace
 
 void RegisterPointBenchmarks() {
@@ -48,6 +61,12 @@ void RegisterPointBenchmarks() {
             ->UseRealTime()
             ->ComputeStatistics("min", LeastOf);
         benchmark::RegisterBenchmark("host_scan_write_classic", HostScanAndWrite, true)
+            ->Arg(points)
+            ->ArgName("points")
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->ComputeStatistics("min", LeastOf);
+        benchmark::RegisterBenchmark("host_scan_read_classic", HostScanAndRead)
             ->Arg(points)
             ->ArgName("points")
             ->Unit(benchmark::kMillisecond)

@@ -3,9 +3,13 @@
 //   APPLY at the largest grid <= 2 x APPLY at the smallest;
 //   the collection at the largest grid <= 1.5 x std::sort of its samples;
 //   matching at k = 1024 <= 20 x k = 64, per polygon pair, at the same points per side;
-//   every point command at the largest size <= 1.3 x the host's scan-and-write loop (with the
-//   scan the command is bound to);
-//   the collection's peak memory <= 1.5 x the arrays of the reference algorithm, at every size.
+//   every point command that writes, at the largest size, <= 1.3 x the host's scan-and-write
+//   loop (with the scan the command is bound to), and each measuring command <= 1.3 x the
+//   host's scan-and-read loop;
+//   the collection's peak memory <= 1.5 x the arrays of the reference algorithm, at every size;
+//   with --dll-native and --dll-wine (two runs of orbdllbench, scripts/wine-ratio.sh), every
+//   command's activation in the Windows build under Wine <= 1.3 x the native build's (RUN.json
+//   may then be left out, and only these goals are checked).
 // It prints one line per goal, and can write the figures as a Markdown table and as data for
 // the plot (one file per panel). --enforce=all fails (exit 1) on any goal missed, --enforce=memory
 // only on the memory goal (which does not depend on the machine's load), --enforce=none never. A
@@ -158,10 +162,9 @@ public:
         // rotation commands always use the classic scan, the others the ID scan on this host.
         const double ids = Need("host_scan_write/points:" + large).ms;
         const double classic = Need("host_scan_write_classic/points:" + large).ms;
-        for (const char *command : {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize", "RoundUVValue", "UV_GetLength",
-                                    "UV_GetAngle", "UV_RotX", "UV_RotY"}) {
-            const bool classicScan = std::string(command).rfind("UV_Get", 0) == 0 ||
-                                     std::string(command).rfind("UV_Rot", 0) == 0;
+        for (const char *command :
+             {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize", "RoundUVValue", "UV_RotX", "UV_RotY"}) {
+            const bool classicScan = std::string(command).rfind("UV_Rot", 0) == 0;
             Goal g{std::string(command) + " near the host's own loop", std::string("/ host scan-and-write") +
                                                                            (classicScan ? " (classic scan), " : ", ") +
                                                                            large + " points"};
@@ -169,6 +172,8 @@ public:
             g.limit = 1.3;
             goals.push_back(g);
         }
+
+        ReadOnlyGoals(large, goals);
 
         Goal memory{"collection memory", "peak / reference arrays, worst of all sizes"};
         memory.memory = true;
@@ -184,6 +189,19 @@ public:
         memory.value = worst;
         goals.push_back(memory);
         return goals;
+    }
+
+    // The measuring commands only read: against the host's scan-and-read loop (classic scan),
+    // which is what they must do at least; scan-and-write would flatter them.
+    void ReadOnlyGoals(const std::string &large, std::vector<Goal> &goals) {
+        const double reads = Need("host_scan_read_classic/points:" + large).ms;
+        for (const char *command : {"UV_GetLength", "UV_GetAngle"}) {
+            Goal g{std::string(command) + " near the host's read loop",
+                   "/ host scan-and-read (classic scan), " + large + " points"};
+            g.value = Need(std::string("point/") + command + "/points:" + large).ms / reads;
+            g.limit = 1.3;
+            goals.push_back(g);
+        }
     }
 
     // What the reference algorithms cost beside the module's own, at every size both ran.
@@ -204,6 +222,39 @@ private:
     std::map<std::string, Figure> f_;
     bool missing_ = false;
 };
+
+// The Windows build under Wine against the native one: two documents of orbdllbench, each
+// command's activation time (the least of its repetitions) in the one over the other. The host
+// loops are shown beside them, without a limit: they are the host side alone (the simulator in
+// orbdllbench.exe), which no change to the module makes quicker. False when a figure is missing.
+bool WineGoals(const Json &native, const Json &wine, std::vector<Goal> &goals) {
+    bool complete = true;
+    auto ratio = [&](const std::string &name) {
+        const Json &a = native.at("figures"), &b = wine.at("figures");
+        if (!a.contains(name) || !b.contains(name) || !a[name].is_number() || !b[name].is_number()) {
+            std::cerr << "orbbenchcheck: the orbdllbench runs have no figure " << name << "\n";
+            complete = false;
+            return double(NAN);
+        }
+        return b[name].get<double>() / a[name].get<double>();
+    };
+    const std::string points = std::to_string(native.value("points", 0)) + " points";
+    for (const char *command : {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize", "RoundUVValue", "UV_GetLength",
+                                "UV_GetAngle", "UV_RotX", "UV_RotY", "UV_Sym_Pol"}) {
+        Goal g{std::string(command) + " under Wine", "DLL under Wine / native, " + points};
+        g.value = ratio(std::string("command/") + command);
+        g.limit = 1.3;
+        goals.push_back(g);
+    }
+    Goal tool{"UV_Sym_Tool's collection under Wine", "DLL under Wine / native, " + points + " (quads)"};
+    tool.value = ratio("tool/UV_Sym_Tool");
+    tool.limit = 1.3;
+    goals.push_back(tool);
+    for (const char *loop : {"scan_write", "scan_write_classic", "scan_read_classic"})
+        goals.push_back({std::string("  host's ") + loop + " alone", "the host side under Wine / native",
+                         ratio(std::string("host/") + loop)});
+    return complete;
+}
 
 std::string Fixed(double x, int digits) {
     char text[64];
@@ -307,10 +358,31 @@ void WriteData(const std::string &prefix, const Checker &checker) {
     }
 }
 
+bool ReadJson(const std::string &path, Json *out) {
+    try {
+        std::ifstream in(path);
+        *out = Json::parse(in);
+        return true;
+    } catch (const std::exception &e) {
+        std::cerr << "orbbenchcheck: " << path << ": " << e.what() << "\n";
+        return false;
+    }
+}
+
+void PrintGoal(const Goal &g) {
+    if (g.limit == 0)
+        std::printf("%-7s %-40s %6.2f              %s\n", "", g.name.c_str(), g.value, g.ratio.c_str());
+    else
+        std::printf("%-7s %-40s %6.2f (limit %.1f)  %s\n", g.Met() ? "met" : "MISSED", g.name.c_str(), g.value, g.limit,
+                    g.ratio.c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    std::string input, table, data, enforce = "none";
+    std::string input, table, data, enforce = "none", dllNative, dllWine;
+    const char *usage = "usage: orbbenchcheck [RUN.json] [--enforce=all|memory|none] [--table=FILE.md] "
+                        "[--data=PREFIX] [--dll-native=FILE.json --dll-wine=FILE.json]\n";
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto take = [&](const char *flag, std::string *value) {
@@ -319,43 +391,52 @@ int main(int argc, char **argv) {
             *value = arg.substr(prefix.size());
             return true;
         };
-        if (take("--table", &table) || take("--data", &data) || take("--enforce", &enforce)) continue;
+        if (take("--table", &table) || take("--data", &data) || take("--enforce", &enforce) ||
+            take("--dll-native", &dllNative) || take("--dll-wine", &dllWine))
+            continue;
         if (!arg.empty() && arg[0] != '-' && input.empty()) {
             input = arg;
             continue;
         }
-        std::cerr << "usage: orbbenchcheck RUN.json [--enforce=all|memory|none] [--table=FILE.md] "
-                     "[--data=PREFIX]\n";
+        std::cerr << usage;
         return 2;
     }
-    if (input.empty() || (enforce != "all" && enforce != "memory" && enforce != "none")) {
-        std::cerr << "usage: orbbenchcheck RUN.json [--enforce=all|memory|none] [--table=FILE.md] "
-                     "[--data=PREFIX]\n";
+    // RUN.json may be left out when the two orbdllbench runs are given: only the Wine goals then.
+    const bool wine = !dllNative.empty() || !dllWine.empty();
+    if ((input.empty() && !wine) || (dllNative.empty() != dllWine.empty()) ||
+        (enforce != "all" && enforce != "memory" && enforce != "none") ||
+        (input.empty() && (!table.empty() || !data.empty()))) {
+        std::cerr << usage;
         return 2;
     }
+    std::vector<Goal> goals;
+    bool missing = false;
     Json run;
-    try {
-        std::ifstream in(input);
-        run = Json::parse(in);
-    } catch (const std::exception &e) {
-        std::cerr << "orbbenchcheck: " << input << ": " << e.what() << "\n";
-        return 2;
+    if (!input.empty() && !ReadJson(input, &run)) return 2;
+    Checker checker(input.empty() ? std::map<std::string, Figure>{} : ReadFigures(run));
+    if (!input.empty()) {
+        goals = checker.Goals();
+        missing = checker.Missing();
     }
-    Checker checker(ReadFigures(run));
-    std::vector<Goal> goals = checker.Goals();
+    if (wine) {
+        Json native, windows;
+        if (!ReadJson(dllNative, &native) || !ReadJson(dllWine, &windows)) return 2;
+        try {
+            missing = !WineGoals(native, windows, goals) || missing;
+        } catch (const std::exception &e) {
+            std::cerr << "orbbenchcheck: the orbdllbench runs: " << e.what() << "\n";
+            return 2;
+        }
+    }
     bool failed = false;
     for (const Goal &g : goals) {
-        if (g.limit == 0)
-            std::printf("%-7s %-40s %6.2f              %s\n", "", g.name.c_str(), g.value, g.ratio.c_str());
-        else
-            std::printf("%-7s %-40s %6.2f (limit %.1f)  %s\n", g.Met() ? "met" : "MISSED", g.name.c_str(), g.value,
-                        g.limit, g.ratio.c_str());
+        PrintGoal(g);
         if (!g.Met() && (enforce == "all" || (enforce == "memory" && g.memory))) failed = true;
     }
     for (const auto &[name, ratio] : checker.SpeedUps())
         std::printf("reference/own %-40s %8.1fx\n", name.c_str(), ratio);
     if (!table.empty()) WriteTable(table, checker, goals, run.value("context", Json::object()));
     if (!data.empty()) WriteData(data, checker);
-    if (checker.Missing()) return 2;
+    if (missing) return 2;
     return failed ? 1 : 0;
 }

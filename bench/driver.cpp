@@ -142,48 +142,4 @@ int64_t CollectionReads(MeshEditOp *edit, const char *map) {
     return reads.values;
 }
 
-int64_t ScanAndWrite(hostsim::Host &host, bool classic) {
-    host.BeginStep(0, nullptr);
-    MeshEditOp *edit = host.BeginEdit(2, false)->Op();
-    const int n = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
-    const char *map = host.mesh().currentMap->c_str();
-    edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, map);
-    struct Found {
-        LWPntID point;
-        float uv[2];
-    };
-    std::vector<Found> found;
-    found.reserve(size_t(n));
-    if (classic) {
-        edit->pointScan(
-            edit->state,
-            [](void *data, const EDPointInfo *info) -> EDError {
-                if ((info->flags & EDDF_SELECT) && info->vmapVec != nullptr)
-                    static_cast<std::vector<Found> *>(data)->push_back(
-                        {info->pnt, {info->vmapVec[0], info->vmapVec[1]}});
-                return 0;
-            },
-            &found, OPLYR_FG);
-    } else {
-        std::vector<LWPntID> points;
-        points.reserve(size_t(n));
-        edit->idPointScan(
-            edit->state,
-            [](void *data, LWPntID point) -> EDError {
-                static_cast<std::vector<LWPntID> *>(data)->push_back(point);
-                return 0;
-            },
-            &points, OPLYR_FG, 1);
-        for (LWPntID point : points) {
-            Found f{point, {0, 0}};
-            if (edit->pointVGet(edit->state, point, f.uv) != 0) found.push_back(f);
-        }
-    }
-    int64_t written = 0;
-    for (const Found &f : found) written += edit->pntVMap(edit->state, f.point, LWVMAP_TXUV, map, 2, f.uv) == 0;
-    edit->done(edit->state, EDERR_NONE, 0);
-    host.EndStep("the host");
-    return written;
-}
-
 } // namespace bench

@@ -9,6 +9,7 @@
 #include "frame/host_api.h"
 #include "hostsim/edit.h"
 #include "hostsim/host.h"
+#include "host_loops.h"
 
 namespace bench {
 
@@ -50,11 +51,5 @@ private:
 // (flags and points again, the value of its own of every corner, else its point's shared value)
 // and the point scan with each point's flags and shared value. Returns the values found.
 int64_t CollectionReads(MeshEditOp *edit, const char *map);
-
-// What every point command must do at least: count and scan the selected points, read each
-// value and write it back, and commit. Returns the number of points written. `classic` scans
-// with pointScan and reads the values from its info records, as the measuring and rotation
-// commands must; otherwise the ID scan of the selected points and pointVGet.
-int64_t ScanAndWrite(hostsim::Host &host, bool classic = false);
 
 } // namespace bench

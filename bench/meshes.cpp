@@ -1,6 +1,7 @@
 #include "meshes.h"
 
 #include <cmath>
+#include <numbers>
 #include <random>
 
 namespace bench {
@@ -68,7 +69,7 @@ hostsim::Mesh MirrorMesh(int64_t pairs, int32_t k) {
         const uint32_t first = uint32_t(m.points.size());
         for (int32_t i = 0; i < k; ++i) {
             // A ring of points in the x > 0 half, each one apart from the others.
-            double angle = 2.0 * M_PI * double(i) / double(k);
+            double angle = 2.0 * std::numbers::pi * double(i) / double(k);
             double x = 1.0 + double(pair % 97) + 0.5 * (1.0 + std::cos(angle));
             double y = double(pair) + 0.5 * std::sin(angle);
             double z = coordinate(rng);

@@ -3,6 +3,7 @@
 // shown and copied. Everything after the gathering is in double.
 #pragma once
 
+#include <emmintrin.h> // SSE2, in every x86-64 processor
 #include <math.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -55,10 +56,36 @@ inline int NormalizeVector3(double destination[3], const double source[3]) {
     return 0;
 }
 
-// The length of the open polyline through the pairs, in their order.
+static_assert(sizeof(UVPair) == 8, "a pair is two floats, read as one 64-bit load");
+
+// One pair widened to double: (u, v).
+inline __m128d WidenedPair(const UVPair *pair) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(pair))));
+}
+
+// The length of the open polyline through the pairs, in their order: the sum, segment after
+// segment, of sqrt(du * du + dv * dv), du and dv in double. The square roots, which cost most,
+// are taken two segments at a time (each lane is the same correctly rounded operation as the
+// scalar one, on the same operands in the same order); the sum stays one addition after the
+// other, so the result is the scalar loop's, bit for bit.
 inline double PolylineLength(const UVPair *uvs, int32_t count) {
     double length = 0.0;
-    for (int32_t i = 0; i + 1 < count; ++i) {
+    int32_t i = 0;
+    if (count >= 3) {
+        __m128d a = WidenedPair(&uvs[0]);
+        for (; i + 2 < count; i += 2) {
+            const __m128d b = WidenedPair(&uvs[i + 1]), c = WidenedPair(&uvs[i + 2]);
+            const __m128d first = _mm_sub_pd(b, a), second = _mm_sub_pd(c, b); // (du, dv) of each
+            const __m128d squaresFirst = _mm_mul_pd(first, first), squaresSecond = _mm_mul_pd(second, second);
+            const __m128d sums = _mm_add_pd(_mm_unpacklo_pd(squaresFirst, squaresSecond),
+                                            _mm_unpackhi_pd(squaresFirst, squaresSecond)); // du² + dv²
+            const __m128d roots = _mm_sqrt_pd(sums);
+            length = length + _mm_cvtsd_f64(roots);
+            length = length + _mm_cvtsd_f64(_mm_unpackhi_pd(roots, roots));
+            a = c;
+        }
+    }
+    for (; i + 1 < count; ++i) {
         double du = static_cast<double>(uvs[i + 1].u) - static_cast<double>(uvs[i].u);
         double dv = static_cast<double>(uvs[i + 1].v) - static_cast<double>(uvs[i].v);
         length = length + sqrt(du * du + dv * dv);

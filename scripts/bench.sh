@@ -4,7 +4,8 @@
 # them), checks the goals with orbbenchcheck, writes the table into the document between its
 # markers and draws time against size for every benchmark with gnuplot. Takes several minutes;
 # run it on an otherwise idle machine. Extra arguments go to orbbench (for example
-# --orb_max_quads=100000 for a shorter run).
+# --orb_max_quads=100000 for a shorter run). The Windows build's goals under Wine come from
+# scripts/wine-ratio.sh, run here too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh doc
@@ -14,9 +15,10 @@ out=build/native/bench/full
 mkdir -p "$out"
 build/native/bench/orbbench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out="$out/run.json" --benchmark_out_format=json "$@" >"$out/run.txt"
+bash scripts/wine-ratio.sh >"$out/wine-ratio.txt"
 status=0
 build/native/bench/orbbenchcheck "$out/run.json" --table="$out/table.md" --data="$out/plot" \
-  || status=$?
+  --dll-native=build/wine-ratio/native.json --dll-wine=build/wine-ratio/wine.json || status=$?
 if [ "$status" -ge 2 ]; then
   echo "orbbenchcheck could not read the run (exit $status)" >&2
   exit "$status"

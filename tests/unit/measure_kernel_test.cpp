@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,38 @@ TEST(MeasureLength, FollowsTheOrderGiven) {
     EXPECT_EQ(LengthText({{0, 0}, {1, 0}, {1, 1}}), "2");
     EXPECT_EQ(LengthText({{0, 0}, {1, 1}, {1, 0}}), "2.4142136");
     EXPECT_EQ(LengthText({{0.5f, 0.5f}, {0.5f, 0.5f}}), "0");
+}
+
+// The length takes its square roots two segments at a time; it must give the one-segment-at-a-
+// time sum bit for bit, for odd and even counts, and for values that are infinite, subnormal or
+// -0. A sum that is not a number only has to be one: which NaN comes out depends on which operand
+// the compiler puts first in each commutative step, even in the scalar loop, and every NaN is
+// shown as "nan".
+TEST(MeasureLength, IsTheSegmentBySegmentSumBitForBit) {
+    const float special[] = {0.0f, -0.0f, 1e-40f, -1e-40f, INFINITY, -INFINITY, NAN, 1e30f, 0.25f, -3.5f};
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<float> any(-4.0f, 4.0f);
+    for (int trial = 0; trial < 400; ++trial) {
+        std::vector<UVPair> uvs(size_t(rng() % 12));
+        for (UVPair &p : uvs) {
+            p.u = rng() % 4 == 0 ? special[rng() % std::size(special)] : any(rng);
+            p.v = rng() % 4 == 0 ? special[rng() % std::size(special)] : any(rng);
+        }
+        double expected = 0.0;
+        for (size_t i = 0; i + 1 < uvs.size(); ++i) {
+            double du = double(uvs[i + 1].u) - double(uvs[i].u), dv = double(uvs[i + 1].v) - double(uvs[i].v);
+            expected = expected + std::sqrt(du * du + dv * dv);
+        }
+        const double got = PolylineLength(uvs.data(), static_cast<int32_t>(uvs.size()));
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(got)) << "trial " << trial << ", " << uvs.size() << " pairs";
+            continue;
+        }
+        uint64_t a, b;
+        std::memcpy(&a, &expected, 8);
+        std::memcpy(&b, &got, 8);
+        EXPECT_EQ(a, b) << "trial " << trial << ", " << uvs.size() << " pairs";
+    }
 }
 
 TEST(MeasureAngle, TwoPointsGiveTheUnsignedAngleToU) {
