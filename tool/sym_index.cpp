@@ -111,10 +111,7 @@ bool LinkSymCorners(const SymCorner *corners, int32_t cornerCount, size_t sizeHi
     return true;
 }
 
-int32_t SharedCornerOf(const SymCornerTable *table, LWPntID point) {
-    const uintptr_t p = reinterpret_cast<uintptr_t>(point);
-    if (p == 0) return -1;
-    if (const int32_t *entry = DenseSymCornerEntry(table, p)) return *entry;
+int32_t HashedSharedCornerOf(const SymCornerTable *table, uintptr_t p) {
     if (table->slots == nullptr) return -1;
     const size_t s = Find(table, 0, p);
     return table->slots[s].point == 0 ? -1 : table->slots[s].corner;

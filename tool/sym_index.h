@@ -72,8 +72,10 @@ bool LinkHashedSymCorner(SymCornerTable *table, int32_t *next, int32_t c, uintpt
 // distinct pairs expected. False when memory runs out; the table is then released.
 bool LinkSymCorners(const SymCorner *corners, int32_t cornerCount, size_t sizeHint, int32_t *next,
                     SymCornerTable *table);
-// A corner of the cycle of the point's shared value, or -1.
-int32_t SharedCornerOf(const SymCornerTable *table, LWPntID point);
+// A corner of the cycle of the point's shared value, or -1. Inline, since the point scan asks
+// for every point: the points the hash table holds take the call below.
+inline int32_t SharedCornerOf(const SymCornerTable *table, LWPntID point);
+int32_t HashedSharedCornerOf(const SymCornerTable *table, uintptr_t point);
 void ReleaseSymCornerTable(SymCornerTable *table);
 
 // The plain array's entry of a point, null when the point lies outside the span or has other
@@ -112,6 +114,13 @@ inline bool LinkSymCorner(SymCornerTable *table, int32_t *next, int32_t c, LWPnt
             return true;
         }
     return LinkHashedSymCorner(table, next, c, point, polygon);
+}
+
+inline int32_t SharedCornerOf(const SymCornerTable *table, LWPntID point) {
+    const uintptr_t p = reinterpret_cast<uintptr_t>(point);
+    if (p == 0) return -1;
+    if (const int32_t *entry = DenseSymCornerEntry(table, p)) return *entry;
+    return HashedSharedCornerOf(table, p);
 }
 
 // Every corner of the cycle that corner `entry` belongs to (none for -1).
