@@ -419,8 +419,8 @@ bool MakeHandles(int32_t sampleCount, int32_t handleCount, bool linked, SymColle
         ModuleFree(blocks->cornerLinks);
         blocks->cornerLinks = nullptr;
     }
-    FillSymHandles(blocks->samples, SymSampleOrder{blocks->sampleOrder, linked ? sampleCount : 0}, blocks->runs, handleCount, blocks->handles,
-                   blocks->refPool, blocks->refCorners);
+    FillSymHandles(blocks->samples, SymSampleOrder{blocks->sampleOrder, linked ? sampleCount : 0}, blocks->runs,
+                   handleCount, blocks->handles, blocks->refPool, blocks->refCorners);
     blocks->changedHandles = static_cast<int32_t *>(
         ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
     return blocks->changedHandles != nullptr;

@@ -135,7 +135,8 @@ int32_t OrderByRadix(const UVSample *samples, int32_t count, uint64_t *order, ui
     uint32_t lastU = 0;
     uint32_t lastRank = 0;
     for (int32_t k = 0; k < count; ++k) {
-        if (k + kPrefetchDistance < count) __builtin_prefetch(&byV[static_cast<uint32_t>(sorted[k + kPrefetchDistance])]);
+        if (k + kPrefetchDistance < count)
+            __builtin_prefetch(&byV[static_cast<uint32_t>(sorted[k + kPrefetchDistance])]);
         const uint32_t u = static_cast<uint32_t>(sorted[k] >> 32);
         const uint64_t entry = byV[static_cast<uint32_t>(sorted[k])];
         const uint32_t vRank = static_cast<uint32_t>(entry >> 32);

@@ -65,8 +65,7 @@ bool NotANumber(const SymCorner &corner) { return isnan(corner.position[0]) || i
 
 bool BeginSymCornerLinks(const SymPointSpan &span, size_t sizeHint, size_t hashedHint, SymCornerTable *table) {
     memset(table, 0, sizeof *table);
-    while (table->shift < 16 && span.differ != 0 && (span.differ & (uintptr_t(1) << table->shift)) == 0)
-        ++table->shift;
+    while (table->shift < 16 && span.differ != 0 && (span.differ & (uintptr_t(1) << table->shift)) == 0) ++table->shift;
     const bool dense = span.high != 0 && ((span.high - span.low) >> table->shift) < 4 * sizeHint + 64;
     if (dense) {
         table->denseLow = span.low;
