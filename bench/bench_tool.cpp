@@ -1,8 +1,14 @@
 // UV_Sym_Tool: the first build (the collection), one APPLY adjust, and write-back builds, with
-// the collection's peak memory and the std::sort of its samples as the yardsticks.
+// the collection's peak memory and the std::sort of its samples as the yardsticks. The
+// collection is timed twice: on a fresh heap, as a user's first activation meets it, and on a
+// warm one (memory already faulted in and reused), where what is left beside the host's reads
+// is the module's own work.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -152,6 +158,14 @@ void TouchArrays(benchmark::State &state) {
     state.counters["bytes"] = bytes;
 }
 
+void SortByU(std::vector<Sample> *work) {
+    std::sort(work->begin(), work->end(), [](const Sample &a, const Sample &b) {
+        int c = a.u < b.u ? -1 : (a.u > b.u ? 1 : 0);
+        return c < 0;
+    });
+    benchmark::DoNotOptimize(work->data());
+}
+
 // The sort of the collection's samples by U alone, with the comparator of the grouping.
 void SortSamples(benchmark::State &state) {
     const int64_t quads = state.range(0);
@@ -162,14 +176,98 @@ void SortSamples(benchmark::State &state) {
         state.PauseTiming();
         work = samples;
         state.ResumeTiming();
-        std::sort(work.begin(), work.end(), [](const Sample &a, const Sample &b) {
-            int c = a.u < b.u ? -1 : (a.u > b.u ? 1 : 0);
-            return c < 0;
-        });
-        benchmark::DoNotOptimize(work.data());
+        SortByU(&work);
     }
     state.counters["quads"] = double(quads);
     state.counters["samples"] = double(samples.size());
+}
+
+// While alive, freed memory stays in the process's heap, faulted in, for the next allocation to
+// reuse: no block gets a mapping of its own (which would be handed back at free) and the heap's
+// top is never trimmed. The warm figures below are each made under one; it restores glibc's
+// default limits and hands the memory back when it ends. glibc's sliding threshold for blocks
+// of their own stays off once a limit has been set, which is why the warm benchmarks are
+// registered after every other.
+class WarmHeap {
+public:
+    WarmHeap() {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, -1);
+    }
+    ~WarmHeap() {
+        mallopt(M_MMAP_MAX, kDefaultMmapMax);
+        mallopt(M_TRIM_THRESHOLD, kDefaultTrimThreshold);
+        malloc_trim(0);
+    }
+    WarmHeap(const WarmHeap &) = delete;
+    WarmHeap &operator=(const WarmHeap &) = delete;
+
+private:
+    static constexpr int kDefaultMmapMax = 65536;
+    static constexpr int kDefaultTrimThreshold = 128 * 1024;
+};
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The collection on a warm heap, with its two yardsticks made in the same iterations, so that
+// whatever else the machine runs weighs on all three alike: each iteration times the host's
+// reads, a collection and the sort of the samples, in turn, each after one untimed round. The
+// benchmark's own time is the collection's; the counters are the least of the iterations,
+// each in milliseconds: collect_ms, reads_ms, sort_ms, and own_ms, the collection less the
+// reads, the module's own work.
+void CollectWarm(benchmark::State &state) {
+    WarmHeap warm;
+    const int64_t quads = state.range(0);
+    hostsim::Host host({}, Grid(quads));
+    const std::string map = *host.mesh().currentMap;
+    const std::vector<Sample> samples = CollectionSamples(host, host.mesh());
+    std::vector<Sample> work = samples;
+    int handles = 0;
+    auto reads = [&] {
+        host.BeginStep(0, nullptr);
+        hostsim::Edit *edit = host.BeginEdit(0, false);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(CollectionReads(edit->Op(), map.c_str()));
+        const double ms = MsSince(start);
+        edit->Discard();
+        return ms;
+    };
+    auto collect = [&] {
+        auto session = std::make_unique<ToolSession>(host);
+        hostsim::Edit *edit = session->BeginEdit();
+        const auto start = std::chrono::steady_clock::now();
+        LWError problem = session->BuildOn(edit);
+        const double ms = MsSince(start);
+        if (problem != nullptr) state.SkipWithError(problem);
+        handles = session->HandleCount();
+        return ms;
+    };
+    auto sort = [&] {
+        work = samples;
+        const auto start = std::chrono::steady_clock::now();
+        SortByU(&work);
+        return MsSince(start);
+    };
+    reads();
+    collect();
+    sort();
+    double least[3] = {INFINITY, INFINITY, INFINITY};
+    for (auto _ : state) {
+        least[1] = std::min(least[1], reads());
+        const double collection = collect();
+        least[0] = std::min(least[0], collection);
+        least[2] = std::min(least[2], sort());
+        state.SetIterationTime(collection / 1e3);
+    }
+    state.counters["quads"] = double(quads);
+    state.counters["samples"] = double(samples.size());
+    state.counters["handles"] = handles;
+    state.counters["collect_ms"] = least[0];
+    state.counters["reads_ms"] = least[1];
+    state.counters["sort_ms"] = least[2];
+    state.counters["own_ms"] = least[0] - least[1];
 }
 
 // A collected tool with handle 0 marked and the APPLY press made.
@@ -210,6 +308,20 @@ void WriteBack(benchmark::State &state) {
     state.counters["quads"] = double(quads);
     state.counters["changed"] = double(changed);
     session.reset();
+}
+
+} // namespace
+
+namespace {
+
+// The grids past the sweep that the full run adds: 3 x 10^6 and 10^7 quads, up to the cap, and
+// only when the sweep itself reaches 10^6.
+std::vector<int64_t> ScaleQuads() {
+    std::vector<int64_t> sizes;
+    if (RunSizes().maxQuads < 1000000) return sizes;
+    for (int64_t quads : {int64_t(3000000), int64_t(10000000)})
+        if (quads <= RunSizes().maxScaleQuads) sizes.push_back(quads);
+    return sizes;
 }
 
 } // namespace
@@ -262,6 +374,28 @@ void RegisterToolBenchmarks() {
                     ->Unit(benchmark::kMicrosecond)
                     ->UseRealTime()
                     ->ComputeStatistics("min", LeastOf);
+}
+
+void RegisterWarmToolBenchmarks() {
+    std::vector<int64_t> sizes = QuadSweep();
+    const std::vector<int64_t> scale = ScaleQuads();
+    sizes.insert(sizes.end(), scale.begin(), scale.end());
+    // Size by size, so that each grid is made once.
+    for (int64_t quads : sizes) {
+        benchmark::RegisterBenchmark("collect_warm", CollectWarm)
+            ->Arg(quads)
+            ->ArgName("quads")
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->ComputeStatistics("min", LeastOf);
+        if (quads > RunSizes().maxQuads)
+            benchmark::RegisterBenchmark("apply", Apply)
+                ->Args({quads, 0})
+                ->ArgNames({"quads", "ref"})
+                ->Unit(benchmark::kMicrosecond)
+                ->UseRealTime()
+                ->ComputeStatistics("min", LeastOf);
+    }
 }
 
 } // namespace bench

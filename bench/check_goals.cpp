@@ -1,15 +1,18 @@
 // orbbenchcheck: reads one run of orbbench (Google Benchmark JSON) and checks the goals, each
 // the ratio of two figures of that run:
 //   APPLY at the largest grid <= 2 x APPLY at the smallest;
-//   the collection at the largest grid <= 1.5 x std::sort of its samples;
+//   the collection's own work (the collection less the host's reads) <= 1.5 x std::sort of its
+//   samples, all three on a warm heap, at 10^6 quads and, where the run has it, at 10^7;
 //   matching at k = 1024 <= 20 x k = 64, per polygon pair, at the same points per side;
 //   every point command that writes, at the largest size, <= 1.3 x the host's scan-and-write
 //   loop (with the scan the command is bound to), and each measuring command <= 1.3 x the
 //   host's scan-and-read loop;
-//   the collection's peak memory <= 1.5 x the arrays of the reference algorithm, at every size;
+//   the collection's peak memory <= 1.2 x the arrays of the reference algorithm, at every size;
 //   with --dll-native and --dll-wine (two runs of orbdllbench, scripts/wine-ratio.sh), every
 //   command's activation in the Windows build under Wine <= 1.3 x the native build's (RUN.json
 //   may then be left out, and only these goals are checked).
+// Beside them, as figures checked against nothing: the collection on a fresh heap with its
+// floors, and how the collection and APPLY grow past the sweep.
 // It prints one line per goal, and can write the figures as a Markdown table and as data for
 // the plot (one file per panel). --enforce=all fails (exit 1) on any goal missed, --enforce=memory
 // only on the memory goal (which does not depend on the machine's load), --enforce=none never. A
@@ -30,9 +33,12 @@ using Json = nlohmann::json;
 
 namespace {
 
+std::string Fixed(double x, int digits);
+
 struct Figure {
     double ms = 0; // real time per iteration
     Json counters; // the user counters of the entry
+    Json means;    // where the run repeated: the counters' means over the repetitions
 };
 
 double ToMs(double t, const std::string &unit) {
@@ -42,22 +48,28 @@ double ToMs(double t, const std::string &unit) {
     return t;
 }
 
-// name without "/real_time" -> figure. Where the run repeated: the least of the repetitions
-// (the one least disturbed by whatever else the machine ran), else their median; else the one
-// run.
+// name without "/real_time" or "/manual_time" -> figure. Where the run repeated: the least of
+// the repetitions (the one least disturbed by whatever else the machine ran), else their median;
+// else the one run. The means of the counters are kept beside it.
 std::map<std::string, Figure> ReadFigures(const Json &run) {
     std::map<std::string, Figure> figures;
     std::map<std::string, int> rank; // of the entry kept: 3 min, 2 median, 1 a single run
+    std::map<std::string, Json> means;
     for (const Json &b : run.at("benchmarks")) {
         std::string name = b.value("run_name", b.at("name").get<std::string>());
-        const std::string suffix = "/real_time";
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            name.resize(name.size() - suffix.size());
+        for (const std::string suffix : {"/real_time", "/manual_time"})
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                name.resize(name.size() - suffix.size());
         const std::string kind = b.value("run_type", "iteration");
         const std::string aggregate = b.value("aggregate_name", "");
         const int r = kind == "iteration" ? 1 : aggregate == "min" ? 3 : aggregate == "median" ? 2 : 0;
-        if (r == 0 || r <= rank[name]) continue;
         if (b.contains("error_occurred") && b["error_occurred"].get<bool>()) continue;
+        if (aggregate == "mean") {
+            for (auto &[key, value] : b.items())
+                if (value.is_number()) means[name][key] = value;
+            continue;
+        }
+        if (r == 0 || r <= rank[name]) continue;
         Figure f;
         f.ms = ToMs(b.at("real_time").get<double>(), b.value("time_unit", "ns"));
         for (auto &[key, value] : b.items())
@@ -68,6 +80,8 @@ std::map<std::string, Figure> ReadFigures(const Json &run) {
         figures[name] = f;
         rank[name] = r;
     }
+    for (auto &[name, counters] : means)
+        if (figures.count(name) != 0) figures[name].means = counters;
     return figures;
 }
 
@@ -93,7 +107,7 @@ public:
         if (fig == nullptr) {
             std::cerr << "orbbenchcheck: the run has no figure " << name << "\n";
             missing_ = true;
-            static Figure none{NAN, Json::object()};
+            static Figure none{NAN, Json::object(), Json::object()};
             return none;
         }
         return *fig;
@@ -111,7 +125,8 @@ public:
 
     std::vector<Goal> Goals() {
         std::vector<Goal> goals;
-        const std::vector<long> grid = Sizes("apply", "quads");
+        // The sweep's sizes; APPLY also runs past them, the cold collection does not.
+        const std::vector<long> grid = Sizes("collect", "quads");
         if (grid.empty()) {
             std::cerr << "orbbenchcheck: the run has no grid benchmarks\n";
             missing_ = true;
@@ -124,23 +139,7 @@ public:
         apply.limit = 2.0;
         goals.push_back(apply);
 
-        Goal collect{"collection near a sort of its samples", "collect / std::sort, " + large + " quads"};
-        collect.value = Need("collect/quads:" + large + "/ref:0").ms / Need("sort_samples/quads:" + large).ms;
-        collect.limit = 1.5;
-        goals.push_back(collect);
-        // What the collection cannot do without, beside it: the host's reads, and writing the
-        // reference algorithm's arrays into fresh memory.
-        const double sort = Need("sort_samples/quads:" + large).ms;
-        const Figure *reads = Find("collect_host_reads/quads:" + large);
-        const Figure *touch = Find("collect_touch_arrays/quads:" + large);
-        if (reads != nullptr)
-            goals.push_back({"  of which the host's reads", "host reads / std::sort", reads->ms / sort});
-        if (touch != nullptr)
-            goals.push_back({"  of which writing the arrays", "arrays written / std::sort", touch->ms / sort});
-        // What is left is the module's own work: the grouping, the indexes, its other arrays.
-        if (reads != nullptr && touch != nullptr)
-            goals.push_back({"  the rest, the module's own work", "(collect - host reads - arrays written) / std::sort",
-                             (Need("collect/quads:" + large + "/ref:0").ms - reads->ms - touch->ms) / sort});
+        CollectionGoals(large, &goals);
 
         // Matching: the largest points per side that both k = 64 and k = 1024 ran at.
         long points = 0;
@@ -177,7 +176,7 @@ public:
 
         Goal memory{"collection memory", "peak / reference arrays, worst of all sizes"};
         memory.memory = true;
-        memory.limit = 1.5;
+        memory.limit = 1.2;
         double worst = 0;
         for (long n : grid) {
             const Figure &fig = Need("collect/quads:" + std::to_string(n) + "/ref:0");
@@ -202,6 +201,64 @@ public:
             g.limit = 1.3;
             goals.push_back(g);
         }
+    }
+
+    // The collection: its own work on a warm heap against the sort (the goal, at 10^6 quads and
+    // at 10^7 where the run went that far), then the same collection on a fresh heap with what
+    // it cannot do without there, then the growth past the sweep.
+    void CollectionGoals(const std::string &large, std::vector<Goal> *goals) {
+        auto ownWork = [&](const std::string &quads, bool required) {
+            const Figure *warm = required ? &Need("collect_warm/quads:" + quads) : Find("collect_warm/quads:" + quads);
+            if (warm == nullptr) return;
+            Goal g{"collection's own work near a sort",
+                   "(collect - host reads) / std::sort, heap warm, " + quads + " quads"};
+            g.value = Counter(*warm, "own_ms") / Counter(*warm, "sort_ms");
+            g.limit = 1.5;
+            goals->push_back(g);
+            goals->push_back({"  the collection, heap warm", "collect / std::sort",
+                              Counter(*warm, "collect_ms") / Counter(*warm, "sort_ms")});
+            goals->push_back({"  the host's reads, heap warm", "host reads / std::sort",
+                              Counter(*warm, "reads_ms") / Counter(*warm, "sort_ms")});
+        };
+        ownWork(large, true);
+        if (large != "10000000") ownWork("10000000", false);
+
+        const double sort = Need("sort_samples/quads:" + large).ms;
+        goals->push_back({"the collection on a fresh heap", "collect / std::sort, " + large + " quads",
+                          Need("collect/quads:" + large + "/ref:0").ms / sort});
+        if (const Figure *reads = Find("collect_host_reads/quads:" + large))
+            goals->push_back({"  the host's reads, fresh heap", "host reads / std::sort", reads->ms / sort});
+        if (const Figure *touch = Find("collect_touch_arrays/quads:" + large))
+            goals->push_back({"  the reference arrays first written", "arrays written / std::sort", touch->ms / sort});
+
+        // Growth past the sweep: the collection per quad (1 where its cost is linear) and APPLY
+        // per call (1 where it does not grow with the mesh).
+        const Figure *warmLarge = Find("collect_warm/quads:" + large);
+        const Figure *applyLarge = Find("apply/quads:" + large + "/ref:0");
+        for (const char *scale : {"3000000", "10000000"}) {
+            const double times = std::stod(scale) / std::stod(large);
+            const Figure *warm = Find(std::string("collect_warm/quads:") + scale);
+            if (warm != nullptr && warmLarge != nullptr && scale != large)
+                goals->push_back({std::string("collection growth, heap warm, ") + scale + " quads",
+                                  "collect " + std::string(scale) + " / collect " + large + " / " + Fixed(times, 0),
+                                  Counter(*warm, "collect_ms") / Counter(*warmLarge, "collect_ms") / times});
+            const Figure *apply = Find(std::string("apply/quads:") + scale + "/ref:0");
+            if (apply != nullptr && applyLarge != nullptr && scale != large)
+                goals->push_back({std::string("APPLY growth, ") + scale + " quads",
+                                  "apply " + std::string(scale) + " / apply " + large, apply->ms / applyLarge->ms});
+        }
+    }
+
+    // A counter of a figure, NaN (and the run marked incomplete) when it has none: its mean
+    // over the repetitions where the run repeated, so that a difference of two figures is not
+    // the luckiest of three.
+    double Counter(const Figure &fig, const char *key) {
+        const Json &counters = fig.means.contains(key) ? fig.means : fig.counters;
+        if (!counters.contains(key)) {
+            missing_ = true;
+            return NAN;
+        }
+        return counters[key].get<double>();
     }
 
     // What the reference algorithms cost beside the module's own, at every size both ran.

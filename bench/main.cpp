@@ -1,7 +1,8 @@
 // orbbench: the module's benchmarks. Besides Google Benchmark's own flags it takes
 // --orb_max_quads=N, --orb_max_mirror_points=N and --orb_max_file_scale=N, the largest grid,
 // the largest matching run and the largest LWO2 file shape, so that a smoke run can stay at the
-// smallest sizes.
+// smallest sizes, and --orb_max_scale_quads=N, the largest of the tool's runs past the grid
+// sweep (3 x 10^6 and 10^7 quads, made only when the sweep reaches 10^6; 0 leaves them out).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -47,7 +48,8 @@ int main(int argc, char **argv) {
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && (TakeSize(argv[i], "--orb_max_quads", &bench::RunSizes().maxQuads) ||
                       TakeSize(argv[i], "--orb_max_mirror_points", &bench::RunSizes().maxMirrorPoints) ||
-                      TakeSize(argv[i], "--orb_max_file_scale", &bench::RunSizes().maxFileScale)))
+                      TakeSize(argv[i], "--orb_max_file_scale", &bench::RunSizes().maxFileScale) ||
+                      TakeSize(argv[i], "--orb_max_scale_quads", &bench::RunSizes().maxScaleQuads)))
             continue;
         rest.push_back(argv[i]);
     }
@@ -59,6 +61,7 @@ int main(int argc, char **argv) {
     bench::RegisterPointBenchmarks();
     bench::RegisterObjBenchmarks();
     bench::RegisterMeshFileBenchmarks();
+    bench::RegisterWarmToolBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

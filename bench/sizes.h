@@ -10,6 +10,7 @@ struct Sizes {
     int64_t maxQuads = 1000000;        // grid benchmarks: 10^3 up to this
     int64_t maxMirrorPoints = 1 << 20; // polygon matching: points per side up to this
     int64_t maxFileScale = 8;          // LWO2 file shapes: scales 1, 2, 4, ... up to this
+    int64_t maxScaleQuads = 10000000;  // the tool past the sweep: 3 x 10^6 and 10^7 quads up to this
 };
 
 Sizes &RunSizes();
@@ -21,6 +22,9 @@ double LeastOf(const std::vector<double> &values);
 
 // Registration of each benchmark family, called by main once the sizes are known.
 void RegisterToolBenchmarks();
+// The tool's warm-heap collection and its scale runs; registered last, since they change the
+// heap's settings while they run.
+void RegisterWarmToolBenchmarks();
 void RegisterSymPolBenchmarks();
 void RegisterPointBenchmarks();
 void RegisterObjBenchmarks();

@@ -1,5 +1,6 @@
 // Phase 1 of build: the polygons the tool works on, every corner's UV for drawing, and every
 // UV value those polygons and points carry, grouped into handles.
+#include <math.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -39,6 +40,7 @@ struct SymCollectBlocks {
     CornerRef *refPool = nullptr;
     SymHandle *handles = nullptr;
     int32_t *cornerLinks = nullptr;
+    int32_t *ownCorners = nullptr;
     int32_t *refCorners = nullptr;
     int32_t *changedHandles = nullptr;
     SymCornerTable cornerTable = {};
@@ -55,16 +57,23 @@ struct SymCollectBlocks {
     }
     // The work records the instance does not keep, released as soon as the handles are made.
     void ReleaseWork() {
-        ModuleFree(polygons);
+        ReleaseWalkLists();
         ModuleFree(samples);
         ModuleFree(runs);
         ModuleFree(sampleOrder);
         ReleaseSortScratch();
         ReleaseSymCornerTable(&cornerTable);
-        polygons = nullptr;
         samples = nullptr;
         runs = nullptr;
         sampleOrder = nullptr;
+    }
+    // The polygon list and the list of corners with values of their own serve the corner walk
+    // and the samples taken after it.
+    void ReleaseWalkLists() {
+        ModuleFree(polygons);
+        ModuleFree(ownCorners);
+        polygons = nullptr;
+        ownCorners = nullptr;
     }
     void ReleaseSortScratch() {
         ModuleFree(sortScratch);
@@ -105,6 +114,21 @@ template <typename Element> EDError CountElement(void *counter, Element) {
     ++*static_cast<int64_t *>(counter);
     return 0;
 }
+
+// The point count, and the span of the IDs for the corner links.
+struct PointCounter {
+    int64_t count = 0;
+    SymPointSpan span;
+};
+
+EDError CountPointId(void *data, LWPntID point) {
+    auto *counter = static_cast<PointCounter *>(data);
+    ++counter->count;
+    counter->span.Note(point);
+    return 0;
+}
+
+EDError CountPointInfo(void *data, const EDPointInfo *info) { return CountPointId(data, info->pnt); }
 
 // The polygon's flags and corners, as the host build asks for them. False when the host
 // knows nothing of the polygon.
@@ -170,11 +194,21 @@ void AppendSample(SymCollectContext *ctx, const float value[2], LWPolID polygon,
     ++ctx->stored;
 }
 
+// The host writes the value straight into the next sample (u and v lead it), which becomes a
+// sample only when the host has a value.
 void AppendSharedValue(SymCollectContext *ctx, int flags, LWPntID point) {
     if (flags & EDDF_DELETE) return;
-    float value[2];
-    if (ctx->edit->pointVGet(ctx->edit->state, point, value) != 0)
-        AppendSample(ctx, value, nullptr, point, SharedCornerOf(ctx->cornerTable, point));
+    // A host that delivers more points than it counted is still asked for their values.
+    float spare[2];
+    const bool room = ctx->stored < ctx->sampleCapacity;
+    float *value = room ? &ctx->samples[ctx->stored].u : spare;
+    if (ctx->edit->pointVGet(ctx->edit->state, point, value) == 0 || point == nullptr || !room) return;
+    UVSample &s = ctx->samples[ctx->stored];
+    s.polygon = nullptr;
+    s.point = point;
+    s.order = static_cast<int32_t>(ctx->stored);
+    s.corner = SharedCornerOf(ctx->cornerTable, point);
+    ++ctx->stored;
 }
 
 EDError AppendPointInfo(void *data, const EDPointInfo *info) {
@@ -191,11 +225,14 @@ EDError AppendPointId(void *data, LWPntID point) {
 // Every corner of the kept polygons gets its point, its polygon when it has a value of its
 // own there (counted in D; its sample is appended from the corner afterwards), and the value
 // it shows. A corner with no value at all shows (0, 0): the read buffer of the corner before
-// it is no value of this one.
+// it is no value of this one. Corners the walk does not reach (a polygon that lists fewer
+// points than it counted at the scan) stay zero.
 // ownCorners (room for every corner) receives the positions of the corners with a value of
-// their own, ascending, so that their samples need no second look at every corner.
-void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t polygonCount, SymCorner *corners,
-                 int64_t cornerCapacity, int32_t *ownCorners) {
+// their own, ascending, so that their samples need no second look at every corner. With a
+// table, each corner is linked into its cycle as it is made (next has room for every corner).
+// False when memory for the links runs out.
+bool WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t polygonCount, SymCorner *corners,
+                 int64_t cornerCapacity, int32_t *ownCorners, SymCornerTable *table, int32_t *next) {
     MeshEditOp *edit = ctx->edit;
     int64_t base = 0;
     for (int64_t k = 0; k < polygonCount; ++k) {
@@ -206,29 +243,53 @@ void WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t po
         if (!QueryPolygon(tool, edit, polygon, &flags, &cornerCount, &points)) continue;
         if (flags & EDDF_DELETE) continue;
         int32_t counted = ctx->cornerCounts[k];
-        for (int32_t j = 0; j < counted && j < cornerCount && base + j < cornerCapacity; ++j) {
-            SymCorner &corner = corners[base + j];
+        for (int32_t j = 0; j < counted && base + j < cornerCapacity; ++j) {
+            const int32_t c = static_cast<int32_t>(base + j);
+            SymCorner &corner = corners[c];
+            if (j >= cornerCount) {
+                corner = SymCorner{};
+                if (table != nullptr) next[c] = c;
+                continue;
+            }
             LWPntID point = points[j];
             corner.point = point;
-            float value[2] = {0.0f, 0.0f};
+            corner.polygon = nullptr;
+            // The host writes the value straight into the corner: its two floats are then read
+            // back as it stored them, where a copy through a buffer would load both at once and
+            // stall on the host's two stores.
+            float *value = corner.position;
+            value[0] = 0.0f;
+            value[1] = 0.0f;
+            value[2] = 0.0f;
             if (edit->pointVPGet(edit->state, point, polygon, value) != 0) {
                 corner.polygon = polygon;
-                ownCorners[ctx->ownValues++] = static_cast<int32_t>(base + j);
+                ownCorners[ctx->ownValues++] = c;
             } else if (edit->pointVGet(edit->state, point, value) == 0) {
                 value[0] = 0.0f;
                 value[1] = 0.0f;
             }
-            corner.position[0] = value[0];
-            corner.position[1] = value[1];
-            corner.position[2] = 0.0f;
+            if (table != nullptr &&
+                !LinkSymCorner(table, next, c, point, corner.polygon, isnan(value[0]) || isnan(value[1])))
+                return false;
         }
         base += counted;
     }
+    // What the walk did not reach, and the zero record after the corners.
+    if (base < cornerCapacity) {
+        memset(static_cast<void *>(corners + base), 0, static_cast<size_t>(cornerCapacity - base) * sizeof *corners);
+        if (table != nullptr)
+            for (int64_t c = base; c < cornerCapacity; ++c) next[c] = static_cast<int32_t>(c);
+    }
+    memset(static_cast<void *>(corners + cornerCapacity), 0, sizeof *corners);
+    return true;
 }
 
 // The samples of the values of their own, in corner order, as the walk found them.
 void AppendOwnSamples(SymCollectContext *ctx, const SymCorner *corners, const int32_t *ownCorners, int64_t ownCount) {
+    // They lie far apart in the corners: each is asked for a few ahead of its read.
+    constexpr int64_t kAhead = 8;
     for (int64_t k = 0; k < ownCount; ++k) {
+        if (k + kAhead < ownCount) __builtin_prefetch(&corners[ownCorners[k + kAhead]]);
         const SymCorner &corner = corners[ownCorners[k]];
         AppendSample(ctx, corner.position, corner.polygon, corner.point, ownCorners[k]);
     }
@@ -237,12 +298,12 @@ void AppendOwnSamples(SymCollectContext *ctx, const SymCorner *corners, const in
 bool FitsInt32(int64_t n) { return n >= 0 && n <= INT32_MAX; }
 
 // How many points and polygons the foreground holds, by the scans the host build offers.
-void CountForeground(const SymToolInstance *tool, MeshEditOp *edit, int64_t *points, int64_t *polygons) {
+void CountForeground(const SymToolInstance *tool, MeshEditOp *edit, PointCounter *points, int64_t *polygons) {
     if (UsesIdScans(tool)) {
-        edit->idPointScan(edit->state, CountElement<LWPntID>, points, OPLYR_FG, EDSCAN_ALL);
+        edit->idPointScan(edit->state, CountPointId, points, OPLYR_FG, EDSCAN_ALL);
         edit->idPolyScan(edit->state, CountElement<LWPolID>, polygons, OPLYR_FG, EDSCAN_ALL);
     } else {
-        edit->pointScan(edit->state, CountElement<const EDPointInfo *>, points, OPLYR_FG);
+        edit->pointScan(edit->state, CountPointInfo, points, OPLYR_FG);
         edit->polyScan(edit->state, CountElement<const EDPolygonInfo *>, polygons, OPLYR_FG);
     }
 }
@@ -277,40 +338,44 @@ bool CollectPolygons(const SymToolInstance *tool, MeshEditOp *edit, int64_t poly
     return true;
 }
 
-// Every corner of the kept polygons, with the list of those with values of their own.
-bool CollectCorners(const SymToolInstance *tool, int64_t kept, SymCollectBlocks *blocks, SymCollectContext *ctx) {
+// Every corner of the kept polygons, with the list of those with values of their own and,
+// when linked, the corner links (the point IDs' span from the counting scan places the points
+// in the table).
+bool CollectCorners(const SymToolInstance *tool, int64_t kept, const PointCounter &points, bool linked,
+                    SymCollectBlocks *blocks, SymCollectContext *ctx) {
     const int64_t cornerTotal = ctx->cornerSum;
     if (!FitsInt32(cornerTotal)) return false;
-    blocks->corners = static_cast<SymCorner *>(
-        ModuleAllocZeroed(static_cast<size_t>(cornerTotal) + 1, sizeof(SymCorner)));
-    if (blocks->corners == nullptr) return false;
-    // The corner links hold the list of the corners with values of their own until the
-    // samples are taken from it; then they are filled.
-    blocks->cornerLinks = static_cast<int32_t *>(
-        ModuleAllocArray(static_cast<size_t>(cornerTotal) + 1, sizeof(int32_t)));
-    if (blocks->cornerLinks == nullptr) return false;
-    WalkCorners(tool, ctx, kept, blocks->corners, cornerTotal, blocks->cornerLinks);
-    return true;
+    const size_t room = static_cast<size_t>(cornerTotal) + 1;
+    // Every record is written by the walk: no zero-filling first.
+    blocks->corners = static_cast<SymCorner *>(ModuleAllocArray(room, sizeof(SymCorner)));
+    blocks->ownCorners = static_cast<int32_t *>(ModuleAllocArray(room, sizeof(int32_t)));
+    if (blocks->corners == nullptr || blocks->ownCorners == nullptr) return false;
+    SymCornerTable *table = nullptr;
+    if (linked) {
+        blocks->cornerLinks = static_cast<int32_t *>(ModuleAllocArray(room, sizeof(int32_t)));
+        if (blocks->cornerLinks == nullptr) return false;
+        size_t sizeHint = static_cast<size_t>(points.count);
+        if (sizeHint > static_cast<size_t>(cornerTotal)) sizeHint = static_cast<size_t>(cornerTotal);
+        if (!BeginSymCornerLinks(points.span, sizeHint, 0, &blocks->cornerTable)) return false;
+        table = &blocks->cornerTable;
+    }
+    return WalkCorners(tool, ctx, kept, blocks->corners, cornerTotal, blocks->ownCorners, table, blocks->cornerLinks);
 }
 
 // Every UV value as one sample: the corners' own, then the points' shared ones (which need
 // the corner links, when linked, to know the corner that shows them). ctx->stored ends as the
 // number of samples.
-bool CollectSamples(const SymToolInstance *tool, MeshEditOp *edit, int64_t pointTotal, bool linked,
-                    SymCollectBlocks *blocks, SymCollectContext *ctx) {
-    const int64_t cornerTotal = ctx->cornerSum;
+bool CollectSamples(const SymToolInstance *tool, MeshEditOp *edit, int64_t pointTotal, SymCollectBlocks *blocks,
+                    SymCollectContext *ctx) {
     const int64_t sampleRoom = ctx->ownValues + pointTotal;
     if (!FitsInt32(sampleRoom + 1)) return false;
-    blocks->samples = static_cast<UVSample *>(ModuleAllocZeroed(static_cast<size_t>(sampleRoom) + 1, sizeof(UVSample)));
+    blocks->samples = static_cast<UVSample *>(ModuleAllocArray(static_cast<size_t>(sampleRoom) + 1, sizeof(UVSample)));
     if (blocks->samples == nullptr) return false;
     ctx->samples = blocks->samples;
     ctx->sampleCapacity = sampleRoom;
     ctx->stored = 0;
-    AppendOwnSamples(ctx, blocks->corners, blocks->cornerLinks, ctx->ownValues);
-    const size_t pairsExpected = static_cast<size_t>(pointTotal + ctx->ownValues);
-    if (linked && !LinkSymCorners(blocks->corners, static_cast<int32_t>(cornerTotal), pairsExpected,
-                                  blocks->cornerLinks, &blocks->cornerTable))
-        return false;
+    AppendOwnSamples(ctx, blocks->corners, blocks->ownCorners, ctx->ownValues);
+    blocks->ReleaseWalkLists();
     if (UsesIdScans(tool))
         edit->idPointScan(edit->state, AppendPointId, ctx, OPLYR_FG, EDSCAN_ALL);
     else
@@ -321,7 +386,7 @@ bool CollectSamples(const SymToolInstance *tool, MeshEditOp *edit, int64_t point
 
 // The samples grouped by value into handleCount runs.
 bool GroupSamples(int32_t sampleCount, bool linked, SymCollectBlocks *blocks, int32_t *handleCount) {
-    blocks->runs = static_cast<SymRunEntry *>(ModuleAllocZeroed(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
+    blocks->runs = static_cast<SymRunEntry *>(ModuleAllocArray(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
     if (blocks->runs == nullptr) return false;
     // The reference grouping sorts the samples themselves by comparison; the module sorts their
     // order by radix, which at a million samples costs a fraction of the comparison sorts.
@@ -329,7 +394,7 @@ bool GroupSamples(int32_t sampleCount, bool linked, SymCollectBlocks *blocks, in
         blocks->sampleOrder = static_cast<uint64_t *>(
             ModuleAllocArray(static_cast<size_t>(sampleCount), sizeof(uint64_t)));
         blocks->sortScratch = static_cast<uint64_t *>(
-            ModuleAllocArray(static_cast<size_t>(sampleCount), sizeof(uint64_t)));
+            ModuleAllocArray(2 * static_cast<size_t>(sampleCount), sizeof(uint64_t)));
         if (blocks->sampleOrder == nullptr || blocks->sortScratch == nullptr) return false;
     }
     *handleCount = GroupSymSamples(blocks->samples, sampleCount, blocks->sampleOrder, blocks->sortScratch,
@@ -342,9 +407,10 @@ bool GroupSamples(int32_t sampleCount, bool linked, SymCollectBlocks *blocks, in
 // handles. Unlinked, the corner links are not kept.
 bool MakeHandles(int32_t sampleCount, int32_t handleCount, bool linked, SymCollectBlocks *blocks) {
     const size_t refTotal = static_cast<size_t>(sampleCount) + static_cast<size_t>(handleCount);
-    blocks->refPool = static_cast<CornerRef *>(ModuleAllocZeroed(refTotal, sizeof(CornerRef)));
+    // FillSymHandles writes every entry of both.
+    blocks->refPool = static_cast<CornerRef *>(ModuleAllocArray(refTotal, sizeof(CornerRef)));
     blocks->handles = static_cast<SymHandle *>(
-        ModuleAllocZeroed(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
+        ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
     if (blocks->refPool == nullptr || blocks->handles == nullptr) return false;
     if (linked) {
         blocks->refCorners = static_cast<int32_t *>(ModuleAllocArray(refTotal, sizeof(int32_t)));
@@ -353,8 +419,8 @@ bool MakeHandles(int32_t sampleCount, int32_t handleCount, bool linked, SymColle
         ModuleFree(blocks->cornerLinks);
         blocks->cornerLinks = nullptr;
     }
-    FillSymHandles(blocks->samples, SymSampleOrder{blocks->sampleOrder}, blocks->runs, handleCount, blocks->handles,
-                   blocks->refPool, blocks->refCorners);
+    FillSymHandles(blocks->samples, SymSampleOrder{blocks->sampleOrder, linked ? sampleCount : 0}, blocks->runs,
+                   handleCount, blocks->handles, blocks->refPool, blocks->refCorners);
     blocks->changedHandles = static_cast<int32_t *>(
         ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
     return blocks->changedHandles != nullptr;
@@ -363,9 +429,10 @@ bool MakeHandles(int32_t sampleCount, int32_t handleCount, bool linked, SymColle
 } // namespace
 
 LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
-    int64_t pointTotal = 0;
+    PointCounter points;
     int64_t polygonTotal = 0;
-    CountForeground(tool, edit, &pointTotal, &polygonTotal);
+    CountForeground(tool, edit, &points, &polygonTotal);
+    const int64_t pointTotal = points.count;
     if (polygonTotal == 0) return "no selected Pol";
 
     LWID type = 0;
@@ -377,10 +444,10 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     if (!SelectMapCopy(edit, currentMap, &blocks)) return "err";
     if (!CollectPolygons(tool, edit, polygonTotal, &blocks, &ctx)) return "err";
     const int64_t kept = ctx.stored;
-    if (!CollectCorners(tool, kept, &blocks, &ctx)) return "err";
     // The reference APPLY searches the corners and needs no links.
     const bool linked = !UseReferenceAlgorithms();
-    if (!CollectSamples(tool, edit, pointTotal, linked, &blocks, &ctx)) return "err";
+    if (!CollectCorners(tool, kept, points, linked, &blocks, &ctx)) return "err";
+    if (!CollectSamples(tool, edit, pointTotal, &blocks, &ctx)) return "err";
     const int32_t sampleCount = static_cast<int32_t>(ctx.stored);
     int32_t handleCount = 0;
     if (!GroupSamples(sampleCount, linked, &blocks, &handleCount)) return "err";

@@ -39,18 +39,24 @@ uint32_t CoordinateKey(float x) {
 constexpr int kDigitBits = 11;
 constexpr uint32_t kBuckets = 1u << kDigitBits;
 constexpr int kPasses = (32 + kDigitBits - 1) / kDigitBits;
+// How far ahead the passes that read the samples out of order ask for the sample they will
+// read: far enough that it has come from memory by then.
+constexpr int32_t kPrefetchDistance = 16;
 
-// Sorts the entries by their high 32 bits, keeping the order of equal ones (a least significant
-// digit first radix sort, which carries the low 32 bits along). A pass whose digit is the same
-// for every entry moves nothing and is left out. The passes go back and forth between the two
-// arrays; returns the one that holds the result.
-uint64_t *SortByHighWord(uint64_t *entries, uint64_t *scratch, int32_t count) {
+using DigitCounts = uint32_t[kPasses][kBuckets];
+
+// Counts the digits of one key, for the radix sort's passes; done by the pass that makes the
+// keys, so that the sort does not read its entries once more to count them.
+inline void CountDigits(DigitCounts &histogram, uint32_t key) {
+    for (int p = 0; p < kPasses; ++p) ++histogram[p][(key >> (p * kDigitBits)) & (kBuckets - 1)];
+}
+
+// Sorts the entries by their high 32 bits, whose digits the histogram has counted, keeping the
+// order of equal ones (a least significant digit first radix sort, which carries the low 32
+// bits along). A pass whose digit is the same for every entry moves nothing and is left out.
+// The passes go back and forth between the two arrays; returns the one that holds the result.
+uint64_t *SortByHighWord(uint64_t *entries, uint64_t *scratch, int32_t count, DigitCounts &histogram) {
     if (count == 0) return entries;
-    uint32_t histogram[kPasses][kBuckets] = {};
-    for (int32_t k = 0; k < count; ++k) {
-        const uint32_t key = static_cast<uint32_t>(entries[k] >> 32);
-        for (int p = 0; p < kPasses; ++p) ++histogram[p][(key >> (p * kDigitBits)) & (kBuckets - 1)];
-    }
     uint64_t *from = entries;
     uint64_t *to = scratch;
     for (int p = 0; p < kPasses; ++p) {
@@ -73,50 +79,80 @@ uint64_t *SortByHighWord(uint64_t *entries, uint64_t *scratch, int32_t count) {
     return from;
 }
 
-// Marks on an entry of the grouped order, in its high 32 bits once the sorts are done.
-constexpr uint64_t kStartsRun = uint64_t{1} << 32;
-constexpr uint64_t kStartsHandle = uint64_t{1} << 33;
-
 // The order of the reference grouping's two sorts, by two stable radix sorts: by V first, then by
 // U, so that equal U keep the V order and equal values the order found. A U that is not a
 // number makes a run of one sample whose V the reference grouping never sorts, so such samples
-// take the V key 0 and keep the order found. Then each entry is marked where a run or a handle
-// starts, with the equality of the reference grouping: equal keys, except that a coordinate that
-// is not a number equals nothing.
-// Until then the table holds each sample's keys, so that the samples themselves are read in
-// order, once; it is left zero-filled.
-void OrderByRadix(const UVSample *samples, int32_t count, uint64_t *order, uint64_t *scratch, SymRunEntry *table) {
+// take the V key 0 and keep the order found. Then the runs and handles are measured off the
+// sorted order, with the equality of the reference grouping: equal keys, except that a
+// coordinate that is not a number equals nothing. Returns the number of handles; order ends as
+// the samples' indices in the grouped order.
+//
+// The samples are read once, in order: the U keys wait in the table until the V order is known.
+// The U sort then sorts positions in the V order rather than samples, beside an array that
+// holds, per position, the sample and the rank of its V among the distinct V keys; so that
+// the last pass reads one 8-byte entry per sample where it would read the sample's V. scratch
+// holds two arrays of count entries: the V sort goes back and forth between them, the U sort
+// between order and the one the V order does not occupy.
+int32_t OrderByRadix(const UVSample *samples, int32_t count, uint64_t *order, uint64_t *scratch, SymRunEntry *table) {
+    if (count == 0) return 0;
+    static_assert(sizeof(DigitCounts) <= 32 * 1024, "the digit counts fit on the stack");
+    DigitCounts histogram = {};
+    uint64_t *const first = scratch;
+    uint64_t *const second = scratch + count;
     for (int32_t k = 0; k < count; ++k) {
         const uint32_t u = CoordinateKey(samples[k].u);
-        const uint32_t v = CoordinateKey(samples[k].v);
+        const uint32_t v = u == UINT32_MAX ? 0 : CoordinateKey(samples[k].v);
+        CountDigits(histogram, v);
         memcpy(&table[k].runLength, &u, sizeof u);
-        memcpy(&table[k].handleLength, &v, sizeof v);
-        order[k] = (static_cast<uint64_t>(u == UINT32_MAX ? 0 : v) << 32) | static_cast<uint32_t>(k);
+        first[k] = (static_cast<uint64_t>(v) << 32) | static_cast<uint32_t>(k);
     }
-    // Each step below reads one array and writes the other or the same, so that the result
-    // lands in order without a copy.
-    uint64_t *byV = SortByHighWord(order, scratch, count);
-    for (int32_t k = 0; k < count; ++k) {
-        const uint32_t sample = static_cast<uint32_t>(byV[k]);
-        uint32_t u;
-        memcpy(&u, &table[sample].runLength, sizeof u);
-        byV[k] = (static_cast<uint64_t>(u) << 32) | sample;
-    }
-    const uint64_t *sorted = SortByHighWord(byV, byV == order ? scratch : order, count);
-    uint32_t lastU = 0;
+    uint64_t *const byV = SortByHighWord(first, second, count, histogram);
+    uint64_t *const free = byV == first ? second : first;
+    // In the V order: each position's U key and position go to order for the U sort, its
+    // sample and V rank stay where they are. A V that is not a number equals nothing and so
+    // takes a rank of its own.
+    memset(histogram, 0, sizeof histogram);
+    uint32_t rank = 0;
     uint32_t lastV = 0;
     for (int32_t k = 0; k < count; ++k) {
-        const uint32_t sample = static_cast<uint32_t>(sorted[k]);
-        const uint32_t u = static_cast<uint32_t>(sorted[k] >> 32);
-        uint32_t v;
-        memcpy(&v, &table[sample].handleLength, sizeof v);
-        const bool run = k == 0 || u != lastU || u == UINT32_MAX;
-        const bool handle = run || v != lastV || v == UINT32_MAX;
-        order[k] = (run ? kStartsRun : 0) | (handle ? kStartsHandle : 0) | sample;
-        lastU = u;
+        const uint32_t sample = static_cast<uint32_t>(byV[k]);
+        const uint32_t v = static_cast<uint32_t>(byV[k] >> 32);
+        if (k + kPrefetchDistance < count)
+            __builtin_prefetch(&table[static_cast<uint32_t>(byV[k + kPrefetchDistance])]);
+        uint32_t u;
+        memcpy(&u, &table[sample].runLength, sizeof u);
+        if (k > 0 && (v != lastV || v == UINT32_MAX)) ++rank;
         lastV = v;
+        CountDigits(histogram, u);
+        order[k] = (static_cast<uint64_t>(u) << 32) | static_cast<uint32_t>(k);
+        byV[k] = (static_cast<uint64_t>(rank) << 32) | sample;
     }
-    memset(table, 0, static_cast<size_t>(count) * sizeof *table);
+    const uint64_t *sorted = SortByHighWord(order, free, count, histogram);
+    int32_t runs = 0;
+    int32_t handles = 0;
+    int32_t runStart = 0;
+    int32_t handleStart = 0;
+    uint32_t lastU = 0;
+    uint32_t lastRank = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        if (k + kPrefetchDistance < count)
+            __builtin_prefetch(&byV[static_cast<uint32_t>(sorted[k + kPrefetchDistance])]);
+        const uint32_t u = static_cast<uint32_t>(sorted[k] >> 32);
+        const uint64_t entry = byV[static_cast<uint32_t>(sorted[k])];
+        const uint32_t vRank = static_cast<uint32_t>(entry >> 32);
+        const bool run = k == 0 || u != lastU || u == UINT32_MAX;
+        const bool handle = run || vRank != lastRank;
+        if (run && k > 0) table[runs++].runLength = k - runStart;
+        if (handle && k > 0) table[handles++].handleLength = k - handleStart;
+        if (run) runStart = k;
+        if (handle) handleStart = k;
+        order[k] = static_cast<uint32_t>(entry);
+        lastU = u;
+        lastRank = vRank;
+    }
+    table[runs].runLength = count - runStart;
+    table[handles].handleLength = count - handleStart;
+    return handles + 1;
 }
 
 // Runs of one U, then within each run handles of one V, from the samples sorted in place. A
@@ -144,19 +180,6 @@ int32_t SplitSorted(const UVSample *samples, int32_t count, SymRunEntry *table) 
     return handles;
 }
 
-// The same from the marks of the grouped order.
-int32_t SplitMarked(const uint64_t *order, int32_t count, SymRunEntry *table) {
-    int32_t runs = -1;
-    int32_t handles = -1;
-    for (int32_t k = 0; k < count; ++k) {
-        if (order[k] & kStartsRun) ++runs;
-        if (order[k] & kStartsHandle) ++handles;
-        ++table[runs].runLength;
-        ++table[handles].handleLength;
-    }
-    return handles + 1;
-}
-
 } // namespace
 
 int CompareUVCoordinates(float a, float b) {
@@ -173,8 +196,7 @@ int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint6
         SortInPlace(samples, count);
         return SplitSorted(samples, count, table);
     }
-    OrderByRadix(samples, count, order, scratch, table);
-    return SplitMarked(order, count, table);
+    return OrderByRadix(samples, count, order, scratch, table);
 }
 
 void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunEntry *table, int32_t handleCount,
@@ -188,7 +210,10 @@ void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunE
         handle.v = first.v;
         handle.refs = free;
         handle.refCount = table[h].handleLength;
+        handle.changed = 0;
         for (int32_t k = 0; k < handle.refCount; ++k, ++next) {
+            if (next + kPrefetchDistance < order.count)
+                __builtin_prefetch(&samples[static_cast<uint32_t>(order.entries[next + kPrefetchDistance])]);
             const UVSample &s = order(samples, next);
             free->polygon = s.polygon;
             free->point = s.point;
@@ -196,7 +221,10 @@ void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunE
             ++free;
         }
         // the null entry that ends this handle's refs
+        free->polygon = nullptr;
+        free->point = nullptr;
         if (refCorners != nullptr) refCorners[free - refPool] = -1;
         ++free;
     }
+    handles[handleCount] = SymHandle{};
 }

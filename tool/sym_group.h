@@ -14,6 +14,7 @@ struct UVSample {
     // A corner that shows this value (for the corner index of APPLY), -1 for none.
     int32_t corner;
 };
+static_assert(offsetof(UVSample, v) == sizeof(float), "u and v form one two-float value, as the host reads it");
 
 // Entry r: the length of run r; entry h: the length of handle h.
 struct SymRunEntry {
@@ -27,26 +28,29 @@ struct SymRunEntry {
 int CompareUVCoordinates(float a, float b);
 
 // The order of the grouped samples: entry k names, in its low 32 bits, the sample that comes
-// k-th. Null entries stand for the samples themselves, sorted in place.
+// k-th. Null entries stand for the samples themselves, sorted in place. count, when given, is
+// the number of entries, so that the samples can be asked for ahead of their reads.
 struct SymSampleOrder {
     const uint64_t *entries;
+    int32_t count = 0;
     const UVSample &operator()(const UVSample *samples, int32_t k) const {
         return entries != nullptr ? samples[static_cast<uint32_t>(entries[k])] : samples[k];
     }
 };
 
-// Groups the count samples and fills table (count entries, zero-filled by the caller) with the
-// run and handle lengths. Returns the number of handles. Samples whose U and V compare equal
+// Groups the count samples and fills table (count entries, which need not be initialised) with
+// the run and handle lengths. Returns the number of handles. Samples whose U and V compare equal
 // with ==, and only those, share a handle: a value that is not a number makes a handle of its
 // own, as it equals nothing. Within a handle the samples keep the order they were found in.
-// With order and scratch (count entries each) the samples stay where they are and order receives
-// the grouped order; without them the samples are sorted in place, as the reference algorithm
+// With order (count entries) and scratch (2 * count) the samples stay where they are and order receives
+// the grouped order (the samples' indices); without them the samples are sorted in place, as the reference algorithm
 // does, by two comparison sorts. Both give the same grouping.
 int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint64_t *scratch, SymRunEntry *table);
 
 // Fills handleCount handles from the grouped samples: each takes its UV from its first sample
 // and its refs from refPool (the samples' polygon and point, then one null entry). refPool
-// holds count + handleCount zero-filled entries, handles handleCount + 1 zero-filled records.
+// holds count + handleCount entries, handles handleCount + 1 records (the last one zero), all
+// written here: neither need be initialised.
 // refCorners, when not null, has an entry per refPool entry and receives the samples' corners
 // beside their refs (-1 beside each null entry).
 void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunEntry *table, int32_t handleCount,

@@ -63,80 +63,54 @@ bool NotANumber(const SymCorner &corner) { return isnan(corner.position[0]) || i
 
 } // namespace
 
-bool LinkSymCorners(const SymCorner *corners, int32_t cornerCount, size_t sizeHint, int32_t *next,
-                    SymCornerTable *table) {
+bool BeginSymCornerLinks(const SymPointSpan &span, size_t sizeHint, size_t hashedHint, SymCornerTable *table) {
     memset(table, 0, sizeof *table);
-    // The span of the point IDs, the low bits they share, and the corners that need the pairs.
-    uintptr_t low = UINTPTR_MAX, high = 0, first = 0, differ = 0;
-    size_t pairs = 0;
-    for (int32_t c = 0; c < cornerCount; ++c) {
-        const uintptr_t p = reinterpret_cast<uintptr_t>(corners[c].point);
-        if (p == 0) continue;
-        if (high == 0) first = p;
-        differ |= p ^ first;
-        if (p < low) low = p;
-        if (p > high) high = p;
-        if (corners[c].polygon != nullptr && NotANumber(corners[c])) ++pairs;
-    }
-    while (table->shift < 16 && differ != 0 && (differ & (uintptr_t(1) << table->shift)) == 0) ++table->shift;
-    if (sizeHint > static_cast<size_t>(cornerCount)) sizeHint = static_cast<size_t>(cornerCount);
-    const bool dense = high != 0 && ((high - low) >> table->shift) < 4 * sizeHint + 64;
+    while (table->shift < 16 && span.differ != 0 && (span.differ & (uintptr_t(1) << table->shift)) == 0) ++table->shift;
+    const bool dense = span.high != 0 && ((span.high - span.low) >> table->shift) < 4 * sizeHint + 64;
     if (dense) {
-        table->denseLow = low;
-        table->denseCount = ((high - low) >> table->shift) + 1;
+        table->denseLow = span.low;
+        table->denseCount = ((span.high - span.low) >> table->shift) + 1;
         table->dense = static_cast<int32_t *>(ModuleAllocArray(table->denseCount, sizeof(int32_t)));
         if (table->dense == nullptr) return false;
         memset(table->dense, 0xFF, table->denseCount * sizeof(int32_t)); // every entry -1
     }
     // The hash table is always made, if small, so that every collection takes the same steps
     // whatever its IDs and values.
-    const size_t hashed = (dense ? 0 : sizeHint) + pairs;
+    const size_t hashed = (dense ? 0 : sizeHint) + hashedHint;
     size_t capacity = 64;
     while (capacity < 2 * hashed) capacity *= 2;
     if (!Allocate(table, capacity)) {
         ReleaseSymCornerTable(table);
         return false;
     }
-
-    for (int32_t c = 0; c < cornerCount; ++c) {
-        const uintptr_t point = reinterpret_cast<uintptr_t>(corners[c].point);
-        const uintptr_t polygon = reinterpret_cast<uintptr_t>(corners[c].polygon);
-        // No point (a cycle no ref names), or a value of its own that is a number.
-        if (point == 0 || (polygon != 0 && !NotANumber(corners[c]))) {
-            next[c] = c;
-            continue;
-        }
-        int32_t *member;
-        if (polygon == 0 && dense) {
-            member = &table->dense[(point - table->denseLow) >> table->shift];
-        } else {
-            if (2 * (table->used + 1) > table->capacity && !Grow(table)) {
-                ReleaseSymCornerTable(table);
-                return false;
-            }
-            member = &table->slots[Insert(table, polygon, point)].corner;
-        }
-        if (*member < 0) {
-            next[c] = c;
-            *member = c;
-        } else {
-            next[c] = next[*member];
-            next[*member] = c;
-        }
-    }
     return true;
 }
 
-int32_t SharedCornerOf(const SymCornerTable *table, LWPntID point) {
-    const uintptr_t p = reinterpret_cast<uintptr_t>(point);
-    if (p == 0) return -1;
-    if (table->dense != nullptr) {
-        if (p < table->denseLow) return -1;
-        const uintptr_t offset = p - table->denseLow;
-        if ((offset & ((uintptr_t(1) << table->shift) - 1)) != 0) return -1;
-        const size_t index = offset >> table->shift;
-        return index < table->denseCount ? table->dense[index] : -1;
+bool LinkHashedSymCorner(SymCornerTable *table, int32_t *next, int32_t c, uintptr_t point, uintptr_t polygon) {
+    if (2 * (table->used + 1) > table->capacity && !Grow(table)) {
+        ReleaseSymCornerTable(table);
+        return false;
     }
+    JoinSymCornerCycle(&table->slots[Insert(table, polygon, point)].corner, next, c);
+    return true;
+}
+
+bool LinkSymCorners(const SymCorner *corners, int32_t cornerCount, size_t sizeHint, int32_t *next,
+                    SymCornerTable *table) {
+    SymPointSpan span;
+    size_t pairs = 0; // the corners that need the pairs
+    for (int32_t c = 0; c < cornerCount; ++c) {
+        span.Note(corners[c].point);
+        if (corners[c].point != nullptr && corners[c].polygon != nullptr && NotANumber(corners[c])) ++pairs;
+    }
+    if (sizeHint > static_cast<size_t>(cornerCount)) sizeHint = static_cast<size_t>(cornerCount);
+    if (!BeginSymCornerLinks(span, sizeHint, pairs, table)) return false;
+    for (int32_t c = 0; c < cornerCount; ++c)
+        if (!LinkSymCorner(table, next, c, corners[c].point, corners[c].polygon, NotANumber(corners[c]))) return false;
+    return true;
+}
+
+int32_t HashedSharedCornerOf(const SymCornerTable *table, uintptr_t p) {
     if (table->slots == nullptr) return -1;
     const size_t s = Find(table, 0, p);
     return table->slots[s].point == 0 ? -1 : table->slots[s].corner;

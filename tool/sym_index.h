@@ -36,13 +36,92 @@ struct SymCornerTable {
     size_t denseCount;
 };
 
+// The point IDs a collection will meet, noted one by one before any corner is linked: their
+// span and the low bits they share decide how the table finds a point's cycle.
+struct SymPointSpan {
+    uintptr_t low = UINTPTR_MAX;
+    uintptr_t high = 0;
+    uintptr_t first = 0;
+    uintptr_t differ = 0; // the bits in which some ID differs from the first
+    void Note(LWPntID point) {
+        const uintptr_t p = reinterpret_cast<uintptr_t>(point);
+        if (p == 0) return;
+        if (high == 0) first = p;
+        differ |= p ^ first;
+        if (p < low) low = p;
+        if (p > high) high = p;
+    }
+};
+
+// Makes the table ready for LinkSymCorner: the plain array over the span when it lies close
+// enough for sizeHint distinct points, and a hash table with room for hashedHint pairs besides
+// (it grows as needed). A point outside the span, or with other low bits, goes to the hash
+// table. False when memory runs out; the table is then released.
+bool BeginSymCornerLinks(const SymPointSpan &span, size_t sizeHint, size_t hashedHint, SymCornerTable *table);
+
+// Links corner c, with its point, its polygon (null for the point's shared value) and whether
+// its value is not a number, into its cycle: next[c] is set, and next of one earlier corner of
+// the cycle. False when memory runs out; the table is then released. Inline, since the corner
+// walk links every corner: the pairs the hash table holds take the call below.
+inline bool LinkSymCorner(SymCornerTable *table, int32_t *next, int32_t c, LWPntID point, LWPolID polygon,
+                          bool notANumber);
+// The part of LinkSymCorner that goes through the hash table.
+bool LinkHashedSymCorner(SymCornerTable *table, int32_t *next, int32_t c, uintptr_t point, uintptr_t polygon);
+
 // Links corners[0..cornerCount) into cycles and fills the table; sizeHint is the number of
 // distinct pairs expected. False when memory runs out; the table is then released.
 bool LinkSymCorners(const SymCorner *corners, int32_t cornerCount, size_t sizeHint, int32_t *next,
                     SymCornerTable *table);
-// A corner of the cycle of the point's shared value, or -1.
-int32_t SharedCornerOf(const SymCornerTable *table, LWPntID point);
+// A corner of the cycle of the point's shared value, or -1. Inline, since the point scan asks
+// for every point: the points the hash table holds take the call below.
+inline int32_t SharedCornerOf(const SymCornerTable *table, LWPntID point);
+int32_t HashedSharedCornerOf(const SymCornerTable *table, uintptr_t point);
 void ReleaseSymCornerTable(SymCornerTable *table);
+
+// The plain array's entry of a point, null when the point lies outside the span or has other
+// low bits, and so lives in the hash table.
+inline int32_t *DenseSymCornerEntry(const SymCornerTable *t, uintptr_t point) {
+    if (t->dense == nullptr || point < t->denseLow) return nullptr;
+    const uintptr_t offset = point - t->denseLow;
+    if ((offset & ((uintptr_t(1) << t->shift) - 1)) != 0) return nullptr;
+    const size_t index = offset >> t->shift;
+    return index < t->denseCount ? &t->dense[index] : nullptr;
+}
+
+// Puts c into the cycle whose latest member the table entry names.
+inline void JoinSymCornerCycle(int32_t *member, int32_t *next, int32_t c) {
+    if (*member < 0) {
+        next[c] = c;
+        *member = c;
+    } else {
+        next[c] = next[*member];
+        next[*member] = c;
+    }
+}
+
+inline bool LinkSymCorner(SymCornerTable *table, int32_t *next, int32_t c, LWPntID pointId, LWPolID polygonId,
+                          bool notANumber) {
+    const uintptr_t point = reinterpret_cast<uintptr_t>(pointId);
+    const uintptr_t polygon = reinterpret_cast<uintptr_t>(polygonId);
+    // No point (a cycle no ref names), or a value of its own that is a number.
+    if (point == 0 || (polygon != 0 && !notANumber)) {
+        next[c] = c;
+        return true;
+    }
+    if (polygon == 0)
+        if (int32_t *member = DenseSymCornerEntry(table, point)) {
+            JoinSymCornerCycle(member, next, c);
+            return true;
+        }
+    return LinkHashedSymCorner(table, next, c, point, polygon);
+}
+
+inline int32_t SharedCornerOf(const SymCornerTable *table, LWPntID point) {
+    const uintptr_t p = reinterpret_cast<uintptr_t>(point);
+    if (p == 0) return -1;
+    if (const int32_t *entry = DenseSymCornerEntry(table, p)) return *entry;
+    return HashedSharedCornerOf(table, p);
+}
 
 // Every corner of the cycle that corner `entry` belongs to (none for -1).
 template <typename Visit> void ForEachLinkedCorner(const int32_t *next, int32_t entry, Visit visit) {

@@ -166,10 +166,14 @@ TEST(ReferencePaths, ToolCollectionApplyAndWriteBackMatchTheReferenceAlgorithms)
 
 // The corner links on their own, for IDs as a host might hand them out: close together (the
 // simulator's, read through a plain array) and far apart (through the hash table, growing).
+// Linked all at once, or corner by corner as the walk links them after the point scan has
+// noted the span of the IDs, where a host may deliver corners whose points that scan did not
+// (or did not all) show: those must reach the hash table, not land outside the plain array.
 TEST(ReferencePaths, CornerLinksJoinExactlyTheCornersThatShowOneValue) {
     std::mt19937 rng(5);
     for (uintptr_t stride : {uintptr_t(8), uintptr_t(1) << 20, uintptr_t(0x12340)}) {
         for (int round = 0; round < 200; ++round) {
+            const int noted = round % 4 - 1; // -1 all at once; else the points noted: none, even ones, all
             const int points = 1 + int(rng() % 40), polygons = 1 + int(rng() % 8);
             auto pointId = [&](int i) { return reinterpret_cast<LWPntID>(uintptr_t(0x10000) + stride * uintptr_t(i)); };
             // One value per (polygon, point), as a host reads it: corners with the same pair
@@ -187,7 +191,19 @@ TEST(ReferencePaths, CornerLinksJoinExactlyTheCornersThatShowOneValue) {
             const int32_t n = int32_t(corners.size());
             std::vector<int32_t> next(corners.size());
             SymCornerTable table;
-            ASSERT_TRUE(LinkSymCorners(corners.data(), n, size_t(rng() % 4), next.data(), &table));
+            if (noted < 0) {
+                ASSERT_TRUE(LinkSymCorners(corners.data(), n, size_t(rng() % 4), next.data(), &table));
+            } else {
+                SymPointSpan span;
+                for (int i = 0; i < points; ++i)
+                    if (noted == 2 || (noted == 1 && i % 2 == 0)) span.Note(pointId(i));
+                ASSERT_TRUE(BeginSymCornerLinks(span, size_t(points), 0, &table));
+                for (int32_t c = 0; c < n; ++c) {
+                    const SymCorner &corner = corners[size_t(c)];
+                    ASSERT_TRUE(LinkSymCorner(&table, next.data(), c, corner.point, corner.polygon,
+                                              std::isnan(corner.position[0]) || std::isnan(corner.position[1])));
+                }
+            }
             // A corner must share a cycle with exactly the corners of its polygon and point,
             // except that corners with values of their own that are numbers may stand alone.
             for (int32_t a = 0; a < n; ++a) {

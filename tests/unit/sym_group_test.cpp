@@ -27,7 +27,7 @@ Grouped GroupBy(const std::vector<std::pair<float, float>> &uvs, bool radix) {
         samples[i] = {uvs[i].first, uvs[i].second, i % 2 == 0 ? Poly(int(i)) : nullptr, Point(int(i)), int32_t(i), -1};
     const int32_t n = int32_t(uvs.size());
     std::vector<SymRunEntry> table(uvs.size() + 1, SymRunEntry{});
-    std::vector<uint64_t> order(uvs.size()), scratch(uvs.size());
+    std::vector<uint64_t> order(uvs.size()), scratch(2 * uvs.size());
     int32_t h = GroupSymSamples(samples.data(), n, radix ? order.data() : nullptr, radix ? scratch.data() : nullptr,
                                 table.data());
     Grouped g;
