@@ -294,13 +294,17 @@ bool ObjReader::CheckForward() {
 
 // A point's shared value is the one most of its corners use, the first used on a tie; a
 // point used twice in a face counts once there, and must show one value. Most points show one
-// value only: the first and its count are kept per point, the full tally only for the others.
+// or two values (their own and an island's): those two and their counts are kept per point,
+// the full tally of the rest only for the few points that show more.
+struct Uses {
+    UV value[2];
+    uint32_t count[2] = {0, 0};
+};
+
 bool ObjReader::SharedValues(hostsim::UVMap &map) {
     const size_t points = mesh_.points.size();
-    std::vector<UV> firstValue(points);
-    std::vector<uint32_t> firstUses(points, 0);
-    std::vector<bool> several(points, false);
-    std::unordered_map<uint32_t, std::vector<std::pair<UV, size_t>>> tallies;
+    std::vector<Uses> uses(points);
+    std::unordered_map<uint32_t, std::vector<std::pair<UV, size_t>>> more; // the third value on
     std::unordered_map<uint32_t, UV> faceValues; // a large face's points, for the check
     const std::vector<uint32_t> &cornerPoints = source_.cornerPoints, &cornerVt = source_.cornerVt;
     for (size_t f = 0; f < polygons_; ++f) {
@@ -328,20 +332,15 @@ bool ObjReader::SharedValues(hostsim::UVMap &map) {
                                     "coordinates; expected one value per point in a polygon");
                 continue;
             }
-            if (firstUses[point] == 0) {
-                firstValue[point] = value;
-                firstUses[point] = 1;
+            Uses &u = uses[point];
+            int slot = 0;
+            while (slot < 2 && u.count[slot] > 0 && !(u.value[slot] == value)) ++slot;
+            if (slot < 2) {
+                if (u.count[slot] == 0) u.value[slot] = value;
+                ++u.count[slot];
                 continue;
             }
-            if (!several[point] && firstValue[point] == value) {
-                ++firstUses[point];
-                continue;
-            }
-            auto &tally = tallies[point];
-            if (!several[point]) {
-                several[point] = true;
-                tally.push_back({firstValue[point], firstUses[point]});
-            }
+            auto &tally = more[point];
             auto use = std::find_if(tally.begin(), tally.end(), [&](const auto &entry) { return entry.first == value; });
             if (use == tally.end())
                 tally.push_back({value, 1});
@@ -350,15 +349,22 @@ bool ObjReader::SharedValues(hostsim::UVMap &map) {
         }
     }
     for (uint32_t p = 0; p < points; ++p) {
-        if (firstUses[p] == 0) continue;
-        if (!several[p]) {
-            map.points.Set(p, firstValue[p]);
-            continue;
+        const Uses &u = uses[p];
+        if (u.count[0] == 0) continue;
+        UV best = u.value[0];
+        size_t most = u.count[0];
+        if (u.count[1] > most) {
+            best = u.value[1];
+            most = u.count[1];
         }
-        const std::pair<UV, size_t> *best = nullptr;
-        for (const auto &entry : tallies[p])
-            if (!best || entry.second > best->second) best = &entry;
-        map.points.Set(p, best->first);
+        if (u.count[1] > 0)
+            if (auto tally = more.find(p); tally != more.end())
+                for (const auto &[value, count] : tally->second)
+                    if (count > most) {
+                        best = value;
+                        most = count;
+                    }
+        map.points.Set(p, best);
     }
     return true;
 }
@@ -381,7 +387,7 @@ bool ObjReader::Finish() {
         for (size_t c = first; c < end; ++c) {
             const uint32_t texture = source_.cornerVt[c], point = source_.cornerPoints[c];
             if (texture != ObjSource::kNoVt && !(source_.vtValues[texture] == *map.points.Find(point)))
-                map.corners[{uint32_t(f), point}] = source_.vtValues[texture];
+                map.corners.insert_or_assign(map.corners.end(), {uint32_t(f), point}, source_.vtValues[texture]);
         }
     }
     if (source_.hasMap) {
