@@ -83,7 +83,7 @@ public:
         while (next_ != map_->corners.end() && next_->first.first < polygon) ++next_;
         first_ = next_;
         count_ = 0;
-        for (auto it = next_; it != map_->corners.end() && it->first.first == polygon && count_ <= kLinear; ++it)
+        for (; next_ != map_->corners.end() && next_->first.first == polygon && count_ <= kLinear; ++next_)
             ++count_;
     }
     std::optional<UV> Value(uint32_t point) const {
@@ -176,6 +176,7 @@ public:
     void Write(const hostsim::UVMap *map);
 
 private:
+    std::optional<UV> ReadValue(size_t face, uint32_t point, int64_t vt) const;
     void PlanValues(const hostsim::UVMap *map);
     void PlanFaces(const hostsim::UVMap *map);
     void LineText(const LineSpan &line);
@@ -195,22 +196,30 @@ private:
     std::vector<Token> tokens_;
 };
 
+// What a corner showed when read: its vt's value where it has one (the reader gives the
+// corner that value), else what the map as read shows there.
+std::optional<UV> OverSource::ReadValue(size_t f, uint32_t point, int64_t t) const {
+    if (t >= 0) return source_.vtValues[size_t(t)];
+    if (!source_.hasMap) return std::nullopt;
+    auto it = source_.map.corners.find({uint32_t(f), point});
+    if (it != source_.map.corners.end()) return it->second;
+    return source_.map.points.Get(point);
+}
+
 // A vt takes a new value when every corner naming it changed: the value most of them want.
 void OverSource::PlanValues(const hostsim::UVMap *map) {
     const size_t vtCount = source_.vtValues.size();
-    const hostsim::UVMap *read = source_.hasMap ? &source_.map : nullptr;
     std::vector<bool> vtKept(vtCount, false);
     Wanted wanted(vtCount);
-    CornerWalk now(map), before(read);
+    CornerWalk now(map);
     for (size_t f = 0; f < mesh_.polygons.size(); ++f) {
         now.Polygon(uint32_t(f));
-        before.Polygon(uint32_t(f));
         for (size_t c = 0; c < mesh_.polygons[f].size(); ++c) {
             const int64_t t = source_.FaceVt(f, c);
             if (t < 0) continue;
             const uint32_t point = mesh_.polygons[f][c];
             const std::optional<UV> value = now.Value(point);
-            if (value == before.Value(point))
+            if (value == source_.vtValues[size_t(t)])
                 vtKept[size_t(t)] = true;
             else if (value)
                 wanted.Add(size_t(t), *value);
@@ -224,18 +233,16 @@ void OverSource::PlanValues(const hostsim::UVMap *map) {
 // it, else a new one.
 void OverSource::PlanFaces(const hostsim::UVMap *map) {
     const size_t vtCount = source_.vtValues.size();
-    const hostsim::UVMap *read = source_.hasMap ? &source_.map : nullptr;
     std::unordered_map<uint64_t, int64_t> vtOfValue; // made at the first corner that needs it
     bool indexed = false;
-    CornerWalk now(map), before(read);
+    CornerWalk now(map);
     for (size_t f = 0; f < mesh_.polygons.size(); ++f) {
         now.Polygon(uint32_t(f));
-        before.Polygon(uint32_t(f));
         for (size_t c = 0; c < mesh_.polygons[f].size(); ++c) {
             const uint32_t point = mesh_.polygons[f][c];
-            const std::optional<UV> value = now.Value(point);
-            if (value == before.Value(point)) continue;
             const int64_t t = source_.FaceVt(f, c);
+            const std::optional<UV> value = now.Value(point);
+            if (value == ReadValue(f, point, t)) continue;
             if (!value) {
                 if (t >= 0) edits_.push_back({f, c, -1});
                 continue;
