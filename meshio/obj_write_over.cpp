@@ -179,7 +179,7 @@ private:
     std::optional<UV> ReadValue(size_t face, uint32_t point, int64_t vt) const;
     void PlanValues(const hostsim::UVMap *map);
     void PlanFaces(const hostsim::UVMap *map);
-    void LineText(const LineSpan &line);
+    std::string_view LineText(const LineSpan &line); // tokens_ holds its tokens
     void WriteVtLine(size_t vt, const LineSpan &line);
     bool WriteFaceLine(size_t face, const LineSpan &line, size_t &nextEdit);
     void WriteLines();
@@ -261,20 +261,19 @@ void OverSource::PlanFaces(const hostsim::UVMap *map) {
 }
 
 // The text of a kept line, continued lines joined; the BOM of a first line left in place.
-void OverSource::LineText(const LineSpan &line) {
+std::string_view OverSource::LineText(const LineSpan &line) {
     std::string_view text = TextOf(source_.bytes, line.begin, line.textEnd);
     if (text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos) {
         joined_ = obj::Joined(std::string(text));
-    } else {
-        joined_.assign(text);
+        text = joined_;
     }
-    obj::Tokens(joined_, tokens_);
+    obj::Tokens(text, tokens_);
+    return text;
 }
 
 void OverSource::WriteVtLine(size_t t, const LineSpan &line) {
-    LineText(line);
+    const std::string_view text = LineText(line);
     const UV now = vtFinal_[t], was = source_.vtValues[t];
-    const std::string_view text = joined_;
     out_.insert(out_.end(), text.begin(), text.begin() + std::ptrdiff_t(tokens_[1].begin));
     if (!(now.u == was.u))
         AppendNumber(out_, now.u);
@@ -301,8 +300,7 @@ bool OverSource::WriteFaceLine(size_t f, const LineSpan &line, size_t &next) {
     const bool shifted = !added_.empty() && afterVt_ && line.begin > anchor_;
     const bool edited = next < edits_.size() && edits_[next].face == f;
     if (!edited && !shifted) return false;
-    LineText(line);
-    const std::string_view text = joined_;
+    const std::string_view text = LineText(line);
     std::string replacement;
     size_t at = 0;
     bool changedAny = false;
@@ -377,6 +375,15 @@ void OverSource::WriteLines() {
         const bool isVt = face >= faces || (vt < vts && source_.vtLines[vt] < source_.faceLines[face]);
         const size_t begin = isVt ? source_.vtLines[vt] : source_.faceLines[face];
         putNewLines(begin);
+        // Most lines stay as they are: those are not even scanned.
+        const bool anchor = afterVt_ && begin == anchor_;
+        const bool untouched = isVt ? vtFinal_[vt] == source_.vtValues[vt] && !anchor
+                                    : !(nextEdit < edits_.size() && edits_[nextEdit].face == face) &&
+                                          !(!added_.empty() && afterVt_ && begin > anchor_);
+        if (untouched) {
+            ++(isVt ? vt : face);
+            continue;
+        }
         const LineSpan line = LineAt(bytes, begin);
         if (isVt) {
             if (!(vtFinal_[vt] == source_.vtValues[vt])) {
