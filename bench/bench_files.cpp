@@ -115,8 +115,8 @@ void WholeRun(benchmark::State &state, meshio::Format format) {
         app.require_subcommand(1);
         orbhost::BatchCommands commands;
         orbhost::AddBatchCommands(app, commands, ORB_MODULE_PATH);
-        std::vector<const char *> argv = {"orbhost", "run",  "UV_SetAlign", "--mesh", path.c_str(), "--points",
-                                          "all",     "-o",   out.c_str()};
+        std::vector<const char *> argv = {"orbhost",  "run", "UV_SetAlign", "--mesh",   path.c_str(),
+                                          "--points", "all", "-o",          out.c_str()};
         app.parse(int(argv.size()), argv.data());
         std::ostringstream said;
         std::streambuf *stderrBuffer = std::cerr.rdbuf(said.rdbuf());

@@ -220,8 +220,7 @@ public:
         }
         const double quads = double(sizes.back()) / double(sizes.front());
         for (const char *family : {"obj_file/read", "obj_file/tinyobj", "obj_file/run", "lwo2_file/run"}) {
-            Goal goal{std::string(family) + " linear in the mesh",
-                      "per quad, " + large + " / " + small + " quads"};
+            Goal goal{std::string(family) + " linear in the mesh", "per quad, " + large + " / " + small + " quads"};
             goal.value = ms(family, large) / ms(family, small) / quads;
             goal.limit = 1.5;
             goals.push_back(goal);

@@ -273,7 +273,8 @@ bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
     // tree.
     const size_t mostEntries = r.Left() / 10; // a VX of two bytes and two F4 at least
     std::vector<bool> seenPoints;
-    if (!perPolygon && uv && size_t(layer.pointCount) <= 64 * mostEntries + 64) seenPoints.assign(layer.pointCount, false);
+    if (!perPolygon && uv && size_t(layer.pointCount) <= 64 * mostEntries + 64)
+        seenPoints.assign(layer.pointCount, false);
     std::set<std::pair<uint32_t, uint32_t>> seen;
     auto firstTime = [&](uint32_t point, uint32_t polygon) {
         if (seenPoints.empty()) return seen.insert({point, polygon}).second;

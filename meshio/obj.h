@@ -21,8 +21,8 @@ inline constexpr const char *kObjMapName = "Texture";
 // their first byte in `bytes`; a kept line runs to its line end, the lines it continues onto
 // (a backslash before the line end) included.
 struct ObjSource {
-    std::vector<uint8_t> bytes;   // the file as read
-    std::vector<size_t> vtLines;  // the line of each texture coordinate
+    std::vector<uint8_t> bytes;  // the file as read
+    std::vector<size_t> vtLines; // the line of each texture coordinate
     std::vector<hostsim::UV> vtValues;
     std::vector<size_t> faceLines; // the line of each polygon
     // Per polygon its first corner in the arrays below, and one past the last polygon's.

@@ -1,17 +1,18 @@
 // Reading OBJ as lines, in place in the file's bytes (kept for writing back). Only v, vt, vn, f
-// (and its old spelling fo), g, o and usemtl are read. A line ends in LF, CRLF or a lone CR. Positive
-// indices may name elements defined later in the file (they are checked once the file is read);
-// negative ones count back from the line they are on. Groups and objects take their polygons as
-// runs: the names of a "g" line are taken up once, at its first face, and each gets one run that
-// ends at the next "g" line, so that a face costs the same however many groups it is in.
+// (and its old spelling fo), g, o and usemtl are read. A line ends in LF, CRLF or a lone CR.
+// Positive indices may name elements defined later in the file (they are checked once the file
+// is read); negative ones count back from the line they are on. Groups and objects take their
+// polygons as runs: the names of a "g" line are taken up once, at its first face, and each gets
+// one run that ends at the next "g" line, so that a face costs the same however many groups it
+// is in.
 #include "meshio/obj.h"
 
 #include "meshio/obj_text.h"
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -305,7 +306,7 @@ bool ObjReader::SharedValues(hostsim::UVMap &map) {
     const size_t points = mesh_.points.size();
     std::vector<Uses> uses(points);
     std::unordered_map<uint32_t, std::vector<std::pair<UV, size_t>>> more; // the third value on
-    std::unordered_map<uint32_t, UV> faceValues; // a large face's points, for the check
+    std::unordered_map<uint32_t, UV> faceValues;                           // a large face's points, for the check
     const std::vector<uint32_t> &cornerPoints = source_.cornerPoints, &cornerVt = source_.cornerVt;
     for (size_t f = 0; f < polygons_; ++f) {
         const size_t first = source_.cornerStarts[f], end = source_.cornerStarts[f + 1];
@@ -341,7 +342,8 @@ bool ObjReader::SharedValues(hostsim::UVMap &map) {
                 continue;
             }
             auto &tally = more[point];
-            auto use = std::find_if(tally.begin(), tally.end(), [&](const auto &entry) { return entry.first == value; });
+            auto use = std::find_if(tally.begin(), tally.end(),
+                                    [&](const auto &entry) { return entry.first == value; });
             if (use == tally.end())
                 tally.push_back({value, 1});
             else

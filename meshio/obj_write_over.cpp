@@ -83,8 +83,7 @@ public:
         while (next_ != map_->corners.end() && next_->first.first < polygon) ++next_;
         first_ = next_;
         count_ = 0;
-        for (; next_ != map_->corners.end() && next_->first.first == polygon && count_ <= kLinear; ++next_)
-            ++count_;
+        for (; next_ != map_->corners.end() && next_->first.first == polygon && count_ <= kLinear; ++next_) ++count_;
     }
     std::optional<UV> Value(uint32_t point) const {
         if (!map_) return std::nullopt;
@@ -113,7 +112,8 @@ bool SameGeometry(const ObjSource &source, const hostsim::Mesh &mesh) {
     for (size_t f = 0; f < mesh.polygons.size(); ++f) {
         const std::vector<uint32_t> &polygon = mesh.polygons[f];
         if (polygon.size() != source.Corners(f) ||
-            !std::equal(polygon.begin(), polygon.end(), source.cornerPoints.begin() + std::ptrdiff_t(source.cornerStarts[f])))
+            !std::equal(polygon.begin(), polygon.end(),
+                        source.cornerPoints.begin() + std::ptrdiff_t(source.cornerStarts[f])))
             return false;
     }
     return true;

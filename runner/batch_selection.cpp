@@ -89,8 +89,7 @@ std::optional<std::string> ChooseLayers(const hostsim::Mesh &mesh, const std::op
 // The lists of --points or --polygons: "all" passes over the background, a list that names
 // an element there is refused.
 std::optional<std::string> SelectIndices(const std::vector<std::string> &lists, size_t count, const char *what,
-                                         const IndexSet &background, std::vector<uint32_t> &selected,
-                                         IndexSet &seen) {
+                                         const IndexSet &background, std::vector<uint32_t> &selected, IndexSet &seen) {
     std::vector<uint32_t> indices;
     for (const std::string &list : lists) {
         if (auto error = ParseIndexList(list, count, indices)) return "--" + std::string(what) + "s: " + *error;

@@ -61,9 +61,8 @@ protected:
         app.require_subcommand(1);
         orbhost::BatchCommands commands;
         orbhost::AddBatchCommands(app, commands, ORB_MODULE_PATH);
-        std::vector<const char *> argv = {"orbhost", "run",      "UV_SetAlign", "--mesh",
-                                          in.c_str(), "--points", "all",         "-o",
-                                          out.c_str()};
+        std::vector<const char *> argv = {"orbhost",  "run", "UV_SetAlign", "--mesh",   in.c_str(),
+                                          "--points", "all", "-o",          out.c_str()};
         app.parse(int(argv.size()), argv.data());
         ::testing::internal::CaptureStderr();
         allocs::Window run;
