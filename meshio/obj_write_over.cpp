@@ -146,6 +146,8 @@ public:
             ++use->second;
     }
     bool Any(size_t vt) const { return uses_[vt] > 0; }
+    // Every changed corner of the vt wants one value.
+    bool One(size_t vt) const { return uses_[vt] > 0 && tallies_.find(vt) == tallies_.end(); }
     UV Most(size_t vt) const {
         auto tally = tallies_.find(vt);
         if (tally == tallies_.end()) return first_[vt];
@@ -188,6 +190,7 @@ private:
     const hostsim::Mesh &mesh_;
     std::vector<uint8_t> &out_;
     std::vector<UV> vtFinal_;
+    std::vector<bool> settled_; // per vt: none of its corners needs an edit
     std::vector<UV> added_;
     std::vector<FaceEdit> edits_; // in face and corner order
     bool afterVt_ = false;
@@ -210,6 +213,7 @@ std::optional<UV> OverSource::ReadValue(size_t f, uint32_t point, int64_t t) con
 void OverSource::PlanValues(const hostsim::UVMap *map) {
     const size_t vtCount = source_.vtValues.size();
     std::vector<bool> vtKept(vtCount, false);
+    std::vector<bool> vtLost(vtCount, false); // a corner naming it has no value now
     Wanted wanted(vtCount);
     CornerWalk now(map);
     for (size_t f = 0; f < mesh_.polygons.size(); ++f) {
@@ -223,10 +227,17 @@ void OverSource::PlanValues(const hostsim::UVMap *map) {
                 vtKept[size_t(t)] = true;
             else if (value)
                 wanted.Add(size_t(t), *value);
+            else
+                vtLost[size_t(t)] = true;
         }
     }
-    for (size_t t = 0; t < vtCount; ++t)
+    // A vt is settled when none of its corners needs an edit: none changed, or all changed to
+    // the one value the vt takes.
+    settled_.assign(vtCount, false);
+    for (size_t t = 0; t < vtCount; ++t) {
         if (!vtKept[t] && wanted.Any(t)) vtFinal_[t] = wanted.Most(t);
+        settled_[t] = vtLost[t] ? false : !wanted.Any(t) || (!vtKept[t] && wanted.One(t));
+    }
 }
 
 // Changed corners whose vt does not hold their value get one that does: the first vt holding
@@ -239,8 +250,9 @@ void OverSource::PlanFaces(const hostsim::UVMap *map) {
     for (size_t f = 0; f < mesh_.polygons.size(); ++f) {
         now.Polygon(uint32_t(f));
         for (size_t c = 0; c < mesh_.polygons[f].size(); ++c) {
-            const uint32_t point = mesh_.polygons[f][c];
             const int64_t t = source_.FaceVt(f, c);
+            if (t >= 0 && settled_[size_t(t)]) continue;
+            const uint32_t point = mesh_.polygons[f][c];
             const std::optional<UV> value = now.Value(point);
             if (value == ReadValue(f, point, t)) continue;
             if (!value) {
