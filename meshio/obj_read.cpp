@@ -46,6 +46,7 @@ private:
     }
     size_t PhysicalLine(size_t offset) const;
     bool CheckText();
+    void Reserve();
     bool ReadLine(size_t begin, size_t end, bool continued, size_t physical);
     bool ReadFace(std::string_view text, size_t physical);
     bool ResolveIndex(const char *what, std::string_view text, size_t count, size_t physical,
@@ -99,8 +100,35 @@ bool ObjReader::CheckText() {
 
 // Kept lines end at LF, CRLF or a lone CR, unless a backslash stands before the line end and
 // something follows it: then the line continues on the next.
+// Room for what the lines will add, from a first cheap count of the lines that begin with "v ",
+// "vt " and "f " (four corners a face), so that the arrays do not grow by copies as they fill.
+void ObjReader::Reserve() {
+    const std::vector<uint8_t> &bytes = source_.bytes;
+    size_t points = 0, textures = 0, faces = 0;
+    for (size_t at = 0; at < bytes.size();) {
+        const uint8_t *line = bytes.data() + at;
+        const size_t left = bytes.size() - at;
+        if (left > 2 && line[0] == 'v' && line[1] == ' ')
+            ++points;
+        else if (left > 3 && line[0] == 'v' && line[1] == 't' && line[2] == ' ')
+            ++textures;
+        else if (left > 2 && line[0] == 'f' && line[1] == ' ')
+            ++faces;
+        const void *end = std::memchr(line, '\n', left);
+        at = end ? size_t(static_cast<const uint8_t *>(end) - bytes.data()) + 1 : bytes.size();
+    }
+    mesh_.points.reserve(points);
+    source_.vtValues.reserve(textures);
+    source_.vtLines.reserve(textures);
+    source_.faceLines.reserve(faces);
+    source_.cornerStarts.reserve(faces + 1);
+    source_.cornerPoints.reserve(4 * faces);
+    source_.cornerVt.reserve(4 * faces);
+}
+
 bool ObjReader::Read() {
     if (!CheckText()) return false;
+    Reserve();
     const uint8_t *bytes = source_.bytes.data();
     const size_t size = source_.bytes.size();
     size_t physical = 1, first = 1, begin = 0, i = 0;

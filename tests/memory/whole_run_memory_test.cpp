@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr double kObjPeakPerFileByte = 8.0;  // measured 7.2
+constexpr double kObjPeakPerFileByte = 7.0;  // measured 6.5
 constexpr double kLwo2PeakPerFileByte = 9.0; // measured 8.2
 
 // A grid of w by h quads, every point with a shared value, every tenth quad with values of its
