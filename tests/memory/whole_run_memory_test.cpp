@@ -6,7 +6,7 @@
 // cannot grow back. What a run holds at its peak, in multiples of an OBJ file (an LWO2 file is
 // about 1.6 times denser, so its multiples are larger): the file's bytes, kept for writing over
 // it (1); the mesh (1.2, a third of it the std::map of per-polygon values); what the reader
-// keeps to write over the source (1.5: corner indices, line offsets, the map and points as
+// keeps to write over the source (1.2: corner indices, line offsets, the map and points as
 // read); the host's ID tables and polygon point IDs (1.3); the command's edit (1).
 #include <gtest/gtest.h>
 
