@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "file_runs.h"
 #include "meshio/meshfile.h"
 #include "runner/batch_selection.h"
 #include "sizes.h"
@@ -85,6 +86,7 @@ void RegisterObjBenchmarks() {
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->ComputeStatistics("min", LeastOf);
+    RegisterFileRunBenchmarks();
 }
 
 } // namespace bench

@@ -11,6 +11,9 @@
 //   with --dll-native and --dll-wine (two runs of orbdllbench, scripts/wine-ratio.sh), every
 //   command's activation in the Windows build under Wine <= 1.3 x the native build's (RUN.json
 //   may then be left out, and only these goals are checked).
+//   reading the grid's OBJ file <= 1 x tinyobjloader's read of it, a whole orbhost run on it
+//   <= 2 x and on the same mesh as LWO2 <= 1 x, and each of these per quad at the largest grid
+//   <= 1.5 x per quad at the smallest.
 // Beside them, as figures checked against nothing: the collection on a fresh heap with its
 // floors, and how the collection and APPLY grow past the sweep.
 // It prints one line per goal, and can write the figures as a Markdown table and as data for
@@ -173,6 +176,7 @@ public:
         }
 
         ReadOnlyGoals(large, goals);
+        FileGoals(goals);
 
         Goal memory{"collection memory", "peak / reference arrays, worst of all sizes"};
         memory.memory = true;
@@ -259,6 +263,42 @@ public:
             return NAN;
         }
         return counters[key].get<double>();
+    }
+
+    // Mesh files: the OBJ reader and whole runs against tinyobjloader's load of the same OBJ
+    // file, at the largest size, and each figure's growth per quad from the smallest size to
+    // the largest (1.0: linear).
+    void FileGoals(std::vector<Goal> &goals) {
+        const std::vector<long> sizes = Sizes("obj_file/tinyobj", "quads");
+        if (sizes.empty()) {
+            std::cerr << "orbbenchcheck: the run has no mesh file benchmarks\n";
+            missing_ = true;
+            return;
+        }
+        const std::string small = std::to_string(sizes.front()), large = std::to_string(sizes.back());
+        auto ms = [&](const std::string &family, const std::string &quads) {
+            return Need(family + "/quads:" + quads).ms;
+        };
+        const double tinyobj = ms("obj_file/tinyobj", large);
+        const struct {
+            const char *name, *family;
+            double limit;
+        } vsTinyobj[] = {{"OBJ read near tinyobjloader's", "obj_file/read", 1.0},
+                         {"whole OBJ run near tinyobjloader's read", "obj_file/run", 2.0},
+                         {"whole LWO2 run near tinyobjloader's read", "lwo2_file/run", 1.0}};
+        for (const auto &g : vsTinyobj) {
+            Goal goal{g.name, std::string(g.family) + " / obj_file/tinyobj, " + large + " quads"};
+            goal.value = ms(g.family, large) / tinyobj;
+            goal.limit = g.limit;
+            goals.push_back(goal);
+        }
+        const double quads = double(sizes.back()) / double(sizes.front());
+        for (const char *family : {"obj_file/read", "obj_file/tinyobj", "obj_file/run", "lwo2_file/run"}) {
+            Goal goal{std::string(family) + " linear in the mesh", "per quad, " + large + " / " + small + " quads"};
+            goal.value = ms(family, large) / ms(family, small) / quads;
+            goal.limit = 1.5;
+            goals.push_back(goal);
+        }
     }
 
     // What the reference algorithms cost beside the module's own, at every size both ran.

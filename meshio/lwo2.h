@@ -43,10 +43,15 @@ struct LwoSource {
     std::vector<LwoUVChunk> uvChunks;
     // Index into chunks of each layer's LAYR; -1 for geometry that came before any LAYR.
     std::vector<int> layerChunks;
-    // The geometry as read: a write over the source may change UVs only.
+    // The geometry as read: a write over the source may change UVs only. Kept compactly: the
+    // file's coordinates are floats, and the polygons' points one array.
     std::vector<hostsim::Layer> layers;
-    std::vector<std::array<double, 3>> points;
-    std::vector<std::vector<uint32_t>> polygons;
+    std::vector<std::array<float, 3>> points;
+    std::vector<size_t> polygonStarts; // per polygon its first in polygonPoints, and the end
+    std::vector<uint32_t> polygonPoints;
+
+    // The mesh's points and polygons are these, exactly.
+    bool SameGeometry(const hostsim::Mesh &mesh) const;
 };
 
 // The largest point or polygon index a VX can hold within one layer: a layer holds at most

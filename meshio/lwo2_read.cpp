@@ -268,7 +268,20 @@ bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
     entries.chunk = chunkIndex;
     entries.perPolygon = perPolygon;
     entries.name = mapName;
+    // Entries seen: per point a bit where the layer's points are few beside the chunk's
+    // entries (so that the bits cost no more than the chunk's bytes), else a tree; per corner a
+    // tree.
+    const size_t mostEntries = r.Left() / 10; // a VX of two bytes and two F4 at least
+    std::vector<bool> seenPoints;
+    if (!perPolygon && uv && size_t(layer.pointCount) <= 64 * mostEntries + 64)
+        seenPoints.assign(layer.pointCount, false);
     std::set<std::pair<uint32_t, uint32_t>> seen;
+    auto firstTime = [&](uint32_t point, uint32_t polygon) {
+        if (seenPoints.empty()) return seen.insert({point, polygon}).second;
+        if (seenPoints[point]) return false;
+        seenPoints[point] = true;
+        return true;
+    };
     while (!r.AtEnd()) {
         size_t at = r.Pos();
         uint32_t point = 0, polygon = 0;
@@ -290,12 +303,12 @@ bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
         UV value;
         r.F4(value.u);
         r.F4(value.v);
-        const std::string subject = "point " + std::to_string(point) +
-                                    (perPolygon ? " in polygon " + std::to_string(polygon) : "");
+        auto subject = [&] {
+            return "point " + std::to_string(point) + (perPolygon ? " in polygon " + std::to_string(polygon) : "");
+        };
         if (!std::isfinite(value.u) || !std::isfinite(value.v))
-            return Fail(at, what + " gives " + subject + " a non-finite value");
-        if (!seen.insert({point, perPolygon ? polygon : 0}).second)
-            return Fail(at, what + " lists " + subject + " twice");
+            return Fail(at, what + " gives " + subject() + " a non-finite value");
+        if (!firstTime(point, perPolygon ? polygon : 0)) return Fail(at, what + " lists " + subject() + " twice");
         if (perPolygon) {
             const std::vector<uint32_t> &corners = mesh_.polygons[layer.firstPolygon + polygon];
             bool corner = false;
@@ -313,8 +326,9 @@ bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
     hostsim::UVMap &map = mesh_.maps[MapIndex(mapName)];
     for (size_t i = 0; i < entries.points.size(); ++i) {
         uint32_t point = layer.firstPoint + entries.points[i];
-        if (perPolygon)
-            map.corners[{layer.firstPolygon + entries.polygons[i], point}] = entries.values[i];
+        if (perPolygon) // mostly in polygon order: the hint makes each insertion cheap then
+            map.corners.insert_or_assign(map.corners.end(), {layer.firstPolygon + entries.polygons[i], point},
+                                         entries.values[i]);
         else
             map.points.Set(point, entries.values[i]);
     }
@@ -342,12 +356,32 @@ bool Lwo2Reader::Finish() {
         mesh_.groups.push_back(std::move(group));
     }
     source_.layers = mesh_.layers;
-    source_.points = mesh_.points;
-    source_.polygons = mesh_.polygons;
+    source_.points.reserve(mesh_.points.size());
+    for (const auto &p : mesh_.points) source_.points.push_back({float(p[0]), float(p[1]), float(p[2])});
+    source_.polygonStarts.reserve(mesh_.polygons.size() + 1);
+    source_.polygonStarts.push_back(0);
+    for (const std::vector<uint32_t> &polygon : mesh_.polygons) {
+        source_.polygonPoints.insert(source_.polygonPoints.end(), polygon.begin(), polygon.end());
+        source_.polygonStarts.push_back(source_.polygonPoints.size());
+    }
     return true;
 }
 
 } // namespace
+
+bool LwoSource::SameGeometry(const hostsim::Mesh &mesh) const {
+    if (mesh.points.size() != points.size() || mesh.polygons.size() + 1 != polygonStarts.size()) return false;
+    for (size_t p = 0; p < points.size(); ++p)
+        for (int a = 0; a < 3; ++a)
+            if (!(mesh.points[p][a] == double(points[p][a]))) return false;
+    for (size_t f = 0; f < mesh.polygons.size(); ++f) {
+        const std::vector<uint32_t> &polygon = mesh.polygons[f];
+        if (polygon.size() != polygonStarts[f + 1] - polygonStarts[f] ||
+            !std::equal(polygon.begin(), polygon.end(), polygonPoints.begin() + std::ptrdiff_t(polygonStarts[f])))
+            return false;
+    }
+    return true;
+}
 
 bool ReadLwo2(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh &mesh, LwoSource &source,
               Problem &problem, const LwoLimits &limits) {

@@ -529,7 +529,7 @@ bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, std
                      mesh.layers[l].pointCount == source.layers[l].pointCount &&
                      mesh.layers[l].firstPolygon == source.layers[l].firstPolygon &&
                      mesh.layers[l].polygonCount == source.layers[l].polygonCount;
-    if (!sameLayers || mesh.points != source.points || mesh.polygons != source.polygons) {
+    if (!sameLayers || !source.SameGeometry(mesh)) {
         problem = MeshProblem("the mesh's points, polygons or layers differ from the file's: "
                               "only UV values can be written back over it");
         return false;
@@ -600,7 +600,16 @@ bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, std
                 inserted[size_t(afterPolygons[l])].push_back({kVmad, NewUVChunk(name, true, entries)});
         }
 
+    // The output's size first, so that it is made in one block: no copy while it grows.
+    auto chunkSize = [](size_t length) { return 8 + length + (length & 1); };
+    size_t total = 12;
+    for (size_t c = 0; c < count; ++c) {
+        if (action[c] == kKeep) total += chunkSize(source.chunks[c].length);
+        if (action[c] == kReplace) total += chunkSize(replacement[c].size());
+        for (const auto &entry : inserted[c]) total += chunkSize(entry.second.size());
+    }
     out = FormHeader();
+    out.reserve(total);
     for (size_t c = 0; c < count; ++c) {
         const LwoChunk &chunk = source.chunks[c];
         if (action[c] == kKeep) {

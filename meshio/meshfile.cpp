@@ -30,7 +30,7 @@ bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> 
         file.lwo = std::move(source);
     } else {
         auto source = std::make_shared<ObjSource>();
-        if (!ReadObj(path, bytes, file.mesh, *source, problem)) return false;
+        if (!ReadObj(path, std::move(bytes), file.mesh, *source, problem)) return false;
         file.obj = std::move(source);
     }
     return true;

@@ -1,4 +1,4 @@
-// Wavefront OBJ files, read line by line and kept as lines. The mesh gets the points (v), the
+// Wavefront OBJ files, read line by line and kept as the bytes read. The mesh gets the points (v),
 // polygons (f), one texture map (vt) named kObjMapName, the materials (usemtl) as surfaces and
 // the groups (g) and objects (o). A point's shared value is the one most of its corners use;
 // corners that differ get per-polygon values. Writing back over the source changes only the
@@ -18,26 +18,35 @@ namespace meshio {
 
 inline constexpr const char *kObjMapName = "Texture";
 
-struct ObjLine {
-    std::string text;   // as read, continuation lines included, without the line end
-    std::string ending; // "\n", "\r\n", "\r", or "" for a last line without one
-};
-
+// What a write over the source needs of the file as read. Lines are named by the offset of
+// their first byte in `bytes`; a kept line runs to its line end, the lines it continues onto
+// (a backslash before the line end) included.
 struct ObjSource {
-    std::vector<ObjLine> lines;
+    std::vector<uint8_t> bytes;  // the file as read
     std::vector<size_t> vtLines; // the line of each texture coordinate
     std::vector<hostsim::UV> vtValues;
     std::vector<size_t> faceLines; // the line of each polygon
-    // Per polygon, per corner: the texture coordinate index (from 0), -1 for none.
-    std::vector<std::vector<int64_t>> faceVt;
+    // Per polygon its first corner in the arrays below, and one past the last polygon's.
+    std::vector<size_t> cornerStarts;
+    // Per corner: the texture coordinate index (from 0), kNoVt for none.
+    static constexpr uint32_t kNoVt = 0xFFFFFFFF;
+    std::vector<uint32_t> cornerVt;
     bool hasMap = false;
     hostsim::UVMap map; // as read: a corner is written anew only when its value differs
     // The geometry as read: a write over the source may change UVs only.
     std::vector<std::array<double, 3>> points;
-    std::vector<std::vector<uint32_t>> polygons;
+    std::vector<uint32_t> cornerPoints;
+
+    size_t Corners(size_t polygon) const { return cornerStarts[polygon + 1] - cornerStarts[polygon]; }
+    // The texture coordinate index of a corner, -1 for none.
+    int64_t FaceVt(size_t polygon, size_t corner) const {
+        const uint32_t vt = cornerVt[cornerStarts[polygon] + corner];
+        return vt == kNoVt ? -1 : int64_t(vt);
+    }
 };
 
-bool ReadObj(const std::string &name, const std::vector<uint8_t> &bytes, hostsim::Mesh &mesh, ObjSource &source,
+// The source keeps the bytes.
+bool ReadObj(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh &mesh, ObjSource &source,
              Problem &problem);
 
 // The map an OBJ file gets from a mesh: the current map, else kObjMapName, else the first.
@@ -45,6 +54,9 @@ const hostsim::UVMap *ObjMapOf(const hostsim::Mesh &mesh);
 
 bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out,
                         Problem &problem);
+
+// Null, or the map's values all finite; else a problem naming the first that is not.
+bool CheckObjValues(const hostsim::UVMap *map, Problem &problem);
 
 // A new file: v lines, vt lines (one per distinct value), then the faces with usemtl, g and o
 // lines where the polygon's surface or groups change. A mesh of layers (from LWO2) gets an o

@@ -1,17 +1,20 @@
-// Reading OBJ as lines. Only v, vt, vn, f (and its old spelling fo), g, o and usemtl are read;
-// every line is kept as it was for writing back. A line ends in LF, CRLF or a lone CR. Positive
-// indices may name elements defined later in the file (they are checked once the file is read);
-// negative ones count back from the line they are on. Groups and objects take their polygons as
-// runs: the names of a "g" line are taken up once, at its first face, and each gets one run that
-// ends at the next "g" line, so that a face costs the same however many groups it is in.
+// Reading OBJ as lines, in place in the file's bytes (kept for writing back). Only v, vt, vn, f
+// (and its old spelling fo), g, o and usemtl are read. A line ends in LF, CRLF or a lone CR.
+// Positive indices may name elements defined later in the file (they are checked once the file
+// is read); negative ones count back from the line they are on. Groups and objects take their
+// polygons as runs: the names of a "g" line are taken up once, at its first face, and each gets
+// one run that ends at the next "g" line, so that a face costs the same however many groups it
+// is in.
 #include "meshio/obj.h"
 
 #include "meshio/obj_text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace meshio {
 namespace {
@@ -19,43 +22,51 @@ namespace {
 using hostsim::UV;
 using obj::Token;
 
-struct PendingIndex {
+// A positive index past what the file had defined above it; checked once every line is read.
+struct ForwardIndex {
     size_t line = 0;   // 1-based physical line, for problems
     int64_t raw = 0;   // as written
-    int64_t index = 0; // from 0, resolved
+    int64_t index = 0; // from 0
 };
+
+// Faces of more corners than this look for a point used twice through a hash table.
+constexpr size_t kLinearCornerSearch = 32;
 
 class ObjReader {
 public:
     ObjReader(const std::string &name, hostsim::Mesh &mesh, ObjSource &source, Problem &problem)
         : name_(name), mesh_(mesh), source_(source), problem_(problem) {}
 
-    bool Read(const std::vector<uint8_t> &bytes);
+    bool Read();
 
 private:
     bool Fail(size_t line, const std::string &message) {
         problem_ = {name_, LinePlace(line), message};
         return false;
     }
-    bool SplitLines(const std::vector<uint8_t> &bytes);
-    bool ReadLine(size_t index, size_t physical);
-    bool ReadFace(const std::string &text, const std::vector<Token> &tokens, size_t physical);
+    size_t PhysicalLine(size_t offset) const;
+    bool CheckText();
+    void Reserve();
+    bool ReadLine(size_t begin, size_t end, bool continued, size_t physical);
+    bool ReadFace(std::string_view text, size_t physical);
     bool ResolveIndex(const char *what, std::string_view text, size_t count, size_t physical,
-                      std::vector<PendingIndex> &pending, int64_t &slot);
+                      std::vector<ForwardIndex> &forward, int64_t &index);
     void OpenRuns(uint32_t polygon);
     void CloseGroups();
     void CloseObject();
+    bool CheckForward();
+    bool SharedValues(hostsim::UVMap &map);
     bool Finish();
 
     const std::string &name_;
     hostsim::Mesh &mesh_;
     ObjSource &source_;
     Problem &problem_;
-    std::vector<size_t> physicalLine_; // of each kept line's first physical line
+    std::vector<Token> tokens_; // of the line being read
+    std::string joined_;        // a continued line, joined
     size_t normals_ = 0;
-    std::vector<PendingIndex> pendingPoints_, pendingTextures_, pendingNormals_;
-    std::vector<std::vector<size_t>> facePendingPoint_;    // index into pendingPoints_ per corner
-    std::vector<std::vector<int64_t>> facePendingTexture_; // into pendingTextures_, -1 none
+    uint32_t polygons_ = 0;
+    std::vector<ForwardIndex> forwardPoints_, forwardTextures_, forwardNormals_;
     std::vector<std::string> currentGroups_;
     std::string currentObject_, currentMaterial_;
     bool anyMaterial_ = false;
@@ -67,55 +78,95 @@ private:
     uint32_t groupsFirst_ = 0, objectFirst_ = 0;
 };
 
-bool ObjReader::SplitLines(const std::vector<uint8_t> &bytes) {
+// The physical line (from 1) of a byte: one more than the line ends before it. Problems only.
+size_t ObjReader::PhysicalLine(size_t offset) const {
+    const std::vector<uint8_t> &bytes = source_.bytes;
+    size_t line = 1;
+    for (size_t i = 0; i < offset && i < bytes.size(); ++i)
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && !(i + 1 < bytes.size() && bytes[i + 1] == '\n'))) ++line;
+    return line;
+}
+
+bool ObjReader::CheckText() {
+    const std::vector<uint8_t> &bytes = source_.bytes;
     if (bytes.size() >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE)))
         return Fail(1, std::string("UTF-16 text (byte order mark ") + (bytes[0] == 0xFE ? "FE FF" : "FF FE") +
                            "); expected ASCII or UTF-8 text");
-    size_t physical = 1;
-    ObjLine line;
-    physicalLine_.push_back(1);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        char c = char(bytes[i]);
-        if (c == '\0') return Fail(physical, "a NUL byte: UTF-16 or binary data; expected ASCII or UTF-8 text");
-        if (c != '\n' && c != '\r') {
-            line.text += c;
-            continue;
-        }
-        const bool crlf = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
-        const char *ending = crlf ? "\r\n" : c == '\r' ? "\r" : "\n";
-        if (crlf) ++i;
-        ++physical;
-        if (!line.text.empty() && line.text.back() == '\\' && i + 1 < bytes.size()) {
-            line.text += ending; // continued on the next line
-            continue;
-        }
-        line.ending = ending;
-        source_.lines.push_back(std::move(line));
-        line = ObjLine{};
-        physicalLine_.push_back(physical);
-    }
-    if (!line.text.empty())
-        source_.lines.push_back(std::move(line));
-    else
-        physicalLine_.pop_back();
+    if (const void *nul = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size()))
+        return Fail(PhysicalLine(size_t(static_cast<const uint8_t *>(nul) - bytes.data())),
+                    "a NUL byte: UTF-16 or binary data; expected ASCII or UTF-8 text");
     return true;
 }
 
-bool ObjReader::Read(const std::vector<uint8_t> &bytes) {
-    if (!SplitLines(bytes)) return false;
-    for (size_t i = 0; i < source_.lines.size(); ++i)
-        if (!ReadLine(i, physicalLine_[i])) return false;
+// Kept lines end at LF, CRLF or a lone CR, unless a backslash stands before the line end and
+// something follows it: then the line continues on the next.
+// Room for what the lines will add, from a first cheap count of the lines that begin with "v ",
+// "vt " and "f " (four corners a face), so that the arrays do not grow by copies as they fill.
+void ObjReader::Reserve() {
+    const std::vector<uint8_t> &bytes = source_.bytes;
+    size_t points = 0, textures = 0, faces = 0;
+    for (size_t at = 0; at < bytes.size();) {
+        const uint8_t *line = bytes.data() + at;
+        const size_t left = bytes.size() - at;
+        if (left > 2 && line[0] == 'v' && line[1] == ' ')
+            ++points;
+        else if (left > 3 && line[0] == 'v' && line[1] == 't' && line[2] == ' ')
+            ++textures;
+        else if (left > 2 && line[0] == 'f' && line[1] == ' ')
+            ++faces;
+        const void *end = std::memchr(line, '\n', left);
+        at = end ? size_t(static_cast<const uint8_t *>(end) - bytes.data()) + 1 : bytes.size();
+    }
+    mesh_.points.reserve(points);
+    source_.vtValues.reserve(textures);
+    source_.vtLines.reserve(textures);
+    source_.faceLines.reserve(faces);
+    source_.cornerStarts.reserve(faces + 1);
+    source_.cornerPoints.reserve(4 * faces);
+    source_.cornerVt.reserve(4 * faces);
+}
+
+bool ObjReader::Read() {
+    if (!CheckText()) return false;
+    Reserve();
+    const uint8_t *bytes = source_.bytes.data();
+    const size_t size = source_.bytes.size();
+    size_t physical = 1, first = 1, begin = 0, i = 0;
+    bool continued = false;
+    while (i < size) {
+        const uint8_t c = bytes[i];
+        if (c != '\n' && c != '\r') {
+            ++i;
+            continue;
+        }
+        const size_t end = i;
+        if (c == '\r' && i + 1 < size && bytes[i + 1] == '\n') ++i;
+        ++physical;
+        ++i;
+        if (end > begin && bytes[end - 1] == '\\' && i < size) {
+            continued = true;
+            continue;
+        }
+        if (!ReadLine(begin, end, continued, first)) return false;
+        begin = i;
+        first = physical;
+        continued = false;
+    }
+    if (begin < size && !ReadLine(begin, size, continued, first)) return false;
     return Finish();
 }
 
-bool ObjReader::ReadLine(size_t index, size_t physical) {
-    std::string text = obj::Joined(source_.lines[index].text);
-    if (index == 0 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.replace(0, 3, "   "); // UTF-8 BOM
-    const std::vector<Token> tokens = obj::Tokens(text);
+bool ObjReader::ReadLine(size_t begin, size_t end, bool continued, size_t physical) {
+    std::string_view text(reinterpret_cast<const char *>(source_.bytes.data()) + begin, end - begin);
+    if (continued) {
+        joined_ = obj::Joined(std::string(text));
+        text = joined_;
+    }
+    if (begin == 0 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3); // UTF-8 BOM
+    obj::Tokens(text, tokens_);
+    const std::vector<Token> &tokens = tokens_;
     if (tokens.empty()) return true;
-    auto word = [&](size_t i) {
-        return std::string_view(text).substr(tokens[i].begin, tokens[i].end - tokens[i].begin);
-    };
+    auto word = [&](size_t i) { return text.substr(tokens[i].begin, tokens[i].end - tokens[i].begin); };
     const std::string_view keyword = word(0);
     if (keyword == "v") {
         std::array<double, 3> position{};
@@ -138,13 +189,15 @@ bool ObjReader::ReadLine(size_t index, size_t physical) {
         if (!std::isfinite(value.u) || !std::isfinite(value.v))
             return Fail(physical, "texture coordinate " + std::to_string(source_.vtValues.size() + 1) +
                                       " is not finite; expected finite numbers");
-        source_.vtLines.push_back(index);
+        if (source_.vtValues.size() >= size_t(obj::kMaxIndex))
+            return Fail(physical, "more than " + std::to_string(obj::kMaxIndex) + " texture coordinates");
+        source_.vtLines.push_back(begin);
         source_.vtValues.push_back(value);
     } else if (keyword == "vn") {
         ++normals_;
     } else if (keyword == "f" || keyword == "fo") {
-        source_.faceLines.push_back(index);
-        return ReadFace(text, tokens, physical);
+        source_.faceLines.push_back(begin);
+        return ReadFace(text, physical);
     } else if (keyword == "g") {
         CloseGroups();
         currentGroups_.clear();
@@ -158,66 +211,64 @@ bool ObjReader::ReadLine(size_t index, size_t physical) {
         currentMaterial_ = tokens.size() > 1
                                ? std::string(text.substr(tokens[1].begin, tokens.back().end - tokens[1].begin))
                                : "";
+        // The faces before the first usemtl have no surface.
+        if (!anyMaterial_) mesh_.polygonSurfaces.resize(polygons_);
         anyMaterial_ = true;
     }
     return true;
 }
 
 bool ObjReader::ResolveIndex(const char *what, std::string_view text, size_t count, size_t physical,
-                             std::vector<PendingIndex> &pending, int64_t &slot) {
-    PendingIndex index;
-    index.line = physical;
-    const obj::IndexText parsed = obj::ParseIndex(text, index.raw);
+                             std::vector<ForwardIndex> &forward, int64_t &index) {
+    int64_t raw = 0;
+    const obj::IndexText parsed = obj::ParseIndex(text, raw);
     if (parsed == obj::IndexText::kOutOfRange)
         return Fail(physical, std::string(what) + " index " + std::string(text) + " is out of range: expected 1 to " +
                                   std::to_string(obj::kMaxIndex) + ", or -1 to -" + std::to_string(obj::kMaxIndex) +
                                   " counting back");
-    if (parsed != obj::IndexText::kIndex || index.raw == 0)
+    if (parsed != obj::IndexText::kIndex || raw == 0)
         return Fail(physical, std::string("expected a ") + what + " index (a non-zero integer), found \"" +
                                   std::string(text) + "\"");
-    if (index.raw < 0) {
-        if (uint64_t(-index.raw) > count)
-            return Fail(physical, std::string(what) + " index " + std::to_string(index.raw) +
+    if (raw < 0) {
+        if (uint64_t(-raw) > count)
+            return Fail(physical, std::string(what) + " index " + std::to_string(raw) +
                                       " reaches before the first of the " + std::to_string(count) +
                                       " defined above it");
-        index.index = int64_t(count) + index.raw;
+        index = int64_t(count) + raw;
     } else {
-        index.index = index.raw - 1; // checked once every line is read
+        index = raw - 1;
+        if (uint64_t(index) >= count) forward.push_back({physical, raw, index});
     }
-    slot = int64_t(pending.size());
-    pending.push_back(index);
     return true;
 }
 
-bool ObjReader::ReadFace(const std::string &text, const std::vector<Token> &tokens, size_t physical) {
+bool ObjReader::ReadFace(std::string_view text, size_t physical) {
+    const std::vector<Token> &tokens = tokens_;
     if (tokens.size() < 2) return Fail(physical, "expected the corners of a face after \"f\"");
-    if (mesh_.polygons.size() >= size_t(obj::kMaxIndex))
+    if (polygons_ >= uint32_t(obj::kMaxIndex))
         return Fail(physical, "more than " + std::to_string(obj::kMaxIndex) + " faces");
-    const uint32_t polygon = uint32_t(mesh_.polygons.size());
-    std::vector<size_t> points;
-    std::vector<int64_t> textures;
+    if (source_.cornerStarts.empty()) source_.cornerStarts.push_back(0);
     for (size_t i = 1; i < tokens.size(); ++i) {
-        std::string_view token = std::string_view(text).substr(tokens[i].begin, tokens[i].end - tokens[i].begin);
+        std::string_view token = text.substr(tokens[i].begin, tokens[i].end - tokens[i].begin);
         obj::CornerParts parts = obj::SplitCorner(token);
         if (parts.slashes > 2)
             return Fail(physical,
                         "expected a corner of the form v, v/t, v//n or v/t/n, found \"" + std::string(token) + "\"");
-        int64_t slot = -1;
-        if (!ResolveIndex("point", parts.point, mesh_.points.size(), physical, pendingPoints_, slot)) return false;
-        points.push_back(size_t(slot));
-        slot = -1;
+        int64_t point = 0, texture = -1, normal = 0;
+        if (!ResolveIndex("point", parts.point, mesh_.points.size(), physical, forwardPoints_, point)) return false;
         if (!parts.texture.empty() && !ResolveIndex("texture coordinate", parts.texture, source_.vtValues.size(),
-                                                    physical, pendingTextures_, slot))
+                                                    physical, forwardTextures_, texture))
             return false;
-        textures.push_back(slot);
-        if (!parts.normal.empty() && !ResolveIndex("normal", parts.normal, normals_, physical, pendingNormals_, slot))
+        if (!parts.normal.empty() && !ResolveIndex("normal", parts.normal, normals_, physical, forwardNormals_, normal))
             return false;
+        // Both below kMaxIndex: a kept index fits 32 bits, and kNoVt is none of them.
+        source_.cornerPoints.push_back(uint32_t(point));
+        source_.cornerVt.push_back(texture < 0 ? ObjSource::kNoVt : uint32_t(texture));
     }
-    facePendingPoint_.push_back(std::move(points));
-    facePendingTexture_.push_back(std::move(textures));
-    OpenRuns(polygon);
-    mesh_.polygons.emplace_back();
-    mesh_.polygonSurfaces.push_back(currentMaterial_);
+    source_.cornerStarts.push_back(source_.cornerPoints.size());
+    OpenRuns(polygons_);
+    ++polygons_;
+    if (anyMaterial_) mesh_.polygonSurfaces.push_back(currentMaterial_);
     return true;
 }
 
@@ -241,103 +292,151 @@ void ObjReader::OpenRuns(uint32_t polygon) {
 }
 
 void ObjReader::CloseGroups() {
-    const uint32_t end = uint32_t(mesh_.polygons.size());
-    for (size_t group : openGroups_) mesh_.groups[group].Add(groupsFirst_, end);
+    for (size_t group : openGroups_) mesh_.groups[group].Add(groupsFirst_, polygons_);
     openGroups_.clear();
     groupsOpen_ = false;
 }
 
 void ObjReader::CloseObject() {
-    if (openObject_) mesh_.groups[*openObject_].Add(objectFirst_, uint32_t(mesh_.polygons.size()));
+    if (openObject_) mesh_.groups[*openObject_].Add(objectFirst_, polygons_);
     openObject_.reset();
 }
 
-bool ObjReader::Finish() {
-    CloseGroups();
-    CloseObject();
+bool ObjReader::CheckForward() {
     struct Check {
         const char *what;
-        const std::vector<PendingIndex> *pending;
+        const std::vector<ForwardIndex> *forward;
         size_t count;
         const char *counted;
     };
-    const Check checks[] = {{"point", &pendingPoints_, mesh_.points.size(), "points"},
-                            {"texture coordinate", &pendingTextures_, source_.vtValues.size(), "texture coordinates"},
-                            {"normal", &pendingNormals_, normals_, "normals"}};
+    const Check checks[] = {{"point", &forwardPoints_, mesh_.points.size(), "points"},
+                            {"texture coordinate", &forwardTextures_, source_.vtValues.size(), "texture coordinates"},
+                            {"normal", &forwardNormals_, normals_, "normals"}};
     for (const Check &check : checks)
-        for (const PendingIndex &index : *check.pending)
+        for (const ForwardIndex &index : *check.forward)
             if (index.index >= int64_t(check.count))
                 return Fail(index.line, std::string(check.what) + " index " + std::to_string(index.raw) +
                                             " is past the " + std::to_string(check.count) + " " + check.counted +
                                             " of the file");
+    return true;
+}
 
-    source_.hasMap = !source_.vtValues.empty();
-    hostsim::UVMap map;
-    map.name = kObjMapName;
-    // Per point: how many corners use each value, in order of first use.
-    std::vector<std::vector<std::pair<UV, size_t>>> uses(mesh_.points.size());
-    for (size_t f = 0; f < facePendingPoint_.size(); ++f) {
-        std::vector<uint32_t> &polygon = mesh_.polygons[f];
-        std::vector<int64_t> textures;
-        std::map<uint32_t, UV> cornerValue;
-        for (size_t c = 0; c < facePendingPoint_[f].size(); ++c) {
-            const uint32_t point = uint32_t(pendingPoints_[facePendingPoint_[f][c]].index);
-            const int64_t slot = facePendingTexture_[f][c];
-            const int64_t texture = slot < 0 ? -1 : pendingTextures_[size_t(slot)].index;
-            polygon.push_back(point);
-            textures.push_back(texture);
-            if (texture < 0) continue;
-            const UV value = source_.vtValues[size_t(texture)];
-            auto [it, fresh] = cornerValue.try_emplace(point, value);
-            if (!fresh) {
-                if (!(it->second == value))
-                    return Fail(physicalLine_[source_.faceLines[f]],
+// A point's shared value is the one most of its corners use, the first used on a tie; a
+// point used twice in a face counts once there, and must show one value. Most points show one
+// or two values (their own and an island's): those two and their counts are kept per point,
+// the full tally of the rest only for the few points that show more.
+struct Uses {
+    UV value[2];
+    uint32_t count[2] = {0, 0};
+};
+
+bool ObjReader::SharedValues(hostsim::UVMap &map) {
+    const size_t points = mesh_.points.size();
+    std::vector<Uses> uses(points);
+    std::unordered_map<uint32_t, std::vector<std::pair<UV, size_t>>> more; // the third value on
+    std::unordered_map<uint32_t, UV> faceValues;                           // a large face's points, for the check
+    const std::vector<uint32_t> &cornerPoints = source_.cornerPoints, &cornerVt = source_.cornerVt;
+    for (size_t f = 0; f < polygons_; ++f) {
+        const size_t first = source_.cornerStarts[f], end = source_.cornerStarts[f + 1];
+        const bool large = end - first > kLinearCornerSearch;
+        if (large) faceValues.clear();
+        for (size_t c = first; c < end; ++c) {
+            if (cornerVt[c] == ObjSource::kNoVt) continue;
+            const uint32_t point = cornerPoints[c];
+            const UV value = source_.vtValues[cornerVt[c]];
+            const UV *before = nullptr;
+            if (large) {
+                auto [it, fresh] = faceValues.try_emplace(point, value);
+                if (!fresh) before = &it->second;
+            } else {
+                for (size_t e = first; e < c && !before; ++e)
+                    if (cornerPoints[e] == point && cornerVt[e] != ObjSource::kNoVt)
+                        before = &source_.vtValues[cornerVt[e]];
+            }
+            if (before) {
+                if (!(*before == value))
+                    return Fail(PhysicalLine(source_.faceLines[f]),
                                 "point " + std::to_string(point + 1) +
                                     " is used twice in this face with different texture "
                                     "coordinates; expected one value per point in a polygon");
                 continue;
             }
-            auto &counts = uses[point];
-            auto use = std::find_if(counts.begin(), counts.end(),
+            Uses &u = uses[point];
+            int slot = 0;
+            while (slot < 2 && u.count[slot] > 0 && !(u.value[slot] == value)) ++slot;
+            if (slot < 2) {
+                if (u.count[slot] == 0) u.value[slot] = value;
+                ++u.count[slot];
+                continue;
+            }
+            auto &tally = more[point];
+            auto use = std::find_if(tally.begin(), tally.end(),
                                     [&](const auto &entry) { return entry.first == value; });
-            if (use == counts.end())
-                counts.push_back({value, 1});
+            if (use == tally.end())
+                tally.push_back({value, 1});
             else
                 ++use->second;
         }
-        source_.faceVt.push_back(std::move(textures));
     }
-    for (size_t p = 0; p < uses.size(); ++p) {
-        const std::pair<UV, size_t> *best = nullptr;
-        for (const auto &entry : uses[p])
-            if (!best || entry.second > best->second) best = &entry;
-        if (best) map.points.Set(uint32_t(p), best->first);
-    }
-    for (size_t f = 0; f < mesh_.polygons.size(); ++f)
-        for (size_t c = 0; c < mesh_.polygons[f].size(); ++c) {
-            const int64_t texture = source_.faceVt[f][c];
-            const uint32_t point = mesh_.polygons[f][c];
-            if (texture >= 0 && !(source_.vtValues[size_t(texture)] == *map.points.Find(point)))
-                map.corners[{uint32_t(f), point}] = source_.vtValues[size_t(texture)];
+    for (uint32_t p = 0; p < points; ++p) {
+        const Uses &u = uses[p];
+        if (u.count[0] == 0) continue;
+        UV best = u.value[0];
+        size_t most = u.count[0];
+        if (u.count[1] > most) {
+            best = u.value[1];
+            most = u.count[1];
         }
+        if (u.count[1] > 0)
+            if (auto tally = more.find(p); tally != more.end())
+                for (const auto &[value, count] : tally->second)
+                    if (count > most) {
+                        best = value;
+                        most = count;
+                    }
+        map.points.Set(p, best);
+    }
+    return true;
+}
+
+bool ObjReader::Finish() {
+    CloseGroups();
+    CloseObject();
+    if (!CheckForward()) return false;
+    if (source_.cornerStarts.empty()) source_.cornerStarts.push_back(0);
+
+    source_.hasMap = !source_.vtValues.empty();
+    hostsim::UVMap map;
+    map.name = kObjMapName;
+    if (!SharedValues(map)) return false;
+    mesh_.polygons.resize(polygons_);
+    for (size_t f = 0; f < polygons_; ++f) {
+        const size_t first = source_.cornerStarts[f], end = source_.cornerStarts[f + 1];
+        mesh_.polygons[f].assign(source_.cornerPoints.begin() + std::ptrdiff_t(first),
+                                 source_.cornerPoints.begin() + std::ptrdiff_t(end));
+        for (size_t c = first; c < end; ++c) {
+            const uint32_t texture = source_.cornerVt[c], point = source_.cornerPoints[c];
+            if (texture != ObjSource::kNoVt && !(source_.vtValues[texture] == *map.points.Find(point)))
+                map.corners.insert_or_assign(map.corners.end(), {uint32_t(f), point}, source_.vtValues[texture]);
+        }
+    }
     if (source_.hasMap) {
         source_.map = map;
         mesh_.maps.push_back(std::move(map));
         mesh_.currentMap = kObjMapName;
     }
-    if (!anyMaterial_) mesh_.polygonSurfaces.clear();
     source_.points = mesh_.points;
-    source_.polygons = mesh_.polygons;
     return true;
 }
 
 } // namespace
 
-bool ReadObj(const std::string &name, const std::vector<uint8_t> &bytes, hostsim::Mesh &mesh, ObjSource &source,
+bool ReadObj(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh &mesh, ObjSource &source,
              Problem &problem) {
     mesh = hostsim::Mesh{};
     source = ObjSource{};
-    return ObjReader(name, mesh, source, problem).Read(bytes);
+    source.bytes = std::move(bytes);
+    return ObjReader(name, mesh, source, problem).Read();
 }
 
 } // namespace meshio

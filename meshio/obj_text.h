@@ -37,8 +37,10 @@ inline std::string Joined(const std::string &text) {
     return joined;
 }
 
-inline std::vector<Token> Tokens(std::string_view text) {
-    std::vector<Token> tokens;
+// The tokens of a line into `tokens`, which is cleared first (a reader reuses one for every
+// line).
+inline void Tokens(std::string_view text, std::vector<Token> &tokens) {
+    tokens.clear();
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && (IsSpace(text[i]) || text[i] == '\n')) ++i;
@@ -47,6 +49,11 @@ inline std::vector<Token> Tokens(std::string_view text) {
         while (i < text.size() && !IsSpace(text[i]) && text[i] != '\n' && text[i] != '#') ++i;
         tokens.push_back({begin, i});
     }
+}
+
+inline std::vector<Token> Tokens(std::string_view text) {
+    std::vector<Token> tokens;
+    Tokens(text, tokens);
     return tokens;
 }
 

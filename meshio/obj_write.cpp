@@ -1,11 +1,4 @@
-// Writing OBJ over the file a mesh was read from, or anew.
-//
-// Over the source, each corner's value is compared with the one it had when read; unchanged
-// corners keep their text. A vt line takes a new value when every corner naming it changed (the
-// value most of them want); a changed corner whose vt does not hold its value is pointed at one
-// that does (reusing one, or a new vt line appended after the file's last vt line, so that no
-// existing index moves). Faces below those new lines that count
-// their vt indices backwards are adjusted to name the same coordinates.
+// Writing OBJ anew (obj_write_over.cpp writes over the source).
 #include "meshio/obj.h"
 
 #include "meshio/obj_text.h"
@@ -40,40 +33,6 @@ std::optional<UV> CornerValue(const hostsim::UVMap *map, uint32_t polygon, uint3
     if (it != map->corners.end()) return it->second;
     return map->points.Get(point);
 }
-
-bool CheckValues(const hostsim::UVMap *map, Problem &problem) {
-    if (!map) return true;
-    bool finite = true;
-    map->points.ForEach([&](uint32_t p, const UV &value) {
-        if (finite && (!std::isfinite(value.u) || !std::isfinite(value.v))) {
-            problem = MeshProblem("map \"" + map->name + "\" gives point " + std::to_string(p) + " a non-finite value");
-            finite = false;
-        }
-    });
-    if (!finite) return false;
-    for (const auto &[key, value] : map->corners)
-        if (!std::isfinite(value.u) || !std::isfinite(value.v)) {
-            problem = MeshProblem("map \"" + map->name + "\" gives point " + std::to_string(key.second) +
-                                  " in polygon " + std::to_string(key.first) + " a non-finite value");
-            return false;
-        }
-    return true;
-}
-
-// Text with some tokens replaced, replacements in token order.
-std::string ReplaceTokens(const std::string &text, const std::vector<std::pair<Token, std::string>> &edits) {
-    std::string out;
-    size_t at = 0;
-    for (const auto &[token, replacement] : edits) {
-        out.append(text, at, token.begin - at);
-        out += replacement;
-        at = token.end;
-    }
-    out.append(text, at, std::string::npos);
-    return out;
-}
-
-void Append(std::vector<uint8_t> &out, const std::string &text) { out.insert(out.end(), text.begin(), text.end()); }
 
 // A name line ("g", "o", "usemtl"). A name may end in a backslash ("g \#" reads as the group
 // "\"), and a line that ends in one continues on the next: the face after it would be read
@@ -163,6 +122,25 @@ private:
 
 } // namespace
 
+bool CheckObjValues(const hostsim::UVMap *map, Problem &problem) {
+    if (!map) return true;
+    bool finite = true;
+    map->points.ForEach([&](uint32_t p, const UV &value) {
+        if (finite && (!std::isfinite(value.u) || !std::isfinite(value.v))) {
+            problem = MeshProblem("map \"" + map->name + "\" gives point " + std::to_string(p) + " a non-finite value");
+            finite = false;
+        }
+    });
+    if (!finite) return false;
+    for (const auto &[key, value] : map->corners)
+        if (!std::isfinite(value.u) || !std::isfinite(value.v)) {
+            problem = MeshProblem("map \"" + map->name + "\" gives point " + std::to_string(key.second) +
+                                  " in polygon " + std::to_string(key.first) + " a non-finite value");
+            return false;
+        }
+    return true;
+}
+
 const hostsim::UVMap *ObjMapOf(const hostsim::Mesh &mesh) {
     if (mesh.currentMap)
         if (const hostsim::UVMap *map = mesh.FindMap(*mesh.currentMap)) return map;
@@ -170,161 +148,9 @@ const hostsim::UVMap *ObjMapOf(const hostsim::Mesh &mesh) {
     return mesh.maps.empty() ? nullptr : &mesh.maps.front();
 }
 
-bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out,
-                        Problem &problem) {
-    if (mesh.points != source.points || mesh.polygons != source.polygons) {
-        problem = MeshProblem("the mesh's points or polygons differ from the file's: only UV "
-                              "values can be written back over it");
-        return false;
-    }
-    const hostsim::UVMap *map = ObjMapOf(mesh);
-    if (!CheckValues(map, problem)) return false;
-    const size_t vtCount = source.vtValues.size();
-
-    // A corner is written anew only when what it shows differs from what it showed when read.
-    const hostsim::UVMap *read = source.hasMap ? &source.map : nullptr;
-    struct Corner {
-        std::optional<UV> value;
-        bool changed = false;
-    };
-    std::vector<std::vector<Corner>> corners(mesh.polygons.size());
-    std::vector<bool> vtKept(vtCount, false);
-    std::vector<std::vector<UV>> wanted(vtCount); // the changed corners' values, per vt
-    for (size_t f = 0; f < mesh.polygons.size(); ++f)
-        for (size_t c = 0; c < mesh.polygons[f].size(); ++c) {
-            const uint32_t point = mesh.polygons[f][c];
-            Corner corner{CornerValue(map, uint32_t(f), point), false};
-            corner.changed = corner.value != CornerValue(read, uint32_t(f), point);
-            corners[f].push_back(corner);
-            const int64_t t = source.faceVt[f][c];
-            if (t < 0) continue;
-            if (!corner.changed)
-                vtKept[size_t(t)] = true;
-            else if (corner.value)
-                wanted[size_t(t)].push_back(*corner.value);
-        }
-    // A vt takes a new value when every corner naming it changed; the value most of them want.
-    std::vector<UV> vtFinal = source.vtValues;
-    for (size_t t = 0; t < vtCount; ++t) {
-        if (vtKept[t] || wanted[t].empty()) continue;
-        std::vector<std::pair<UV, size_t>> counts;
-        for (const UV &value : wanted[t]) {
-            auto it = std::find_if(counts.begin(), counts.end(), [&](auto &e) { return e.first == value; });
-            if (it == counts.end())
-                counts.push_back({value, 1});
-            else
-                ++it->second;
-        }
-        const std::pair<UV, size_t> *best = &counts.front();
-        for (const auto &entry : counts)
-            if (entry.second > best->second) best = &entry;
-        vtFinal[t] = best->first;
-    }
-
-    // Changed corners whose vt does not hold their value get one that does.
-    std::map<UV, int64_t, UVLess> vtOfValue;
-    for (size_t t = 0; t < vtCount; ++t) vtOfValue.try_emplace(vtFinal[t], int64_t(t));
-    std::vector<UV> added;
-    std::map<size_t, std::vector<std::pair<size_t, int64_t>>> faceEdits; // face -> (corner, new vt or -1)
-    for (size_t f = 0; f < mesh.polygons.size(); ++f)
-        for (size_t c = 0; c < mesh.polygons[f].size(); ++c) {
-            const Corner &corner = corners[f][c];
-            const int64_t t = source.faceVt[f][c];
-            if (!corner.changed) continue;
-            if (!corner.value) {
-                if (t >= 0) faceEdits[f].push_back({c, -1});
-                continue;
-            }
-            if (t >= 0 && vtFinal[size_t(t)] == *corner.value) continue;
-            auto [it, fresh] = vtOfValue.try_emplace(*corner.value, int64_t(vtCount + added.size()));
-            if (fresh) added.push_back(*corner.value);
-            faceEdits[f].push_back({c, it->second});
-        }
-
-    // New vt lines follow the last vt line; without one they come before the first face.
-    const bool afterVt = !source.vtLines.empty();
-    const size_t anchor = afterVt ? source.vtLines.back()
-                                  : (source.faceLines.empty() ? source.lines.size() : source.faceLines.front());
-    std::vector<std::string> text(source.lines.size());
-    std::vector<bool> rewritten(source.lines.size(), false);
-    for (size_t t = 0; t < vtCount; ++t) {
-        if (vtFinal[t] == source.vtValues[t]) continue;
-        const size_t line = source.vtLines[t];
-        const std::string joined = obj::Joined(source.lines[line].text);
-        const std::vector<Token> tokens = obj::Tokens(joined);
-        std::vector<std::pair<Token, std::string>> edits;
-        if (!(vtFinal[t].u == source.vtValues[t].u)) edits.push_back({tokens[1], NumberText(vtFinal[t].u)});
-        if (tokens.size() > 2) {
-            if (!(vtFinal[t].v == source.vtValues[t].v)) edits.push_back({tokens[2], NumberText(vtFinal[t].v)});
-        } else {
-            edits.push_back({Token{tokens[1].end, tokens[1].end}, " " + NumberText(vtFinal[t].v)});
-        }
-        text[line] = ReplaceTokens(joined, edits);
-        rewritten[line] = true;
-    }
-    for (size_t f = 0; f < mesh.polygons.size(); ++f) {
-        const size_t line = source.faceLines[f];
-        auto edits = faceEdits.find(f);
-        const bool shifted = !added.empty() && afterVt && line > anchor;
-        if (edits == faceEdits.end() && !shifted) continue;
-        const std::string joined = obj::Joined(source.lines[line].text);
-        const std::vector<Token> tokens = obj::Tokens(joined);
-        std::vector<std::pair<Token, std::string>> tokenEdits;
-        size_t next = 0;
-        for (size_t c = 0; c + 1 < tokens.size(); ++c) {
-            const Token token = tokens[c + 1];
-            const std::string_view corner = std::string_view(joined).substr(token.begin, token.end - token.begin);
-            const obj::CornerParts parts = obj::SplitCorner(corner);
-            std::string texture(parts.texture);
-            bool changed = false;
-            if (edits != faceEdits.end() && next < edits->second.size() && edits->second[next].first == c) {
-                const int64_t t = edits->second[next++].second;
-                texture = t < 0 ? "" : std::to_string(t + 1);
-                changed = true;
-            } else if (shifted && !texture.empty() && texture[0] == '-') {
-                int64_t raw = 0;
-                obj::ParseNumber(parts.texture, raw);
-                texture = std::to_string(raw - int64_t(added.size()));
-                changed = true;
-            }
-            if (!changed) continue;
-            std::string replacement(parts.point);
-            if (!parts.normal.empty() || parts.slashes == 2)
-                replacement += "/" + texture + "/" + std::string(parts.normal);
-            else if (!texture.empty())
-                replacement += "/" + texture;
-            tokenEdits.push_back({token, replacement});
-        }
-        if (tokenEdits.empty()) continue;
-        text[line] = ReplaceTokens(joined, tokenEdits);
-        rewritten[line] = true;
-    }
-
-    std::string newLines;
-    const std::string ending = anchor < source.lines.size() && !source.lines[anchor].ending.empty()
-                                   ? source.lines[anchor].ending
-                                   : "\n";
-    for (const UV &value : added) newLines += "vt " + NumberText(value.u) + " " + NumberText(value.v) + ending;
-
-    out.clear();
-    for (size_t i = 0; i < source.lines.size(); ++i) {
-        if (!afterVt && i == anchor) Append(out, newLines);
-        Append(out, rewritten[i] ? text[i] : source.lines[i].text);
-        std::string lineEnding = source.lines[i].ending;
-        if (afterVt && i == anchor && !newLines.empty() && lineEnding.empty()) lineEnding = ending;
-        Append(out, lineEnding);
-        if (afterVt && i == anchor) Append(out, newLines);
-    }
-    if (!afterVt && anchor >= source.lines.size()) {
-        if (!source.lines.empty() && source.lines.back().ending.empty() && !newLines.empty()) Append(out, "\n");
-        Append(out, newLines);
-    }
-    return true;
-}
-
 bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem, Handedness handedness) {
     const hostsim::UVMap *map = ObjMapOf(mesh);
-    if (!CheckValues(map, problem)) return false;
+    if (!CheckObjValues(map, problem)) return false;
     if (!mesh.polygonSurfaces.empty() && mesh.polygonSurfaces.size() != mesh.polygons.size()) {
         problem = MeshProblem("the mesh has surfaces for some polygons only");
         return false;

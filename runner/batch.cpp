@@ -387,8 +387,9 @@ bool Kept(const Json &record) {
 
 // The SVG and the mesh, each checked before either is written: neither goes over the input
 // (the mesh only when in place), nor onto the other.
+// The file's mesh holds the result already; `before` the mesh as read (its maps at least).
 std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile &file, const hostsim::Mesh &before,
-                                        const PlayResult &result, bool write, const std::vector<DrawCall> &tool) {
+                                        bool write, const std::vector<DrawCall> &tool) {
     meshio::Problem problem;
     const std::string target = c.inPlace ? file.path : c.out.value_or("");
     UVPicture picture;
@@ -404,9 +405,7 @@ std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile
     if (!c.svg.empty() && !meshio::CheckOutput(c.svg, guard, problem)) return problem.Text();
     if (write && !meshio::CheckMeshOutput(file, target, c.inPlace, problem)) return problem.Text();
     if (!c.svg.empty()) {
-        hostsim::Mesh after = file.mesh;
-        after.maps = result.mesh.maps;
-        picture.mesh = &after;
+        picture.mesh = &file.mesh;
         std::vector<uint8_t> bytes;
         std::string error;
         if (!PictureBytes(c.svg, picture, bytes, error)) return error;
@@ -414,7 +413,6 @@ std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile
         if (gRecord) gRecord->svg = c.svg;
     }
     if (!write) return std::nullopt;
-    file.mesh.maps = result.mesh.maps;
     if (!meshio::WriteMeshFile(file, target, c.inPlace, problem)) return problem.Text();
     if (gRecord) gRecord->mesh = target;
     return std::nullopt;
@@ -425,16 +423,25 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
     std::string error;
     std::unique_ptr<Module> module = Module::Load(c.modulePath, &error);
     if (!module) return Fail(error, kBatchFault);
+    // The host takes the file's mesh and gives it back changed (a run changes only its maps).
+    // Kept beside it: the maps as read, to count the changes, and for a tool's clicks or a
+    // picture the whole mesh as read.
+    hostsim::Mesh before;
+    if (isTool || !c.svg.empty())
+        before = file.mesh;
+    else
+        before.maps = file.mesh.maps;
     Scenario scenario;
-    scenario.mesh = file.mesh;
+    scenario.mesh = std::move(file.mesh);
     scenario.steps.push_back(step);
     try {
         CheckServers(scenario, *module);
     } catch (const InputError &e) {
         return Refuse(std::string(e.what()).substr(std::string(e.what()).find(": ") + 2));
     }
-    if (auto nothing = NothingToWorkOn(file.mesh, c.server, isTool, c.selection)) return Refuse(*nothing);
-    PlayResult result = Play(scenario, *module, false);
+    if (auto nothing = NothingToWorkOn(scenario.mesh, c.server, isTool, c.selection)) return Refuse(*nothing);
+    PlayResult result = Play(std::move(scenario), *module, false);
+    file.mesh = std::move(result.mesh);
     if (result.scenarioError) return Refuse(*result.scenarioError);
     const Json &record = result.document["steps"][0];
     PrintMessages(record);
@@ -445,7 +452,7 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
     RunOutcome outcome;
     outcome.input = c.mesh;
     outcome.server = c.server;
-    outcome.changes = ChangedValues(scenario.mesh, result.mesh);
+    outcome.changes = ChangedValues(before, file.mesh);
     if (gRecord) gRecord->changes = outcome.changes;
     outcome.kept = Kept(record);
     std::vector<DrawCall> drawn;
@@ -455,7 +462,7 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
             if (a["action"] == "pump" && a["result"].is_object() && a["result"].contains("build") &&
                 a["result"]["build"].is_string())
                 Say("UV_Sym_Tool: " + a["result"]["build"].get<std::string>());
-        const ClickReport clicks = ReportClicks(c.toolClicks, record["actions"], scenario.mesh,
+        const ClickReport clicks = ReportClicks(c.toolClicks, record["actions"], before,
                                                 c.pickRadius.value_or(kDefaultPickRadius));
         for (const std::string &hit : clicks.hits) Say(hit);
         if (clicks.refusal) return Refuse(*clicks.refusal);
@@ -473,7 +480,7 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
         for (const Json &m : record["messages"])
             if (m["kind"] == "info") PrintResult(c, "angle", Optional(m["first"]));
     const bool write = outcome.kept && (c.out || c.inPlace);
-    if (auto problem = WriteOutputs(c, file, scenario.mesh, result, write, drawn)) return Refuse(*problem);
+    if (auto problem = WriteOutputs(c, file, before, write, drawn)) return Refuse(*problem);
     if (write) outcome.written = c.inPlace ? file.path : *c.out;
     outcome.inPlace = c.inPlace;
     outcome.outputAsked = c.out || c.inPlace;

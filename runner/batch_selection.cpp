@@ -22,8 +22,26 @@ std::vector<std::string> Split(const std::string &text, char separator) {
     return parts;
 }
 
-void AddOnce(std::vector<uint32_t> &list, std::set<uint32_t> &seen, uint32_t value) {
-    if (seen.insert(value).second) list.push_back(value);
+// A set of point or polygon indices as one flag per index: a selection of every element of a
+// large mesh costs a bit per element, not a tree node.
+class IndexSet {
+public:
+    explicit IndexSet(size_t count = 0) : flags_(count, false) {}
+    bool Has(uint32_t i) const { return i < flags_.size() && flags_[i]; }
+    // False when it was there already.
+    bool Insert(uint32_t i) {
+        if (Has(i)) return false;
+        if (i >= flags_.size()) flags_.resize(size_t(i) + 1, false);
+        flags_[i] = true;
+        return true;
+    }
+
+private:
+    std::vector<bool> flags_;
+};
+
+void AddOnce(std::vector<uint32_t> &list, IndexSet &seen, uint32_t value) {
+    if (seen.Insert(value)) list.push_back(value);
 }
 
 std::optional<hostsim::UV> CornerValue(const hostsim::UVMap &map, uint32_t polygon, uint32_t point) {
@@ -35,9 +53,11 @@ std::optional<hostsim::UV> CornerValue(const hostsim::UVMap &map, uint32_t polyg
 // The selection being made: points and polygons in the order they were first chosen, each
 // once, and what lies in the background, which cannot be chosen.
 struct Chosen {
+    Chosen(size_t points, size_t polygons)
+        : seenPoints(points), seenPolygons(polygons), backPoints(points), backPolygons(polygons) {}
     std::vector<uint32_t> points, polygons;
-    std::set<uint32_t> seenPoints, seenPolygons;
-    std::set<uint32_t> backPoints, backPolygons;
+    IndexSet seenPoints, seenPolygons;
+    IndexSet backPoints, backPolygons;
 
     void AddPoint(uint32_t p) { AddOnce(points, seenPoints, p); }
     void AddPolygon(uint32_t f) { AddOnce(polygons, seenPolygons, f); }
@@ -45,9 +65,8 @@ struct Chosen {
 
 // Foreground layers: every layer not named puts its points and polygons into the background.
 std::optional<std::string> ChooseLayers(const hostsim::Mesh &mesh, const std::optional<std::string> &layers,
-                                        hostsim::Mesh &result) {
-    result.backgroundPoints.clear();
-    result.backgroundPolygons.clear();
+                                        std::vector<uint32_t> &backgroundPoints,
+                                        std::vector<uint32_t> &backgroundPolygons) {
     if (!layers || *layers == "all") return std::nullopt;
     std::set<uint32_t> wanted;
     for (const std::string &item : Split(*layers, ',')) {
@@ -61,8 +80,8 @@ std::optional<std::string> ChooseLayers(const hostsim::Mesh &mesh, const std::op
     }
     for (const hostsim::Layer &layer : mesh.layers) {
         if (wanted.count(layer.number + 1u)) continue;
-        for (uint32_t i = 0; i < layer.pointCount; ++i) result.backgroundPoints.push_back(layer.firstPoint + i);
-        for (uint32_t i = 0; i < layer.polygonCount; ++i) result.backgroundPolygons.push_back(layer.firstPolygon + i);
+        for (uint32_t i = 0; i < layer.pointCount; ++i) backgroundPoints.push_back(layer.firstPoint + i);
+        for (uint32_t i = 0; i < layer.polygonCount; ++i) backgroundPolygons.push_back(layer.firstPolygon + i);
     }
     return std::nullopt;
 }
@@ -70,13 +89,12 @@ std::optional<std::string> ChooseLayers(const hostsim::Mesh &mesh, const std::op
 // The lists of --points or --polygons: "all" passes over the background, a list that names
 // an element there is refused.
 std::optional<std::string> SelectIndices(const std::vector<std::string> &lists, size_t count, const char *what,
-                                         const std::set<uint32_t> &background, std::vector<uint32_t> &selected,
-                                         std::set<uint32_t> &seen) {
+                                         const IndexSet &background, std::vector<uint32_t> &selected, IndexSet &seen) {
     std::vector<uint32_t> indices;
     for (const std::string &list : lists) {
         if (auto error = ParseIndexList(list, count, indices)) return "--" + std::string(what) + "s: " + *error;
         for (uint32_t i : indices) {
-            if (background.count(i)) {
+            if (background.Has(i)) {
                 if (list == "all") continue;
                 return "--" + std::string(what) + "s: " + what + " " + std::to_string(i) +
                        " lies in a background layer";
@@ -110,7 +128,7 @@ std::optional<std::string> SelectGroups(const hostsim::Mesh &mesh, const std::ve
         if (members.empty()) return "--group: no surface, group or part is named \"" + name + "\"";
         std::vector<uint32_t> memberPoints;
         for (uint32_t f : members) {
-            if (chosen.backPolygons.count(f)) continue;
+            if (chosen.backPolygons.Has(f)) continue;
             chosen.AddPolygon(f);
             memberPoints.insert(memberPoints.end(), mesh.polygons[f].begin(), mesh.polygons[f].end());
         }
@@ -146,10 +164,10 @@ std::optional<std::string> SelectInUVBox(const hostsim::Mesh &mesh, const std::s
                std::min(box[1], box[3]) <= uv->v && uv->v <= std::max(box[1], box[3]);
     };
     map->points.ForEach([&](uint32_t p, const hostsim::UV &uv) {
-        if (!chosen.backPoints.count(p) && inside(uv)) chosen.AddPoint(p);
+        if (!chosen.backPoints.Has(p) && inside(uv)) chosen.AddPoint(p);
     });
     for (uint32_t f = 0; f < mesh.polygons.size(); ++f) {
-        if (chosen.backPolygons.count(f) || mesh.polygons[f].empty()) continue;
+        if (chosen.backPolygons.Has(f) || mesh.polygons[f].empty()) continue;
         bool all = true;
         for (uint32_t p : mesh.polygons[f]) all = all && inside(CornerValue(*map, f, p));
         if (all) chosen.AddPolygon(f);
@@ -187,12 +205,13 @@ std::optional<std::string> ParseIndexList(const std::string &text, size_t count,
 }
 
 std::optional<std::string> ApplySelection(hostsim::Mesh &mesh, const SelectionRequest &request) {
-    hostsim::Mesh result = mesh;
-    // Foreground layers first: what lies in the background cannot be selected.
-    if (auto error = ChooseLayers(mesh, request.layers, result)) return error;
-    Chosen chosen;
-    chosen.backPoints.insert(result.backgroundPoints.begin(), result.backgroundPoints.end());
-    chosen.backPolygons.insert(result.backgroundPolygons.begin(), result.backgroundPolygons.end());
+    // Foreground layers first: what lies in the background cannot be selected. The mesh
+    // changes only once every step has passed.
+    std::vector<uint32_t> backgroundPoints, backgroundPolygons;
+    if (auto error = ChooseLayers(mesh, request.layers, backgroundPoints, backgroundPolygons)) return error;
+    Chosen chosen(mesh.points.size(), mesh.polygons.size());
+    for (uint32_t p : backgroundPoints) chosen.backPoints.Insert(p);
+    for (uint32_t f : backgroundPolygons) chosen.backPolygons.Insert(f);
 
     if (auto error = SelectIndices(request.points, mesh.points.size(), "point", chosen.backPoints, chosen.points,
                                    chosen.seenPoints))
@@ -204,9 +223,10 @@ std::optional<std::string> ApplySelection(hostsim::Mesh &mesh, const SelectionRe
     if (request.uvBox)
         if (auto error = SelectInUVBox(mesh, *request.uvBox, chosen)) return error;
 
-    result.selectedPoints = std::move(chosen.points);
-    result.selectedPolygons = std::move(chosen.polygons);
-    mesh = std::move(result);
+    mesh.backgroundPoints = std::move(backgroundPoints);
+    mesh.backgroundPolygons = std::move(backgroundPolygons);
+    mesh.selectedPoints = std::move(chosen.points);
+    mesh.selectedPolygons = std::move(chosen.polygons);
     return std::nullopt;
 }
 

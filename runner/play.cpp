@@ -66,9 +66,11 @@ void CheckServers(const Scenario &scenario, const Module &module) {
     }
 }
 
-PlayResult Play(const Scenario &scenario, const Module &module, bool finalMaps) {
+namespace {
+
+PlayResult PlayOn(const Scenario &scenario, hostsim::Mesh mesh, const Module &module, bool finalMaps) {
     PlayResult result;
-    hostsim::Host host(scenario.host, scenario.mesh);
+    hostsim::Host host(scenario.host, std::move(mesh));
     Json steps = Json::array();
     for (size_t i = 0; i < scenario.steps.size(); ++i) {
         const Step &step = scenario.steps[i];
@@ -101,6 +103,7 @@ PlayResult Play(const Scenario &scenario, const Module &module, bool finalMaps) 
         SetCrashContext(nullptr);
         if (host.ScenarioError()) {
             result.scenarioError = host.ScenarioError();
+            result.mesh = std::move(host.mesh());
             return result;
         }
         steps.push_back(record);
@@ -112,8 +115,19 @@ PlayResult Play(const Scenario &scenario, const Module &module, bool finalMaps) 
     result.document["desktop"] = {desktop[0], desktop[1]};
     result.document["violations"] = ViolationsJson(host.Violations());
     result.violations = !host.Violations().empty();
-    result.mesh = host.mesh();
+    result.mesh = std::move(host.mesh()); // the host ends here
     return result;
+}
+
+} // namespace
+
+PlayResult Play(const Scenario &scenario, const Module &module, bool finalMaps) {
+    return PlayOn(scenario, scenario.mesh, module, finalMaps);
+}
+
+PlayResult Play(Scenario &&scenario, const Module &module, bool finalMaps) {
+    hostsim::Mesh mesh = std::move(scenario.mesh);
+    return PlayOn(scenario, std::move(mesh), module, finalMaps);
 }
 
 } // namespace orbhost

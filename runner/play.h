@@ -26,5 +26,8 @@ void CheckServers(const Scenario &scenario, const Module &module);
 // The document's "final" maps are left empty without `finalMaps` (a batch run never prints
 // them, and on a file of many maps they are its largest part).
 PlayResult Play(const Scenario &scenario, const Module &module, bool finalMaps = true);
+// The same, the host taking the scenario's mesh instead of a copy of it (it is left empty): a
+// batch run on a large file holds one copy of the geometry.
+PlayResult Play(Scenario &&scenario, const Module &module, bool finalMaps = true);
 
 } // namespace orbhost

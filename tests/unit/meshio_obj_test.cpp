@@ -112,6 +112,29 @@ TEST(ObjRead, TiesGoToTheFirstValueAndCornersWithoutCoordinatesStayBare) {
     EXPECT_EQ(WriteOver(r), "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.25 0\nvt 0.75 0\nf 1/2 2/1 3\nf 1/1 3 2/1\n");
 }
 
+// A point whose corners show three or more values: the most used is shared, the first used of
+// the most used on a tie, whichever position it came in.
+TEST(ObjRead, TheMostUsedOfManyValuesIsShared) {
+    const struct {
+        std::vector<int> uses; // the vt (from 1) point 1 has in each face, in file order
+        float shared;          // its shared value's u
+    } cases[] = {{{1, 2, 3}, 0.1f},          {{1, 2, 3, 3}, 0.3f},    {{1, 2, 3, 2}, 0.2f},
+                 {{1, 2, 3, 4, 4, 3}, 0.3f}, {{3, 1, 2, 1, 2}, 0.1f}, {{1, 2, 3, 4, 5, 5, 1, 5}, 0.5f}};
+    for (const auto &c : cases) {
+        std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.1 0\nvt 0.2 0\nvt 0.3 0\nvt 0.4 0\nvt 0.5 0\n";
+        for (int vt : c.uses) text += "f 1/" + std::to_string(vt) + " 2 3\n";
+        Read r = ReadText(text);
+        ASSERT_TRUE(r.ok) << r.problem.Text();
+        const hostsim::UVMap &map = r.mesh.maps[0];
+        EXPECT_EQ(map.points.Get(0), (UV{c.shared, 0})) << text;
+        for (size_t f = 0; f < c.uses.size(); ++f) {
+            const float u = 0.1f * float(c.uses[f]);
+            const bool own = map.corners.count({uint32_t(f), 0}) > 0;
+            EXPECT_EQ(own, std::to_string(u) != std::to_string(c.shared)) << text << " face " << f;
+        }
+    }
+}
+
 TEST(ObjWrite, UneditedRoundTripKeepsEveryByte) {
     const std::string texts[] = {
         kFaces,

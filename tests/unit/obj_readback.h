@@ -51,7 +51,7 @@ inline void ExpectReadsBackAs(const std::vector<uint8_t> &bytes, const hostsim::
     const auto written = CornerValues(mesh), read = CornerValues(again);
     for (size_t f = 0; f < mesh.polygons.size(); ++f)
         for (size_t c = 0; c < mesh.polygons[f].size(); ++c) {
-            const int64_t vt = source.faceVt[f][c];
+            const int64_t vt = source.FaceVt(f, c);
             if (vt >= 0) {
                 ASSERT_EQ(std::optional(source.vtValues[size_t(vt)]), written[f][c]) << "face " << f << " corner " << c;
             } else if (written[f][c]) {

@@ -1,0 +1,95 @@
+// Peak heap bytes of a whole `orbhost run` (read, selection, the command, the output written
+// to a new file of the same format) on a grid of quads of more than 10 MB, as OBJ and as LWO2,
+// printed as a multiple of the input file's size.
+//
+// The goal is four times the file; the bounds below are what the run holds today, so that it
+// cannot grow back. What a run holds at its peak, in multiples of an OBJ file (an LWO2 file is
+// about 1.6 times denser, so its multiples are larger): the file's bytes, kept for writing over
+// it (1); the mesh (1.2, a third of it the std::map of per-polygon values); what the reader
+// keeps to write over the source (1.2: corner indices, line offsets, the map and points as
+// read); the host's ID tables and polygon point IDs (1.3); the command's edit (1).
+#include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+
+#include "alloc_count.h"
+#include "meshio/lwo2.h"
+#include "meshio/obj.h"
+#include "runner/batch.h"
+#include "../unit/temp_folder.h"
+
+namespace {
+
+constexpr double kObjPeakPerFileByte = 7.0;  // measured 6.5
+constexpr double kLwo2PeakPerFileByte = 9.0; // measured 8.2
+
+// A grid of w by h quads, every point with a shared value, every tenth quad with values of its
+// own at its corners.
+hostsim::Mesh Grid(uint32_t w, uint32_t h) {
+    hostsim::Mesh mesh;
+    hostsim::UVMap map;
+    map.name = "Texture";
+    for (uint32_t j = 0; j <= h; ++j)
+        for (uint32_t i = 0; i <= w; ++i) {
+            map.points.Set(uint32_t(mesh.points.size()), {float(i) / float(w), float(j) / float(h)});
+            mesh.points.push_back({0.5 * i, 0.25 * j, 0.0});
+        }
+    for (uint32_t j = 0; j < h; ++j)
+        for (uint32_t i = 0; i < w; ++i) {
+            const uint32_t a = j * (w + 1) + i, polygon = uint32_t(mesh.polygons.size());
+            mesh.polygons.push_back({a, a + 1, a + w + 2, a + w + 1});
+            if (polygon % 10 == 0)
+                for (uint32_t p : mesh.polygons.back()) map.corners[{polygon, p}] = {0.75f, float(p % 7) / 7.0f};
+        }
+    mesh.maps.push_back(std::move(map));
+    mesh.currentMap = "Texture";
+    return mesh;
+}
+
+class WholeRunMemory : public testfiles::TempFolderTest {
+protected:
+    WholeRunMemory() : TempFolderTest("memory") {}
+
+    // The peak of one run on the bytes written as `name`, as a multiple of their size.
+    double PeakRatio(const std::vector<uint8_t> &bytes, const std::string &name) {
+        const std::string in = Path(name), out = Path("out-" + name);
+        std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
+        CLI::App app;
+        app.require_subcommand(1);
+        orbhost::BatchCommands commands;
+        orbhost::AddBatchCommands(app, commands, ORB_MODULE_PATH);
+        std::vector<const char *> argv = {"orbhost",  "run", "UV_SetAlign", "--mesh",   in.c_str(),
+                                          "--points", "all", "-o",          out.c_str()};
+        app.parse(int(argv.size()), argv.data());
+        ::testing::internal::CaptureStderr();
+        allocs::Window run;
+        const int status = *orbhost::RunBatchCommand(commands);
+        const size_t peak = run.Peak();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, orbhost::kBatchKept) << err;
+        const double ratio = double(peak) / double(bytes.size());
+        std::printf("%s: %zu bytes, peak %zu bytes, %.2f x the file\n", name.c_str(), bytes.size(), peak, ratio);
+        return ratio;
+    }
+};
+
+TEST_F(WholeRunMemory, ObjRunPeaksWithinABoundOfTheFile) {
+    std::vector<uint8_t> bytes;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::WriteObjFresh(Grid(400, 400), bytes, problem)) << problem.Text();
+    ASSERT_GT(bytes.size(), size_t(10) << 20);
+    EXPECT_LE(PeakRatio(bytes, "grid.obj"), kObjPeakPerFileByte);
+}
+
+TEST_F(WholeRunMemory, Lwo2RunPeaksWithinABoundOfTheFile) {
+    std::vector<uint8_t> bytes;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::WriteLwo2Fresh(Grid(500, 500), bytes, problem)) << problem.Text();
+    ASSERT_GT(bytes.size(), size_t(10) << 20);
+    EXPECT_LE(PeakRatio(bytes, "grid.lwo"), kLwo2PeakPerFileByte);
+}
+
+} // namespace
