@@ -227,14 +227,13 @@ TEST(HostsimEdit, AWriteNamesItsMapExactlyEveryTime) {
     MeshEditOp *e = Begin(host);
     const float uv[2] = {0.5f, 0.5f};
     // One buffer, rewritten between writes, as a module may keep it.
-    char name[16] = "Texture";
-    EXPECT_EQ(e->pntVMap(e->state, host.ids().Point(0), LWVMAP_TXUV, name, 2, uv), 0);
+    char name[16];
     for (const char *wrong : {"Textur", "Texture2", "texture", "Tex", ""}) {
+        std::snprintf(name, sizeof name, "Texture");
+        EXPECT_EQ(e->pntVMap(e->state, host.ids().Point(1), LWVMAP_TXUV, name, 2, uv), 0);
         std::snprintf(name, sizeof name, "%s", wrong);
         EXPECT_EQ(e->pntVMap(e->state, host.ids().Point(0), LWVMAP_TXUV, name, 2, uv), 1) << wrong;
     }
-    std::snprintf(name, sizeof name, "Texture");
-    EXPECT_EQ(e->pntVMap(e->state, host.ids().Point(1), LWVMAP_TXUV, name, 2, uv), 0);
     e->done(e->state, 0, 0);
     ASSERT_EQ(host.Violations().size(), 5u);
     for (const auto &v : host.Violations()) EXPECT_EQ(v.kind, "missingMap") << v.text;
