@@ -2,6 +2,7 @@
 #include "edit.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "host.h"
 
@@ -130,12 +131,8 @@ namespace {
 // Count mode 0 counts every foreground element, 1 the selected ones, 2 the deleted ones.
 int CountOf(Host &host, const char *call, EltOpLayer layers, int mode, bool points) {
     host.Trace({{"call", call}, {"layers", layers}, {"mode", mode}});
-    std::vector<uint32_t> all = points ? host.PointOrder(false) : host.PolygonOrder(false);
-    int n = 0;
-    for (uint32_t i : all) {
-        int flags = points ? host.PointFlags(i) : host.PolygonFlags(i);
-        if (mode == 0 || (mode == 1 && (flags & EDDF_SELECT)) || (mode == 2 && (flags & EDDF_DELETE))) ++n;
-    }
+    // The host's counts never exceed its element count, which the IDs keep within 32 bits.
+    int n = static_cast<int>(std::min<size_t>(points ? host.PointCountOf(mode) : host.PolygonCountOf(mode), INT_MAX));
     if (mode < 0 || mode > 2)
         host.Violate("badCountMode", std::string(call) + " with count mode " + std::to_string(mode));
     if (mode == 1) n = std::max(0, n - host.config().scanExtra) + host.config().scanShort;

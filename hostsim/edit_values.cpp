@@ -17,6 +17,15 @@ std::string TypeText(LWID type) {
     return text;
 }
 
+// name == given, compared in place: a write names the same map again and again, and a library
+// strlen and memcmp on every write cost more than the short loop (twice as much in some C
+// runtimes). A name holding a NUL byte equals no string the module can pass.
+bool SameName(const std::string &name, const char *given) {
+    for (size_t k = 0; k < name.size(); ++k)
+        if (given[k] == '\0' || given[k] != name[k]) return false;
+    return given[name.size()] == '\0';
+}
+
 } // namespace
 
 const UV *Edit::ReadValue(uint32_t point) const { return chosen_ == nullptr ? nullptr : chosen_->Point(point); }
@@ -101,7 +110,6 @@ constexpr EDError kRefused = 1;
 
 EDError Edit::Write(const char *call, const void *point, const void *polygon, bool perPolygon, LWID type,
                     const char *name, int dim, const float *value) {
-    std::string c = call;
     auto i = PointArg(point, call);
     std::optional<uint32_t> p;
     if (perPolygon) p = PolygonArg(polygon, call);
@@ -109,33 +117,35 @@ EDError Edit::Write(const char *call, const void *point, const void *polygon, bo
     if (perPolygon) {
         const auto &pts = host_.mesh().polygons[*p];
         if (std::find(pts.begin(), pts.end(), *i) == pts.end()) {
-            host_.Violate("pointNotInPolygon", c + " of point " + std::to_string(*i) + " in polygon " +
+            host_.Violate("pointNotInPolygon", std::string(call) + " of point " + std::to_string(*i) + " in polygon " +
                                                    std::to_string(*p) + ", which does not contain it");
             return kRefused;
         }
     }
     if (type != LWVMAP_TXUV) {
-        host_.Violate("badType", c + " with type " + TypeText(type) + " (the maps are TXUV)");
+        host_.Violate("badType", std::string(call) + " with type " + TypeText(type) + " (the maps are TXUV)");
         return kRefused;
     }
     if (dim != 2) {
-        host_.Violate("badDimension", c + " with dimension " + std::to_string(dim) + " (UV maps have 2)");
+        host_.Violate("badDimension",
+                      std::string(call) + " with dimension " + std::to_string(dim) + " (UV maps have 2)");
         return kRefused;
     }
-    if (name != nullptr && (written_ == nullptr || written_->name != name)) written_ = host_.mesh().FindMap(name);
+    if (name != nullptr && (written_ == nullptr || !SameName(written_->name, name)))
+        written_ = host_.mesh().FindMap(name);
     const UVMap *map = name == nullptr ? nullptr : written_;
     if (map == nullptr) {
         // The name as the module gave it: the document prints it in its printable form.
         std::string given = name ? std::string(1, '"').append(name).append(1, '"') : std::string("null");
-        host_.Violate("missingMap", c + " to map " + given + ", which the mesh does not have");
+        host_.Violate("missingMap", std::string(call) + " to map " + given + ", which the mesh does not have");
         return kRefused;
     }
     if (value == nullptr) {
-        host_.Violate("nullArgument", c + " with a null value");
+        host_.Violate("nullArgument", std::string(call) + " with a null value");
         return kRefused;
     }
     if (!std::isfinite(value[0]) || !std::isfinite(value[1])) {
-        host_.Violate("nonFiniteWrite", c + " of a non-finite UV to point " + std::to_string(*i));
+        host_.Violate("nonFiniteWrite", std::string(call) + " of a non-finite UV to point " + std::to_string(*i));
         return kRefused;
     }
     auto error = host_.config().writeErrors.find(*i);

@@ -119,6 +119,11 @@ Host::Selection Host::MakeSelection(const std::vector<uint32_t> &selected, const
             s.selected[i] = 1;
             s.order.push_back(i);
         }
+    for (size_t i = 0; i < count; ++i)
+        if (!s.background[i]) {
+            ++s.foreground;
+            s.deletedForeground += s.deleted[i] != 0;
+        }
     return s;
 }
 
@@ -128,16 +133,32 @@ void Host::RefreshSelection() {
                               mesh_.polygons.size());
 }
 
-std::vector<uint32_t> Host::Order(const Selection &s, bool selectedOnly) {
-    std::vector<uint32_t> order = s.order;
-    if (selectedOnly) return order;
-    for (uint32_t i = 0; i < s.selected.size(); ++i)
-        if (!s.selected[i] && !s.background[i]) order.push_back(i);
-    return order;
+std::span<const uint32_t> Host::Order(const Selection &s, bool selectedOnly) {
+    if (selectedOnly) return s.order;
+    if (!s.allMade) {
+        std::vector<uint32_t> all;
+        all.reserve(s.foreground);
+        all.insert(all.end(), s.order.begin(), s.order.end());
+        for (uint32_t i = 0; i < s.selected.size(); ++i)
+            if (!s.selected[i] && !s.background[i]) all.push_back(i);
+        s.all = std::move(all);
+        s.allMade = true;
+    }
+    return s.all;
 }
 
-std::vector<uint32_t> Host::PointOrder(bool selectedOnly) const { return Order(points_, selectedOnly); }
-std::vector<uint32_t> Host::PolygonOrder(bool selectedOnly) const { return Order(polygons_, selectedOnly); }
+size_t Host::CountOf(const Selection &s, int mode) {
+    switch (mode) {
+    case 0:
+        return s.foreground;
+    case 1:
+        return s.order.size();
+    case 2:
+        return s.deletedForeground;
+    default:
+        return 0;
+    }
+}
 
 const LWPntID *Host::PolygonPointIds(uint32_t i, int *count) const {
     *count = static_cast<int>(polygonStarts_[i + 1] - polygonStarts_[i]);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -90,9 +91,15 @@ public:
     void Message(const char *kind, const char *first, const char *second);
 
     // Scans deliver selected foreground elements in selection order, then the other
-    // foreground ones (deleted included) in index order; background never.
-    std::vector<uint32_t> PointOrder(bool selectedOnly) const;
-    std::vector<uint32_t> PolygonOrder(bool selectedOnly) const;
+    // foreground ones (deleted included) in index order; background never. The order is kept
+    // until the selection changes (Select), so a scan inside a scan does not disturb the
+    // outer one's; the full one is laid out at its first use.
+    std::span<const uint32_t> PointOrder(bool selectedOnly) const { return Order(points_, selectedOnly); }
+    std::span<const uint32_t> PolygonOrder(bool selectedOnly) const { return Order(polygons_, selectedOnly); }
+    // How many foreground elements count mode 0 (all, deleted included), 1 (the selected) and
+    // 2 (the deleted) count; none for any other mode.
+    size_t PointCountOf(int mode) const { return CountOf(points_, mode); }
+    size_t PolygonCountOf(int mode) const { return CountOf(polygons_, mode); }
     int PointFlags(uint32_t i) const {
         return (points_.selected[i] ? EDDF_SELECT : 0) | (points_.deleted[i] ? EDDF_DELETE : 0);
     }
@@ -127,10 +134,17 @@ private:
     struct Selection {
         std::vector<uint32_t> order; // selected foreground elements not deleted, in order
         std::vector<char> selected, deleted, background;
+        size_t foreground = 0, deletedForeground = 0;
+        // order, then the other foreground elements in index order; empty until first asked.
+        // Its own array, never grown once laid out, so that a scan of either never sees the
+        // other's storage move.
+        mutable std::vector<uint32_t> all;
+        mutable bool allMade = false;
     };
     Selection MakeSelection(const std::vector<uint32_t> &selected, const std::vector<uint32_t> &deleted,
                             const std::vector<uint32_t> &background, size_t count) const;
-    static std::vector<uint32_t> Order(const Selection &s, bool selectedOnly);
+    static std::span<const uint32_t> Order(const Selection &s, bool selectedOnly);
+    static size_t CountOf(const Selection &s, int mode);
     void RefreshSelection();
     void *GlobalFor(const char *name);
     static void *GlobalThunk(const char *name, int useMode);

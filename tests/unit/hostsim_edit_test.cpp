@@ -1,7 +1,10 @@
 // The simulator's edit semantics where a scenario would not show a fault: delivery order and
-// flags, stopping scans, pending writes and snapshots, refused writes.
+// flags, counts, stopping and nested scans, pending writes and snapshots, refused writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "hostsim/edit.h"
@@ -66,6 +69,76 @@ TEST(HostsimScan, SelectedFirstThenForegroundInIndexOrderWithFlags) {
     EXPECT_EQ(ids[1], host.ids().Point(1));
     edit->done(edit->state, 4, 0);
     EXPECT_TRUE(host.Violations().empty());
+}
+
+std::vector<uint32_t> IdScanIndices(Host &host, MeshEditOp *edit, int selectedOnly) {
+    struct Walk {
+        Host *host;
+        std::vector<uint32_t> indices;
+    } walk{&host, {}};
+    edit->idPointScan(
+        edit->state,
+        [](void *d, LWPntID p) -> EDError {
+            auto *w = static_cast<Walk *>(d);
+            w->indices.push_back(*w->host->ids().PointIndex(p));
+            return 0;
+        },
+        &walk, OPLYR_FG, selectedOnly);
+    return walk.indices;
+}
+
+TEST(HostsimScan, CountsAndOrderFollowEveryChangeOfTheSelection) {
+    hostsim::Mesh mesh = SixPoints();
+    mesh.deletedPoints = {2, 5}; // 5 is background as well: counted in no mode
+    mesh.deletedPolygons = {1};
+    Host host({}, mesh);
+    struct Case {
+        std::optional<std::vector<uint32_t>> points;
+        std::vector<int> counts; // modes 0, 1, 2, 3
+        std::vector<uint32_t> all, selected;
+    };
+    const Case cases[] = {
+        {std::nullopt, {5, 2, 1, 0}, {4, 1, 0, 2, 3}, {4, 1}},
+        {std::vector<uint32_t>{3, 0, 5, 2}, {5, 2, 1, 0}, {3, 0, 1, 2, 4}, {3, 0}},
+        {std::vector<uint32_t>{}, {5, 0, 1, 0}, {0, 1, 2, 3, 4}, {}},
+    };
+    for (const Case &c : cases) {
+        host.Select(c.points, std::nullopt);
+        MeshEditOp *edit = Begin(host);
+        for (int mode = 0; mode < 4; ++mode)
+            EXPECT_EQ(edit->pointCount(edit->state, OPLYR_FG, mode), c.counts[size_t(mode)]) << "mode " << mode;
+        EXPECT_EQ(edit->polyCount(edit->state, OPLYR_FG, 0), 2);
+        EXPECT_EQ(edit->polyCount(edit->state, OPLYR_FG, 2), 1);
+        EXPECT_EQ(IdScanIndices(host, edit, 0), c.all);
+        EXPECT_EQ(IdScanIndices(host, edit, 1), c.selected);
+        EXPECT_EQ(IdScanIndices(host, edit, 0), c.all) << "asked again";
+        edit->done(edit->state, 4, 0);
+    }
+    ASSERT_EQ(host.Violations().size(), 1u);
+    EXPECT_EQ(host.Violations()[0].kind, "badCountMode");
+}
+
+TEST(HostsimScan, AScanInsideAScanLeavesTheOuterOneIntact) {
+    Host host({}, SixPoints());
+    MeshEditOp *edit = Begin(host);
+    struct Walk {
+        Host *host;
+        MeshEditOp *edit;
+        std::vector<uint32_t> outer, inner;
+    } walk{&host, edit, {}, {}};
+    // The first full order is laid out inside the scan of the selected elements.
+    edit->idPointScan(
+        edit->state,
+        [](void *d, LWPntID p) -> EDError {
+            auto *w = static_cast<Walk *>(d);
+            w->outer.push_back(*w->host->ids().PointIndex(p));
+            w->inner = IdScanIndices(*w->host, w->edit, 0);
+            return 0;
+        },
+        &walk, OPLYR_FG, 1);
+    EXPECT_EQ(walk.outer, (std::vector<uint32_t>{4, 1}));
+    EXPECT_EQ(walk.inner, (std::vector<uint32_t>{4, 1, 0, 2, 3}));
+    edit->done(edit->state, 4, 0);
 }
 
 TEST(HostsimScan, NonzeroResultStopsAndIsReturned) {
@@ -143,6 +216,28 @@ TEST(HostsimEdit, ConfiguredWriteErrorsReturnTheirCodeAndWriteNothing) {
     e->done(e->state, 0, 0);
     EXPECT_EQ(host.Maps()["Texture"]["points"][1], Json::array({0.1, 0.5}));
     EXPECT_EQ(host.Maps()["Texture"]["corners"].size(), 1u);
+}
+
+TEST(HostsimEdit, AWriteNamesItsMapExactlyEveryTime) {
+    hostsim::Mesh mesh = SixPoints();
+    hostsim::UVMap other;
+    other.name = std::string("Tex\0ture", 8); // a NUL inside: no C string names it
+    mesh.maps.push_back(other);
+    Host host({}, mesh);
+    MeshEditOp *e = Begin(host);
+    const float uv[2] = {0.5f, 0.5f};
+    // One buffer, rewritten between writes, as a module may keep it.
+    char name[16];
+    for (const char *wrong : {"Textur", "Texture2", "texture", "Tex", ""}) {
+        std::snprintf(name, sizeof name, "Texture");
+        EXPECT_EQ(e->pntVMap(e->state, host.ids().Point(1), LWVMAP_TXUV, name, 2, uv), 0);
+        std::snprintf(name, sizeof name, "%s", wrong);
+        EXPECT_EQ(e->pntVMap(e->state, host.ids().Point(0), LWVMAP_TXUV, name, 2, uv), 1) << wrong;
+    }
+    e->done(e->state, 0, 0);
+    ASSERT_EQ(host.Violations().size(), 5u);
+    for (const auto &v : host.Violations()) EXPECT_EQ(v.kind, "missingMap") << v.text;
+    EXPECT_EQ(host.Maps()["Texture"]["points"][1], Json::array({0.5, 0.5}));
 }
 
 TEST(HostsimEdit, PerPolygonReadsOnlyAValueOfItsOwnAndLeavesTheBufferOtherwise) {
