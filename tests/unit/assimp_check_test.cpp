@@ -36,7 +36,6 @@ struct Face {
     friend bool operator<(const Face &a, const Face &b) {
         return std::tie(a.material, a.corners) < std::tie(b.material, b.corners);
     }
-    friend bool operator==(const Face &a, const Face &b) = default;
 };
 
 struct Seen {
