@@ -327,7 +327,7 @@ bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
     for (size_t i = 0; i < entries.points.size(); ++i) {
         uint32_t point = layer.firstPoint + entries.points[i];
         if (perPolygon) // mostly in polygon order: the hint makes each insertion cheap then
-            map.corners.insert_or_assign(map.corners.end(), {layer.firstPolygon + entries.polygons[i], point},
+            map.corners.insert_or_assign({layer.firstPolygon + entries.polygons[i], point},
                                          entries.values[i]);
         else
             map.points.Set(point, entries.values[i]);

@@ -417,7 +417,7 @@ bool ObjReader::Finish() {
         for (size_t c = first; c < end; ++c) {
             const uint32_t texture = source_.cornerVt[c], point = source_.cornerPoints[c];
             if (texture != ObjSource::kNoVt && !(source_.vtValues[texture] == *map.points.Find(point)))
-                map.corners.insert_or_assign(map.corners.end(), {uint32_t(f), point}, source_.vtValues[texture]);
+                map.corners.insert_or_assign({uint32_t(f), point}, source_.vtValues[texture]);
         }
     }
     if (source_.hasMap) {

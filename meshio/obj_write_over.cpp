@@ -100,7 +100,7 @@ public:
 
 private:
     static constexpr size_t kLinear = 16; // beyond this many own values a polygon's are looked up
-    using Iterator = std::map<std::pair<uint32_t, uint32_t>, UV>::const_iterator;
+    using Iterator = hostsim::CornerValues::const_iterator;
     const hostsim::UVMap *map_;
     Iterator next_, first_;
     uint32_t polygon_ = 0;

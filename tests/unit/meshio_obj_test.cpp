@@ -99,7 +99,7 @@ TEST(ObjRead, MajorityValueSharedOthersPerPolygon) {
     EXPECT_EQ(m.currentMap, "Texture");
     const hostsim::UVMap &map = m.maps[0];
     EXPECT_EQ(map.points, (hostsim::PointValues{UV{0, 0}, UV{1, 0}, UV{1, 1}, UV{0, 1}, UV{0.5f, 0.5f}}));
-    EXPECT_EQ(map.corners, (std::map<std::pair<uint32_t, uint32_t>, UV>{{{2, 2}, UV{0, 0}}}));
+    EXPECT_EQ(map.corners, (hostsim::CornerValues{{{2, 2}, UV{0, 0}}}));
 }
 
 TEST(ObjRead, TiesGoToTheFirstValueAndCornersWithoutCoordinatesStayBare) {
@@ -108,7 +108,7 @@ TEST(ObjRead, TiesGoToTheFirstValueAndCornersWithoutCoordinatesStayBare) {
     ASSERT_TRUE(r.ok) << r.problem.Text();
     const hostsim::UVMap &map = r.mesh.maps[0];
     EXPECT_EQ(map.points, (hostsim::PointValues{UV{0.75f, 0}, UV{0.25f, 0}, std::nullopt}));
-    EXPECT_EQ(map.corners, (std::map<std::pair<uint32_t, uint32_t>, UV>{{{1, 0}, UV{0.25f, 0}}}));
+    EXPECT_EQ(map.corners, (hostsim::CornerValues{{{1, 0}, UV{0.25f, 0}}}));
     EXPECT_EQ(WriteOver(r), "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.25 0\nvt 0.75 0\nf 1/2 2/1 3\nf 1/1 3 2/1\n");
 }
 
