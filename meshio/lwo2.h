@@ -48,7 +48,7 @@ struct LwoSource {
     std::vector<hostsim::Layer> layers;
     GeometryPrint geometry;
 
-    // The mesh's points and polygons are these, exactly.
+    // The mesh's points and polygons are the ones read (by the fingerprint).
     bool SameGeometry(const hostsim::Mesh &mesh) const;
 };
 
