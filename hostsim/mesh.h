@@ -5,12 +5,12 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "corner_values.h"
 #include "point_values.h"
 #include "uv.h"
 
@@ -21,7 +21,7 @@ struct UVMap {
     // The points' shared values, by point index; a point may have none.
     PointValues points;
     // The value a point has of its own in a polygon, by (polygon, point).
-    std::map<std::pair<uint32_t, uint32_t>, UV> corners;
+    CornerValues corners;
 };
 
 // A layer of a layered file (LWO2 LAYR): its points and polygons are the index ranges below,

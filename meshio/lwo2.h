@@ -7,6 +7,7 @@
 #pragma once
 
 #include "hostsim/mesh.h"
+#include "meshio/geometry_print.h"
 #include "meshio/handedness.h"
 #include "meshio/lwo2_ids.h"
 #include "meshio/problem.h"
@@ -43,14 +44,11 @@ struct LwoSource {
     std::vector<LwoUVChunk> uvChunks;
     // Index into chunks of each layer's LAYR; -1 for geometry that came before any LAYR.
     std::vector<int> layerChunks;
-    // The geometry as read: a write over the source may change UVs only. Kept compactly: the
-    // file's coordinates are floats, and the polygons' points one array.
+    // The geometry as read: a write over the source may change UVs only.
     std::vector<hostsim::Layer> layers;
-    std::vector<std::array<float, 3>> points;
-    std::vector<size_t> polygonStarts; // per polygon its first in polygonPoints, and the end
-    std::vector<uint32_t> polygonPoints;
+    GeometryPrint geometry;
 
-    // The mesh's points and polygons are these, exactly.
+    // The mesh's points and polygons are the ones read (by the fingerprint).
     bool SameGeometry(const hostsim::Mesh &mesh) const;
 };
 

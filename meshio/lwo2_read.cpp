@@ -327,7 +327,7 @@ bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
     for (size_t i = 0; i < entries.points.size(); ++i) {
         uint32_t point = layer.firstPoint + entries.points[i];
         if (perPolygon) // mostly in polygon order: the hint makes each insertion cheap then
-            map.corners.insert_or_assign(map.corners.end(), {layer.firstPolygon + entries.polygons[i], point},
+            map.corners.insert_or_assign({layer.firstPolygon + entries.polygons[i], point},
                                          entries.values[i]);
         else
             map.points.Set(point, entries.values[i]);
@@ -356,32 +356,13 @@ bool Lwo2Reader::Finish() {
         mesh_.groups.push_back(std::move(group));
     }
     source_.layers = mesh_.layers;
-    source_.points.reserve(mesh_.points.size());
-    for (const auto &p : mesh_.points) source_.points.push_back({float(p[0]), float(p[1]), float(p[2])});
-    source_.polygonStarts.reserve(mesh_.polygons.size() + 1);
-    source_.polygonStarts.push_back(0);
-    for (const std::vector<uint32_t> &polygon : mesh_.polygons) {
-        source_.polygonPoints.insert(source_.polygonPoints.end(), polygon.begin(), polygon.end());
-        source_.polygonStarts.push_back(source_.polygonPoints.size());
-    }
+    source_.geometry = PrintGeometry(mesh_);
     return true;
 }
 
 } // namespace
 
-bool LwoSource::SameGeometry(const hostsim::Mesh &mesh) const {
-    if (mesh.points.size() != points.size() || mesh.polygons.size() + 1 != polygonStarts.size()) return false;
-    for (size_t p = 0; p < points.size(); ++p)
-        for (int a = 0; a < 3; ++a)
-            if (!(mesh.points[p][a] == double(points[p][a]))) return false;
-    for (size_t f = 0; f < mesh.polygons.size(); ++f) {
-        const std::vector<uint32_t> &polygon = mesh.polygons[f];
-        if (polygon.size() != polygonStarts[f + 1] - polygonStarts[f] ||
-            !std::equal(polygon.begin(), polygon.end(), polygonPoints.begin() + std::ptrdiff_t(polygonStarts[f])))
-            return false;
-    }
-    return true;
-}
+bool LwoSource::SameGeometry(const hostsim::Mesh &mesh) const { return meshio::SameGeometry(geometry, mesh); }
 
 bool ReadLwo2(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh &mesh, LwoSource &source,
               Problem &problem, const LwoLimits &limits) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "hostsim/mesh.h"
+#include "meshio/geometry_print.h"
 #include "meshio/handedness.h"
 #include "meshio/problem.h"
 
@@ -32,9 +33,13 @@ struct ObjSource {
     static constexpr uint32_t kNoVt = 0xFFFFFFFF;
     std::vector<uint32_t> cornerVt;
     bool hasMap = false;
-    hostsim::UVMap map; // as read: a corner is written anew only when its value differs
+    // As read, what a corner without a vt showed: the points' shared values, and the values of
+    // their own that such corners showed (a point used twice in a face, once with a vt). A
+    // corner is written anew only when its value differs.
+    hostsim::UVMap map;
     // The geometry as read: a write over the source may change UVs only.
-    std::vector<std::array<double, 3>> points;
+    GeometryPrint geometry;
+    // Per corner its point (from 0), while the file is read; empty after: the mesh has them.
     std::vector<uint32_t> cornerPoints;
 
     size_t Corners(size_t polygon) const { return cornerStarts[polygon + 1] - cornerStarts[polygon]; }

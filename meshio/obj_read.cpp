@@ -57,6 +57,7 @@ private:
     bool CheckForward();
     bool SharedValues(hostsim::UVMap &map);
     bool Finish();
+    void KeepBareValues(size_t f, const hostsim::UVMap &map);
 
     const std::string &name_;
     hostsim::Mesh &mesh_;
@@ -399,6 +400,15 @@ bool ObjReader::SharedValues(hostsim::UVMap &map) {
     return true;
 }
 
+// The values of their own that the face's corners without a vt show, for the write back.
+void ObjReader::KeepBareValues(size_t f, const hostsim::UVMap &map) {
+    for (size_t c = source_.cornerStarts[f]; c < source_.cornerStarts[f + 1]; ++c) {
+        if (source_.cornerVt[c] != ObjSource::kNoVt) continue;
+        const hostsim::CornerValues::Key corner{uint32_t(f), source_.cornerPoints[c]};
+        if (map.corners.count(corner)) source_.map.corners[corner] = map.corners.at(corner);
+    }
+}
+
 bool ObjReader::Finish() {
     CloseGroups();
     CloseObject();
@@ -414,18 +424,22 @@ bool ObjReader::Finish() {
         const size_t first = source_.cornerStarts[f], end = source_.cornerStarts[f + 1];
         mesh_.polygons[f].assign(source_.cornerPoints.begin() + std::ptrdiff_t(first),
                                  source_.cornerPoints.begin() + std::ptrdiff_t(end));
+        bool bare = false; // a corner without a vt
         for (size_t c = first; c < end; ++c) {
             const uint32_t texture = source_.cornerVt[c], point = source_.cornerPoints[c];
+            bare = bare || texture == ObjSource::kNoVt;
             if (texture != ObjSource::kNoVt && !(source_.vtValues[texture] == *map.points.Find(point)))
-                map.corners.insert_or_assign(map.corners.end(), {uint32_t(f), point}, source_.vtValues[texture]);
+                map.corners.insert_or_assign({uint32_t(f), point}, source_.vtValues[texture]);
         }
+        if (bare && source_.hasMap) KeepBareValues(f, map);
     }
     if (source_.hasMap) {
-        source_.map = map;
+        source_.map.points = map.points;
         mesh_.maps.push_back(std::move(map));
         mesh_.currentMap = kObjMapName;
     }
-    source_.points = mesh_.points;
+    source_.geometry = PrintGeometry(mesh_);
+    std::vector<uint32_t>().swap(source_.cornerPoints);
     return true;
 }
 

@@ -100,24 +100,13 @@ public:
 
 private:
     static constexpr size_t kLinear = 16; // beyond this many own values a polygon's are looked up
-    using Iterator = std::map<std::pair<uint32_t, uint32_t>, UV>::const_iterator;
+    using Iterator = hostsim::CornerValues::const_iterator;
     const hostsim::UVMap *map_;
     Iterator next_, first_;
     uint32_t polygon_ = 0;
     size_t count_ = 0;
 };
 
-bool SameGeometry(const ObjSource &source, const hostsim::Mesh &mesh) {
-    if (mesh.points != source.points || mesh.polygons.size() + 1 != source.cornerStarts.size()) return false;
-    for (size_t f = 0; f < mesh.polygons.size(); ++f) {
-        const std::vector<uint32_t> &polygon = mesh.polygons[f];
-        if (polygon.size() != source.Corners(f) ||
-            !std::equal(polygon.begin(), polygon.end(),
-                        source.cornerPoints.begin() + std::ptrdiff_t(source.cornerStarts[f])))
-            return false;
-    }
-    return true;
-}
 
 // The value most of a vt's changed corners want, the first wanted on a tie. Most vts are
 // wanted with one value only: the first and its count are kept per vt, the full tally only for
@@ -437,7 +426,7 @@ void OverSource::Write(const hostsim::UVMap *map) {
 
 bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out,
                         Problem &problem) {
-    if (!SameGeometry(source, mesh)) {
+    if (!SameGeometry(source.geometry, mesh)) {
         problem = MeshProblem("the mesh's points or polygons differ from the file's: only UV "
                               "values can be written back over it");
         return false;

@@ -66,7 +66,7 @@ hostsim::UVMap ReadMap(const Node &node, const std::string &name, const Mesh &me
                 c[size_t(1)].Fail("point " + std::to_string(point) + " is not in polygon " + std::to_string(polygon));
             hostsim::UV uv{c[size_t(2)].Float(), c[size_t(3)].Float()};
             // One value per point of a polygon, also for a point the polygon lists twice.
-            if (!map.corners.emplace(std::make_pair(polygon, point), uv).second)
+            if (!map.corners.Insert({polygon, point}, uv))
                 c.Fail("a second value for point " + std::to_string(point) + " in polygon " + std::to_string(polygon));
         }
     }

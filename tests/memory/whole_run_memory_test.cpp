@@ -5,9 +5,9 @@
 // The goal is four times the file; the bounds below are what the run holds today, so that it
 // cannot grow back. What a run holds at its peak, in multiples of an OBJ file (an LWO2 file is
 // about 1.6 times denser, so its multiples are larger): the file's bytes, kept for writing over
-// it (1); the mesh (1.2, a third of it the std::map of per-polygon values); what the reader
-// keeps to write over the source (1.2: corner indices, line offsets, the map and points as
-// read); the host's ID tables and polygon point IDs (1.3); the command's edit (1).
+// it (1); the mesh (1.2, most of it the polygons, a heap block of point indices each); what the
+// reader keeps to write over the source (0.6: vt values, line offsets, corner starts and vt indices);
+// the host's ID tables and polygon point IDs (1.3); the command's edit (1).
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr double kObjPeakPerFileByte = 7.0;  // measured 6.5
-constexpr double kLwo2PeakPerFileByte = 9.0; // measured 8.2
+constexpr double kObjPeakPerFileByte = 5.5;  // measured 5.3
+constexpr double kLwo2PeakPerFileByte = 7.0; // measured 6.7
 
 // A grid of w by h quads, every point with a shared value, every tenth quad with values of its
 // own at its corners.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <sstream>
 
@@ -99,7 +101,7 @@ TEST(ObjRead, MajorityValueSharedOthersPerPolygon) {
     EXPECT_EQ(m.currentMap, "Texture");
     const hostsim::UVMap &map = m.maps[0];
     EXPECT_EQ(map.points, (hostsim::PointValues{UV{0, 0}, UV{1, 0}, UV{1, 1}, UV{0, 1}, UV{0.5f, 0.5f}}));
-    EXPECT_EQ(map.corners, (std::map<std::pair<uint32_t, uint32_t>, UV>{{{2, 2}, UV{0, 0}}}));
+    EXPECT_EQ(map.corners, (hostsim::CornerValues{{{2, 2}, UV{0, 0}}}));
 }
 
 TEST(ObjRead, TiesGoToTheFirstValueAndCornersWithoutCoordinatesStayBare) {
@@ -108,7 +110,7 @@ TEST(ObjRead, TiesGoToTheFirstValueAndCornersWithoutCoordinatesStayBare) {
     ASSERT_TRUE(r.ok) << r.problem.Text();
     const hostsim::UVMap &map = r.mesh.maps[0];
     EXPECT_EQ(map.points, (hostsim::PointValues{UV{0.75f, 0}, UV{0.25f, 0}, std::nullopt}));
-    EXPECT_EQ(map.corners, (std::map<std::pair<uint32_t, uint32_t>, UV>{{{1, 0}, UV{0.25f, 0}}}));
+    EXPECT_EQ(map.corners, (hostsim::CornerValues{{{1, 0}, UV{0.25f, 0}}}));
     EXPECT_EQ(WriteOver(r), "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.25 0\nvt 0.75 0\nf 1/2 2/1 3\nf 1/1 3 2/1\n");
 }
 
@@ -399,6 +401,56 @@ TEST(ObjWrite, RandomEditsReadBackAsWritten) {
         ASSERT_TRUE(again.ok) << again.problem.Text() << "\n" << out;
         ASSERT_EQ(CornerValues(again.mesh), CornerValues(mesh)) << trial << "\n" << out;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The write over the source refuses a mesh whose geometry is not the file's, whatever part of
+// it changed, and takes one whose points only changed zero's sign.
+TEST(ObjWriteOver, TellsTheGeometryAsRead) {
+    const Read r = ReadText(kFaces);
+    ASSERT_TRUE(r.ok) << r.problem.Text();
+    struct Case {
+        const char *what;
+        void (*change)(hostsim::Mesh &);
+        bool same;
+    };
+    const Case cases[] = {
+        {"nothing", [](hostsim::Mesh &) {}, true},
+        {"a zero as -0", [](hostsim::Mesh &m) { m.points[0][0] = -0.0; }, true},
+        {"a point moved", [](hostsim::Mesh &m) { m.points[4][1] = 1e-300; }, false},
+        {"a point NaN", [](hostsim::Mesh &m) { m.points[4][2] = NAN; }, false},
+        {"a point added", [](hostsim::Mesh &m) { m.points.push_back({0, 0, 0}); }, false},
+        {"a polygon turned",
+         [](hostsim::Mesh &m) { std::rotate(m.polygons[1].begin(), m.polygons[1].begin() + 1, m.polygons[1].end()); },
+         false},
+        {"two polygons swapped", [](hostsim::Mesh &m) { std::swap(m.polygons[0], m.polygons[1]); }, false},
+        {"a corner dropped", [](hostsim::Mesh &m) { m.polygons[0].pop_back(); }, false},
+    };
+    for (const Case &c : cases) {
+        hostsim::Mesh mesh = r.mesh;
+        c.change(mesh);
+        Bytes out;
+        meshio::Problem problem;
+        EXPECT_EQ(meshio::WriteObjOverSource(r.source, mesh, out, problem), c.same) << c.what;
+        if (!c.same) {
+            EXPECT_NE(problem.message.find("only UV values"), std::string::npos) << c.what;
+        }
+    }
+}
+
+// A point used twice in a face, once without a vt, shows there the value its other corner
+// gives it: written back unchanged, the file stays as it was.
+TEST(ObjWriteOver, KeepsAFaceThatUsesAPointTwiceOnceBare) {
+    const std::string text = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                             "vt 0 0\nvt 1 0\nvt 1 1\nvt 0.5 0.5\n"
+                             "f 1/1 2/2 3/3\nf 1/1 3/3 4/4\nf 4/4 3/3 1/1\nf 2/4 3/3 2 1/1\n";
+    Read r = ReadText(text);
+    ASSERT_TRUE(r.ok) << r.problem.Text();
+    ASSERT_EQ(r.mesh.maps[0].corners.count({3, 1}), 1u);
+    EXPECT_EQ(WriteOver(r), text);
 }
 
 } // namespace
