@@ -46,6 +46,7 @@ void Edit::Discard() {
     open_ = false;
     discarded_ = true;
     pending_.clear();
+    mapRuns_.clear();
     Release();
 }
 
@@ -111,18 +112,23 @@ void Edit::Done(EDStateRef state, EDError code, int) {
     e->maps_.clear(); // its own views need no copy before the commit
     if (code == EDERR_NONE) e->Commit();
     e->pending_.clear();
+    e->mapRuns_.clear();
     e->Release();
 }
 
 void Edit::Commit() {
     if (pending_.empty()) return;
     host_.BeforeMapsChange();
-    for (const PendingWrite &w : pending_) {
-        UVMap &map = host_.mesh().maps.at(w.map);
-        if (w.polygon < 0)
-            map.points.Set(w.point, w.uv);
-        else
-            map.corners[{static_cast<uint32_t>(w.polygon), w.point}] = w.uv;
+    for (size_t run = 0; run < mapRuns_.size(); ++run) {
+        UVMap &map = host_.mesh().maps.at(mapRuns_[run].map);
+        const size_t end = run + 1 < mapRuns_.size() ? mapRuns_[run + 1].first : pending_.size();
+        for (size_t k = mapRuns_[run].first; k < end; ++k) {
+            const PendingWrite &w = pending_[k];
+            if (w.polygon == PendingWrite::kShared)
+                map.points.Set(w.point, w.uv);
+            else
+                map.corners[{w.polygon, w.point}] = w.uv;
+        }
     }
 }
 

@@ -98,6 +98,7 @@ private:
     bool mapChosen_ = false; // pointVSet was called
     const MapView *chosen_ = nullptr;
     std::vector<PendingWrite> pending_; // its room is kept for the next edit
+    std::vector<MapRun> mapRuns_;       // the map of each run of pending_
     // The map the last write named: writes name one map over and over, and a mesh may have
     // thousands, so a write does not search them all each time.
     const UVMap *written_ = nullptr;

@@ -150,8 +150,9 @@ EDError Edit::Write(const char *call, const void *point, const void *polygon, bo
     }
     auto error = host_.config().writeErrors.find(*i);
     if (error != host_.config().writeErrors.end()) return error->second;
-    pending_.push_back({static_cast<size_t>(map - host_.mesh().maps.data()), perPolygon ? int64_t(*p) : int64_t(-1), *i,
-                        UV{value[0], value[1]}});
+    const size_t mapIndex = static_cast<size_t>(map - host_.mesh().maps.data());
+    if (mapRuns_.empty() || mapRuns_.back().map != mapIndex) mapRuns_.push_back({pending_.size(), mapIndex});
+    pending_.push_back({perPolygon ? *p : PendingWrite::kShared, *i, UV{value[0], value[1]}});
     return EDERR_NONE;
 }
 

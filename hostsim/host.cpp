@@ -39,12 +39,6 @@ const char *CurrentMapThunk(int kind, LWID *type) noexcept {
 Host::Host(HostConfig config, Mesh mesh) : config_(std::move(config)), mesh_(std::move(mesh)) {
     ids_.Reset(static_cast<uint32_t>(mesh_.points.size()), static_cast<uint32_t>(mesh_.polygons.size()),
                config_.idSpacing);
-    polygonStarts_.reserve(mesh_.polygons.size() + 1);
-    polygonStarts_.push_back(0);
-    for (const auto &polygon : mesh_.polygons) {
-        for (uint32_t point : polygon) polygonPointIds_.push_back(ids_.Point(point));
-        polygonStarts_.push_back(polygonPointIds_.size());
-    }
     RefreshSelection();
     query_.numLayers = NumLayersThunk;
     query_.object = ObjectThunk;
@@ -161,6 +155,20 @@ size_t Host::CountOf(const Selection &s, int mode) {
 }
 
 const LWPntID *Host::PolygonPointIds(uint32_t i, int *count) const {
+    // Laid out at the first ask: a command that writes per point only never needs the table,
+    // which is pointer-sized per corner. Once made it never moves, so the module may keep what
+    // it was handed.
+    if (polygonStarts_.empty()) {
+        size_t corners = 0;
+        for (const auto &polygon : mesh_.polygons) corners += polygon.size();
+        polygonPointIds_.reserve(corners);
+        polygonStarts_.reserve(mesh_.polygons.size() + 1);
+        polygonStarts_.push_back(0);
+        for (const auto &polygon : mesh_.polygons) {
+            for (uint32_t point : polygon) polygonPointIds_.push_back(ids_.Point(point));
+            polygonStarts_.push_back(polygonPointIds_.size());
+        }
+    }
     *count = static_cast<int>(polygonStarts_[i + 1] - polygonStarts_[i]);
     return polygonPointIds_.data() + polygonStarts_[i];
 }

@@ -106,7 +106,8 @@ public:
     int PolygonFlags(uint32_t i) const {
         return (polygons_.selected[i] ? EDDF_SELECT : 0) | (polygons_.deleted[i] ? EDDF_DELETE : 0);
     }
-    // The polygon's points as IDs, laid out once: the polygons never change while a host lives.
+    // The polygon's points as IDs, laid out once, at the first call: the polygons never change
+    // while a host lives, so the array stays where it is.
     const LWPntID *PolygonPointIds(uint32_t index, int *count) const;
 
     // One view per map, in the mesh's order, shared by the edits begun while the maps stay as
@@ -157,8 +158,8 @@ private:
     LWStateQueryFuncs query_{};
     LWMessageFuncs messages_{};
     HostDisplayInfo display_{};
-    std::vector<LWPntID> polygonPointIds_;
-    std::vector<size_t> polygonStarts_; // polygon p: [start p, start p + 1) of the IDs
+    mutable std::vector<LWPntID> polygonPointIds_; // made by the first PolygonPointIds
+    mutable std::vector<size_t> polygonStarts_;     // polygon p: [start p, start p + 1) of the IDs
     MapViews views_;
     std::vector<std::unique_ptr<InfoRecords>> spareRecords_;
     std::vector<PendingWrite> spareLog_;

@@ -33,13 +33,20 @@ struct PointRecord {
     std::array<float, 2> vmap;
 };
 
-// One accepted write of an edit; the commit replays them in order, so a later write of the
-// same value replaces an earlier one.
+// One accepted write of an edit, 16 bytes; the commit replays them in order, so a later write
+// of the same value replaces an earlier one. The map it goes to is kept per run of writes to
+// the same map (MapRun), as an edit mostly writes one map.
 struct PendingWrite {
-    size_t map;      // index in the mesh's maps
-    int64_t polygon; // -1: the point's shared value
+    static constexpr uint32_t kShared = UINT32_MAX; // no polygon: the point's shared value
+    uint32_t polygon; // polygon indices stay below UINT32_MAX, as the host's IDs do
     uint32_t point;
     UV uv;
+};
+
+// From the write at `first` on (up to the next run), the writes go to the mesh's map `map`.
+struct MapRun {
+    size_t first;
+    size_t map;
 };
 
 struct InfoRecords {

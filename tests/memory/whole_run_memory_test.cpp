@@ -7,7 +7,8 @@
 // about 1.6 times denser, so its multiples are larger): the file's bytes, kept for writing over
 // it (1); the mesh (1.2, most of it the polygons, a heap block of point indices each); what the
 // reader keeps to write over the source (0.6: vt values, line offsets, corner starts and vt indices);
-// the host's ID tables and polygon point IDs (1.3); the command's edit (1).
+// the host's ID tables (0.8; the polygons' point IDs are laid out only for a command that asks
+// for them, and UV_SetAlign does not); the command's edit (0.5, 16 bytes a pending write).
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
@@ -23,8 +24,8 @@
 
 namespace {
 
-constexpr double kObjPeakPerFileByte = 5.5;  // measured 5.3
-constexpr double kLwo2PeakPerFileByte = 7.0; // measured 6.7
+constexpr double kObjPeakPerFileByte = 4.3;  // measured 4.19
+constexpr double kLwo2PeakPerFileByte = 6.0; // measured 5.80
 
 // A grid of w by h quads, every point with a shared value, every tenth quad with values of its
 // own at its corners.
