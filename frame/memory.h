@@ -20,12 +20,8 @@ void *ModuleAllocZeroed(size_t count, size_t size ORB_ALLOC_CALLER);
 // count * size bytes with 16-byte alignment, zero-filled; null on overflow or failure.
 // Release with ModuleFreeAligned.
 void *ModuleAllocAligned16(size_t count, size_t size ORB_ALLOC_CALLER);
-// Frees a block of the allocators above (null does nothing). A block of 1 to 64 MiB may be
-// kept for the next allocation of its size instead of going back to the system, at most two
-// at once; ModuleReleaseKept gives them back (the module's shutdown calls it).
 void ModuleFree(void *block);
 void ModuleFreeAligned(void *block);
-void ModuleReleaseKept(void);
 
 // Owns one block of T from the allocators above (ModuleAllocAligned16 when Aligned, else
 // ModuleAllocArray or ModuleAllocZeroed) and frees it when it goes out of scope, or earlier at

@@ -2,7 +2,6 @@
 #include "servers.h"
 
 #include "host_rows.h"
-#include "memory.h"
 
 #if defined(_WIN32)
 #define ORB_EXPORT extern "C" __declspec(dllexport)
@@ -35,7 +34,7 @@ constinit const ServerTagInfo kTagsPoints[] = {MakeServerTag("pnt", SRVTAG_ENABL
 constinit const ServerTagInfo kTagsGroupOnly[] = {MakeServerTag(kGroup, SRVTAG_CMDGROUP), EndServerTags()};
 
 void *Startup(void) { return reinterpret_cast<void *>(static_cast<uintptr_t>(4)); }
-void Shutdown(void *) { ModuleReleaseKept(); }
+void Shutdown(void *) {}
 
 } // namespace
 

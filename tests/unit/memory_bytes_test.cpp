@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "frame/memory.h"
 
@@ -48,43 +47,4 @@ TEST(MemoryBytes, SizesThatOverflowAreRefusedByEveryAllocator) {
         EXPECT_EQ(ModuleAllocAligned16(c.count, c.size), nullptr) << c.count << " x " << c.size;
     }
     EXPECT_EQ(ModuleAllocLive(), live);
-}
-
-// Large blocks freed are kept for the next command: a block handed out again must come cleared
-// from the allocators that promise zeroes, aligned from the aligned one, and never be handed
-// out twice at once. Blocks of other sizes than the kept one must still work.
-TEST(MemoryBytes, KeptLargeBlocksComeBackClearedAndOnlyOnce) {
-    const size_t large = size_t(3) << 20;
-    ModuleReleaseKept();
-    auto *dirty = static_cast<unsigned char *>(ModuleAllocArray(large, 1));
-    ASSERT_NE(dirty, nullptr);
-    std::memset(dirty, 0xAB, large);
-    ModuleFree(dirty);
-
-    auto *zeroed = static_cast<unsigned char *>(ModuleAllocZeroed(large / 4, 4));
-    ASSERT_NE(zeroed, nullptr);
-    EXPECT_EQ(zeroed, dirty); // the kept block, reused
-    EXPECT_EQ(zeroed[0], 0);
-    EXPECT_EQ(zeroed[large / 2], 0);
-    EXPECT_EQ(zeroed[large - 1], 0);
-    auto *other = static_cast<unsigned char *>(ModuleAllocArray(large, 1));
-    ASSERT_NE(other, nullptr);
-    EXPECT_NE(other, zeroed); // the kept block is out: a new one
-    std::memset(zeroed, 0xCD, large);
-    std::memset(other, 0xCD, large);
-    ModuleFree(zeroed);
-    ModuleFree(other);
-
-    auto *aligned = static_cast<unsigned char *>(ModuleAllocAligned16(large / 8, 8));
-    ASSERT_NE(aligned, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 16, 0u);
-    EXPECT_EQ(aligned[0], 0);
-    EXPECT_EQ(aligned[large - 1], 0);
-    // Larger than anything kept: from the heap.
-    auto *larger = static_cast<unsigned char *>(ModuleAllocZeroed(large * 2, 1));
-    ASSERT_NE(larger, nullptr);
-    EXPECT_EQ(larger[large * 2 - 1], 0);
-    ModuleFreeAligned(aligned);
-    ModuleFree(larger);
-    ModuleReleaseKept();
 }
