@@ -21,6 +21,7 @@
 #include "runner/input.h"
 #include "runner/scenario.h"
 #include "svg_reading.h"
+#include "orbhost_process.h"
 #include "temp_folder.h"
 
 #ifndef ORB_HOST_PATH
@@ -36,10 +37,7 @@ namespace fs = std::filesystem;
 using hostsim::UV;
 using Bytes = std::vector<uint8_t>;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = testfiles::ProcessOutcome;
 
 class BatchTest : public testfiles::TempFolderTest {
 protected:
@@ -94,27 +92,7 @@ protected:
 
     // The orbhost program itself, for what only its main() does; stopped if it hangs.
     Outcome Spawn(const std::vector<std::string> &args) const {
-        const std::string errFile = Path("spawn.err");
-        const pid_t child = fork();
-        if (child == 0) {
-            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int none = open("/dev/null", O_WRONLY);
-            if (err < 0 || none < 0 || dup2(err, 2) < 0 || dup2(none, 1) < 0) _exit(100);
-            std::vector<char *> argv = {const_cast<char *>(ORB_HOST_PATH)};
-            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            alarm(20);
-            execv(ORB_HOST_PATH, argv.data());
-            _exit(101);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        Outcome outcome;
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::ifstream in(errFile);
-        outcome.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        fs::remove(errFile);
-        return outcome;
+        return testfiles::RunProgram(ORB_HOST_PATH, args, Path(""));
     }
 };
 

@@ -20,6 +20,7 @@
 #include "runner/module.h"
 #include "runner/play.h"
 #include "runner/scenario.h"
+#include "orbhost_process.h"
 #include "temp_folder.h"
 
 #ifndef ORB_HOST_PATH
@@ -31,10 +32,7 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = testfiles::ProcessOutcome;
 
 class HelpTest : public testfiles::TempFolderTest {
 protected:
@@ -47,22 +45,7 @@ protected:
 
     // `orbhost ARGS...`, its stdout and stderr kept in the test's folder; stopped if it hangs.
     Outcome Orbhost(const std::vector<std::string> &args) const {
-        const std::string out = Path("out.txt"), err = Path("err.txt");
-        const pid_t child = fork();
-        if (child == 0) {
-            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(100);
-            std::vector<char *> argv = {const_cast<char *>(ORB_HOST_PATH)};
-            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            alarm(20);
-            execv(ORB_HOST_PATH, argv.data());
-            _exit(101);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), Slurp("out.txt"), Slurp("err.txt")};
+        return testfiles::RunProgram(ORB_HOST_PATH, args, Path(""));
     }
 
     std::unique_ptr<orbhost::Module> Load() const {

@@ -14,6 +14,7 @@
 #include "hostsim/json.h"
 #include "runner/batch_result.h"
 #include "runner/batch_inputs.h"
+#include "orbhost_process.h"
 #include "temp_folder.h"
 
 #ifndef ORB_HOST_PATH
@@ -28,10 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using hostsim::Json;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = testfiles::ProcessOutcome;
 
 std::string Slurp(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
@@ -55,25 +53,7 @@ protected:
 
     // orbhost ARGS... run in the test's folder, stdout and stderr captured; stopped if it hangs.
     Outcome Orbhost(const std::vector<std::string> &args) const {
-        const std::string outFile = Path("orbhost.out"), errFile = Path("orbhost.err");
-        const pid_t child = fork();
-        if (child == 0) {
-            const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder_.c_str()) != 0) _exit(100);
-            std::vector<char *> argv = {const_cast<char *>(ORB_HOST_PATH)};
-            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            alarm(120);
-            execv(ORB_HOST_PATH, argv.data());
-            _exit(101);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), Slurp(outFile), Slurp(errFile)};
-        fs::remove(outFile);
-        fs::remove(errFile);
-        return o;
+        return testfiles::RunProgram(ORB_HOST_PATH, args, folder_.string(), folder_.string(), 120);
     }
 
     // The end table's line for `input`: "  STATUS WORD  CHANGED  INPUT  OUTPUT".
