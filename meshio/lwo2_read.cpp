@@ -163,6 +163,10 @@ bool Lwo2Reader::ReadPnts(BeReader r) {
     if (r.Left() % 12)
         return Fail(r.Pos() - 4,
                     "PNTS length " + std::to_string(r.Left()) + " is not a multiple of 12 (three F4 per point)");
+    // Room for the chunk's points at once (a file of one layer gets its exact size); growth
+    // stays geometric over many layers. Bounded by the file's size.
+    const size_t wanted = mesh_.points.size() + r.Left() / 12;
+    if (wanted > mesh_.points.capacity()) mesh_.points.reserve(std::max(wanted, 2 * mesh_.points.capacity()));
     while (!r.AtEnd()) {
         size_t at = r.Pos();
         float xyz[3] = {0, 0, 0};

@@ -440,7 +440,7 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
         return Refuse(std::string(e.what()).substr(std::string(e.what()).find(": ") + 2));
     }
     if (auto nothing = NothingToWorkOn(scenario.mesh, c.server, isTool, c.selection)) return Refuse(*nothing);
-    PlayResult result = Play(std::move(scenario), *module, false);
+    PlayResult result = Play(std::move(scenario), *module, {.finalMaps = false, .countChanges = false});
     file.mesh = std::move(result.mesh);
     if (result.scenarioError) return Refuse(*result.scenarioError);
     const Json &record = result.document["steps"][0];
@@ -454,6 +454,9 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
     outcome.server = c.server;
     outcome.changes = ChangedValues(before, file.mesh);
     if (gRecord) gRecord->changes = outcome.changes;
+    // Counted: the maps as read are let go before the output is written, unless a picture
+    // draws them.
+    if (!isTool && c.svg.empty()) before = hostsim::Mesh{};
     outcome.kept = Kept(record);
     std::vector<DrawCall> drawn;
     if (isTool) {

@@ -68,14 +68,15 @@ void CheckServers(const Scenario &scenario, const Module &module) {
 
 namespace {
 
-PlayResult PlayOn(const Scenario &scenario, hostsim::Mesh mesh, const Module &module, bool finalMaps) {
+PlayResult PlayOn(const Scenario &scenario, hostsim::Mesh mesh, const Module &module, PlayOptions options) {
     PlayResult result;
     hostsim::Host host(scenario.host, std::move(mesh));
     Json steps = Json::array();
     for (size_t i = 0; i < scenario.steps.size(); ++i) {
         const Step &step = scenario.steps[i];
         int index = static_cast<int>(i);
-        const std::vector<hostsim::UVMap> before = host.mesh().maps;
+        std::vector<hostsim::UVMap> before;
+        if (options.countChanges) before = host.mesh().maps;
         std::string context = step.path + (step.name.empty() ? "" : " (" + step.name + ")");
         SetCrashContext(context.c_str());
         Json record;
@@ -107,11 +108,11 @@ PlayResult PlayOn(const Scenario &scenario, hostsim::Mesh mesh, const Module &mo
             return result;
         }
         steps.push_back(record);
-        result.changes.push_back(Changes(before, host.mesh()));
+        if (options.countChanges) result.changes.push_back(Changes(before, host.mesh()));
     }
     auto desktop = hostsim::platform::Desktop();
     result.document["steps"] = steps;
-    result.document["final"] = {{"maps", finalMaps ? host.Maps() : Json::object()}};
+    result.document["final"] = {{"maps", options.finalMaps ? host.Maps() : Json::object()}};
     result.document["desktop"] = {desktop[0], desktop[1]};
     result.document["violations"] = ViolationsJson(host.Violations());
     result.violations = !host.Violations().empty();
@@ -121,13 +122,13 @@ PlayResult PlayOn(const Scenario &scenario, hostsim::Mesh mesh, const Module &mo
 
 } // namespace
 
-PlayResult Play(const Scenario &scenario, const Module &module, bool finalMaps) {
-    return PlayOn(scenario, scenario.mesh, module, finalMaps);
+PlayResult Play(const Scenario &scenario, const Module &module, PlayOptions options) {
+    return PlayOn(scenario, scenario.mesh, module, options);
 }
 
-PlayResult Play(Scenario &&scenario, const Module &module, bool finalMaps) {
+PlayResult Play(Scenario &&scenario, const Module &module, PlayOptions options) {
     hostsim::Mesh mesh = std::move(scenario.mesh);
-    return PlayOn(scenario, std::move(mesh), module, finalMaps);
+    return PlayOn(scenario, std::move(mesh), module, options);
 }
 
 } // namespace orbhost

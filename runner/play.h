@@ -14,7 +14,8 @@ namespace orbhost {
 
 struct PlayResult {
     Json document;
-    // Per step: how many values each map changed (shared values and corner values).
+    // Per step: how many values each map changed (shared values and corner values); empty
+    // when not counted.
     std::vector<std::map<std::string, int>> changes;
     std::optional<std::string> scenarioError; // found while playing: exit 2
     bool violations = false;
@@ -23,11 +24,18 @@ struct PlayResult {
 
 // Throws InputError for a step naming a server the module does not have.
 void CheckServers(const Scenario &scenario, const Module &module);
-// The document's "final" maps are left empty without `finalMaps` (a batch run never prints
-// them, and on a file of many maps they are its largest part).
-PlayResult Play(const Scenario &scenario, const Module &module, bool finalMaps = true);
+struct PlayOptions {
+    // The document's "final" maps; left empty otherwise (a batch run never prints them, and on
+    // a file of many maps they are its largest part).
+    bool finalMaps = true;
+    // PlayResult::changes; counting keeps a copy of the maps as they were before each step,
+    // which a batch run, counting its own way, does without.
+    bool countChanges = true;
+};
+
+PlayResult Play(const Scenario &scenario, const Module &module, PlayOptions options = {});
 // The same, the host taking the scenario's mesh instead of a copy of it (it is left empty): a
 // batch run on a large file holds one copy of the geometry.
-PlayResult Play(Scenario &&scenario, const Module &module, bool finalMaps = true);
+PlayResult Play(Scenario &&scenario, const Module &module, PlayOptions options = {});
 
 } // namespace orbhost

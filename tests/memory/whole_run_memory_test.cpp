@@ -26,6 +26,8 @@ namespace {
 
 constexpr double kObjPeakPerFileByte = 4.3;  // measured 4.19
 constexpr double kLwo2PeakPerFileByte = 6.0; // measured 5.80
+constexpr double kObjToLwo2PeakPerFileByte = 9.0;
+constexpr double kLwo2ToObjPeakPerFileByte = 9.0;
 
 // A grid of w by h quads, every point with a shared value, every tenth quad with values of its
 // own at its corners.
@@ -54,9 +56,10 @@ class WholeRunMemory : public testfiles::TempFolderTest {
 protected:
     WholeRunMemory() : TempFolderTest("memory") {}
 
-    // The peak of one run on the bytes written as `name`, as a multiple of their size.
-    double PeakRatio(const std::vector<uint8_t> &bytes, const std::string &name) {
-        const std::string in = Path(name), out = Path("out-" + name);
+    // The peak of one run on the bytes written as `name`, as a multiple of their size; the
+    // output is `out-NAME`, or `out.EXTENSION` for a conversion.
+    double PeakRatio(const std::vector<uint8_t> &bytes, const std::string &name, const std::string &extension = "") {
+        const std::string in = Path(name), out = Path(extension.empty() ? "out-" + name : "out." + extension);
         std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
         CLI::App app;
         app.require_subcommand(1);
@@ -76,6 +79,17 @@ protected:
         return ratio;
     }
 };
+
+// A conversion writes a new file (no source bytes to copy) in the other format.
+TEST_F(WholeRunMemory, ConversionsPeakWithinABoundOfTheFile) {
+    std::vector<uint8_t> obj, lwo;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::WriteObjFresh(Grid(400, 400), obj, problem)) << problem.Text();
+    EXPECT_LE(PeakRatio(obj, "grid.obj", "lwo"), kObjToLwo2PeakPerFileByte);
+    obj = {};
+    ASSERT_TRUE(meshio::WriteLwo2Fresh(Grid(500, 500), lwo, problem)) << problem.Text();
+    EXPECT_LE(PeakRatio(lwo, "grid.lwo", "obj"), kLwo2ToObjPeakPerFileByte);
+}
 
 TEST_F(WholeRunMemory, ObjRunPeaksWithinABoundOfTheFile) {
     std::vector<uint8_t> bytes;
