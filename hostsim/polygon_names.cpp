@@ -6,9 +6,7 @@ namespace hostsim {
 
 PolygonNames::PolygonNames(std::initializer_list<std::string> names) { Assign(names.begin(), names.end()); }
 
-PolygonNames::PolygonNames(const std::vector<std::string> &names) {
-    Assign(names.data(), names.data() + names.size());
-}
+PolygonNames::PolygonNames(const std::vector<std::string> &names) { Assign(names.data(), names.data() + names.size()); }
 
 PolygonNames &PolygonNames::operator=(std::initializer_list<std::string> names) {
     PolygonNames fresh(names);
