@@ -12,6 +12,7 @@
 
 #include "corner_values.h"
 #include "point_values.h"
+#include "polygon_names.h"
 #include "uv.h"
 
 namespace hostsim {
@@ -88,7 +89,7 @@ struct Mesh {
     // Empty: every polygon is a FACE. Else one type ID per polygon.
     std::vector<uint32_t> polygonTypes;
     // Empty: no surfaces known. Else one name per polygon (LWO2 SURF tag, OBJ material; "" none).
-    std::vector<std::string> polygonSurfaces;
+    PolygonNames polygonSurfaces;
     std::vector<PolygonGroup> groups;
 
     UVMap *FindMap(const std::string &name) {

@@ -348,9 +348,16 @@ bool Lwo2Reader::Finish() {
     bool anySurface = false;
     for (int tag : polygonSurfaceTags_) anySurface = anySurface || tag >= 0;
     if (anySurface) {
+        // Each tag's name goes into the table once, at the first polygon that has it; the
+        // last slot is for polygons without a surface.
+        std::vector<int64_t> nameOfTag(tags_.size() + 1, -1);
         mesh_.polygonSurfaces.reserve(polygonSurfaceTags_.size());
-        for (int tag : polygonSurfaceTags_)
-            mesh_.polygonSurfaces.push_back(tag >= 0 ? tags_[size_t(tag)] : std::string());
+        for (int tag : polygonSurfaceTags_) {
+            const size_t slot = tag >= 0 ? size_t(tag) : tags_.size();
+            if (nameOfTag[slot] < 0)
+                nameOfTag[slot] = mesh_.polygonSurfaces.Intern(tag >= 0 ? tags_[slot] : std::string());
+            mesh_.polygonSurfaces.PushIndex(uint32_t(nameOfTag[slot]));
+        }
     }
     for (const std::string &part : partOrder_) {
         std::vector<uint32_t> polygons = parts_[part];

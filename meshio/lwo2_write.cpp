@@ -318,10 +318,21 @@ struct FreshTags {
 
 // The surfaces in order of first use ("Default" for polygons without one).
 void TagSurfaces(const hostsim::Mesh &mesh, FreshTags &tags) {
+    const hostsim::PolygonNames &surfaces = mesh.polygonSurfaces;
     tags.surfaceTag.resize(mesh.polygons.size());
+    if (surfaces.empty()) {
+        if (!mesh.polygons.empty()) std::fill(tags.surfaceTag.begin(), tags.surfaceTag.end(), tags.TagOf("Default"));
+        return;
+    }
+    // Each name of the mesh's table is looked up once, at its first polygon.
+    std::vector<int64_t> tagOfName(surfaces.NameCount(), -1);
     for (size_t p = 0; p < mesh.polygons.size(); ++p) {
-        const std::string surface = mesh.polygonSurfaces.empty() ? "" : mesh.polygonSurfaces[p];
-        tags.surfaceTag[p] = tags.TagOf(surface.empty() ? "Default" : surface);
+        int64_t &tag = tagOfName[surfaces.IndexOf(p)];
+        if (tag < 0) {
+            const std::string &surface = surfaces[p];
+            tag = tags.TagOf(surface.empty() ? "Default" : surface);
+        }
+        tags.surfaceTag[p] = uint32_t(tag);
     }
 }
 

@@ -194,7 +194,8 @@ bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem
     LayerObjects layerObjects(mesh);
     NameLines groupLines(mesh, false, mesh.polygons.size());
     NameLines objectLines(mesh, true, mesh.polygons.size(), layerObjects.Used());
-    std::optional<std::string> group, object, surface;
+    std::optional<std::string> group, object;
+    std::optional<uint32_t> surface; // by its index among the mesh's surface names, each distinct
     for (size_t f = 0; f < mesh.polygons.size(); ++f) {
         // Readers may begin an object with no group or material: after a layer's o line both
         // are given again.
@@ -214,11 +215,12 @@ bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem
         }
         if (groupChanged || (again && group && !group->empty())) text += NameLine("g", *group);
         if (!mesh.polygonSurfaces.empty()) {
-            const std::string &name = mesh.polygonSurfaces[f];
-            const bool changed = surface != name && !(name.empty() && !surface);
+            const uint32_t index = mesh.polygonSurfaces.IndexOf(f);
+            const std::string &name = mesh.polygonSurfaces.Name(index);
+            const bool changed = surface != index && !(name.empty() && !surface);
             if (changed || (again && !name.empty())) {
                 text += NameLine("usemtl", name);
-                surface = name;
+                surface = index;
             }
         }
         text += "f";

@@ -108,8 +108,9 @@ std::optional<std::string> SelectIndices(const std::vector<std::string> &lists, 
 // The polygons of the surfaces, groups and parts of that name, ascending, each once.
 std::vector<uint32_t> GroupMembers(const hostsim::Mesh &mesh, const std::string &name) {
     std::vector<uint32_t> members;
-    for (size_t f = 0; f < mesh.polygonSurfaces.size(); ++f)
-        if (mesh.polygonSurfaces[f] == name) members.push_back(uint32_t(f));
+    if (const std::optional<uint32_t> surface = mesh.polygonSurfaces.Find(name))
+        for (size_t f = 0; f < mesh.polygonSurfaces.size(); ++f)
+            if (mesh.polygonSurfaces.IndexOf(f) == *surface) members.push_back(uint32_t(f));
     for (const hostsim::PolygonGroup &group : mesh.groups)
         if (group.name == name)
             for (const hostsim::PolygonRun &run : group.runs)

@@ -23,14 +23,6 @@ std::string Plural(uint64_t count, const char *one, const char *many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// Counts by name in order of first use.
-template <typename Entry>
-Entry &CountOf(std::vector<Entry> &entries, std::map<std::string, size_t> &index, const std::string &name) {
-    auto [it, fresh] = index.try_emplace(name, entries.size());
-    if (fresh) entries.push_back(Entry{name, 0});
-    return entries[it->second];
-}
-
 void DescribeLayers(const hostsim::Mesh &mesh, MeshInfo &info) {
     for (const hostsim::Layer &layer : mesh.layers)
         info.layers.push_back({uint32_t(layer.number) + 1, layer.name, layer.pointCount, layer.polygonCount});
@@ -47,8 +39,18 @@ void DescribeTags(const hostsim::Mesh &mesh, MeshInfo &info) {
         if (fresh) info.polygonTypes.push_back({type, 0});
         ++info.polygonTypes[it->second].second;
     }
-    std::map<std::string, size_t> surfaceIndex;
-    for (const std::string &surface : mesh.polygonSurfaces) ++CountOf(info.surfaces, surfaceIndex, surface).polygons;
+    // Counted by the index of the name in the mesh's table, whose names are distinct; an entry
+    // is made at a name's first polygon, so they come in order of first use.
+    const hostsim::PolygonNames &surfaces = mesh.polygonSurfaces;
+    std::vector<int64_t> entryOfName(surfaces.NameCount(), -1);
+    for (size_t p = 0; p < surfaces.size(); ++p) {
+        int64_t &entry = entryOfName[surfaces.IndexOf(p)];
+        if (entry < 0) {
+            entry = int64_t(info.surfaces.size());
+            info.surfaces.push_back({surfaces[p], 0});
+        }
+        ++info.surfaces[size_t(entry)].polygons;
+    }
     for (const hostsim::PolygonGroup &group : mesh.groups) {
         uint64_t polygons = 0;
         for (const hostsim::PolygonRun &run : group.runs) polygons += run.end - run.first;

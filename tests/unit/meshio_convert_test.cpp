@@ -113,7 +113,7 @@ TEST(MeshConvert, FreshLwo2NamesItsSurfacesInSurfChunks) {
         if (chunk.id == meshio::lwo2::kSurf)
             surfaces.emplace_back(reinterpret_cast<const char *>(&out[chunk.offset + 8]));
     EXPECT_EQ(surfaces, (std::vector<std::string>{"Default", "red", "blue"}));
-    EXPECT_EQ(lwo.mesh.polygonSurfaces, (std::vector<std::string>{"Default", "red", "blue"}));
+    EXPECT_EQ(lwo.mesh.polygonSurfaces.List(), (std::vector<std::string>{"Default", "red", "blue"}));
 }
 
 } // namespace

@@ -91,7 +91,7 @@ TEST(Lwo2Read, ExposesLayersGeometrySurfacesAndMaps) {
     EXPECT_EQ(m.polygons[3], (std::vector<uint32_t>{4, 5, 6})); // layer-local indices made global
     EXPECT_EQ(m.polygonTypes, (std::vector<uint32_t>{hostsim::kPolygonFace, hostsim::kPolygonFace,
                                                      hostsim::PolygonTypeId("PTCH"), hostsim::kPolygonFace}));
-    EXPECT_EQ(m.polygonSurfaces, (std::vector<std::string>{"Skin", "Skin", "Cloth", ""}));
+    EXPECT_EQ(m.polygonSurfaces.List(), (std::vector<std::string>{"Skin", "Skin", "Cloth", ""}));
     ASSERT_EQ(m.groups.size(), 1u);
     EXPECT_EQ(m.groups[0].kind, "part");
     EXPECT_EQ(m.groups[0].runs, (std::vector<hostsim::PolygonRun>{{2, 3}}));
@@ -106,6 +106,21 @@ TEST(Lwo2Read, ExposesLayersGeometrySurfacesAndMaps) {
     ASSERT_EQ(tex.corners.size(), 1u);
     EXPECT_EQ(tex.corners.at({1, 2}), (UV{0.75f, 0.75f}));
     EXPECT_EQ(m.maps[1].points.Get(0), (UV{0.5f, 0.5f}));
+}
+
+// TAGS may name a surface twice: polygons tagged either way have the one surface.
+TEST(Lwo2Read, SurfaceTagsOfOneNameAreOneSurface) {
+    File f;
+    f.Chunk("TAGS", Data().S0("Skin").S0("Cloth").S0("Skin"));
+    f.Chunk("LAYR", Layer(0, ""));
+    f.Chunk("PNTS", Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}));
+    f.Chunk("POLS", Polygons("FACE", {{0, 1, 2}, {0, 1, 2}, {0, 1, 2}, {0, 1, 2}}));
+    f.Chunk("PTAG", Data().Id("SURF").U2(0).U2(2).U2(1).U2(0).U2(2).U2(1));
+    Read r = ReadBytes(f.Form());
+    ASSERT_TRUE(r.ok) << r.problem.Text();
+    EXPECT_EQ(r.mesh.polygonSurfaces.List(), (std::vector<std::string>{"Skin", "Skin", "Cloth", ""}));
+    EXPECT_EQ(r.mesh.polygonSurfaces.NameCount(), 3u);
+    EXPECT_EQ(r.mesh.polygonSurfaces.IndexOf(0), r.mesh.polygonSurfaces.IndexOf(1));
 }
 
 TEST(Lwo2Write, UneditedRoundTripKeepsEveryByte) {
@@ -207,7 +222,7 @@ TEST(Lwo2Write, FreshFileReadsBackAsTheMesh) {
     EXPECT_EQ(b.points, a.points);
     EXPECT_EQ(b.polygons, a.polygons);
     EXPECT_EQ(b.polygonTypes, a.polygonTypes);
-    EXPECT_EQ(b.polygonSurfaces, (std::vector<std::string>{"Skin", "Skin", "Cloth", "Default"}));
+    EXPECT_EQ(b.polygonSurfaces.List(), (std::vector<std::string>{"Skin", "Skin", "Cloth", "Default"}));
     ASSERT_EQ(b.groups.size(), 1u);
     EXPECT_EQ(b.groups[0].runs, a.groups[0].runs);
     ASSERT_EQ(b.layers.size(), 2u);

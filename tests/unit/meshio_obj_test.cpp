@@ -89,7 +89,7 @@ TEST(ObjRead, MajorityValueSharedOthersPerPolygon) {
     const hostsim::Mesh &m = r.mesh;
     EXPECT_EQ(m.points.size(), 5u);
     EXPECT_EQ(m.polygons, (std::vector<std::vector<uint32_t>>{{0, 1, 2, 3}, {1, 4, 2}, {1, 4, 2}}));
-    EXPECT_EQ(m.polygonSurfaces, (std::vector<std::string>{"red", "blue", "blue"}));
+    EXPECT_EQ(m.polygonSurfaces.List(), (std::vector<std::string>{"red", "blue", "blue"}));
     ASSERT_EQ(m.groups.size(), 4u);
     EXPECT_EQ(m.groups[0].name, "left");
     EXPECT_EQ(m.groups[1].name, "side");
@@ -234,7 +234,7 @@ TEST(ObjWrite, FreshFileReadsBackAsTheMesh) {
     ASSERT_TRUE(again.ok) << again.problem.Text() << "\n" << ToText(out);
     EXPECT_EQ(again.mesh.points, r.mesh.points);
     EXPECT_EQ(again.mesh.polygons, r.mesh.polygons);
-    EXPECT_EQ(again.mesh.polygonSurfaces, r.mesh.polygonSurfaces);
+    EXPECT_EQ(again.mesh.polygonSurfaces.List(), r.mesh.polygonSurfaces.List());
     EXPECT_EQ(again.mesh.maps[0].points, r.mesh.maps[0].points);
     EXPECT_EQ(again.mesh.maps[0].corners, r.mesh.maps[0].corners);
     ASSERT_EQ(again.mesh.groups.size(), r.mesh.groups.size());
@@ -255,7 +255,7 @@ TEST(ObjWrite, FreshNamesEndingInABackslashDoNotSwallowTheNextLine) {
     Read again = ReadText(ToText(out));
     ASSERT_TRUE(again.ok) << again.problem.Text() << "\n" << ToText(out);
     EXPECT_EQ(again.mesh.polygons, r.mesh.polygons) << ToText(out);
-    EXPECT_EQ(again.mesh.polygonSurfaces, (std::vector<std::string>{"red\\"}));
+    EXPECT_EQ(again.mesh.polygonSurfaces.List(), (std::vector<std::string>{"red\\"}));
     ASSERT_EQ(again.mesh.groups.size(), 2u);
     EXPECT_EQ(again.mesh.groups[0].name, r.mesh.groups[0].name);
     EXPECT_EQ(again.mesh.groups[1].name, r.mesh.groups[1].name);

@@ -41,7 +41,7 @@ inline void ExpectReadsBackAs(const std::vector<uint8_t> &bytes, const hostsim::
     ASSERT_TRUE(meshio::ReadObj("again.obj", bytes, again, source, problem)) << problem.Text() << "\n" << text;
     EXPECT_EQ(again.points, mesh.points);
     ASSERT_EQ(again.polygons, mesh.polygons);
-    EXPECT_EQ(again.polygonSurfaces, mesh.polygonSurfaces);
+    EXPECT_EQ(again.polygonSurfaces.List(), mesh.polygonSurfaces.List());
     ASSERT_EQ(again.groups.size(), mesh.groups.size());
     for (size_t g = 0; g < mesh.groups.size(); ++g) {
         EXPECT_EQ(again.groups[g].kind, mesh.groups[g].kind) << g;
