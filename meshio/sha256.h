@@ -10,7 +10,10 @@ namespace meshio {
 
 using Sha256Digest = std::array<uint8_t, 32>;
 
-// The digest of `size` bytes at `data` (null allowed when size is 0).
+// The digest of `size` bytes at `data` (null allowed when size is 0), with the processor's SHA
+// instructions where it has them.
 Sha256Digest Sha256(const uint8_t *data, size_t size);
+// The same in plain code, whatever the processor: what Sha256 does elsewhere.
+Sha256Digest Sha256Portable(const uint8_t *data, size_t size);
 
 } // namespace meshio

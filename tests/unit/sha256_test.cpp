@@ -14,7 +14,8 @@ std::string Hex(const meshio::Sha256Digest &digest) {
 }
 
 // The padding takes one block or two depending on what is left past the last whole block: the
-// lengths around 55, 56 and 64 bytes cross those edges.
+// lengths around 55, 56 and 64 bytes cross those edges. Both ways of compressing (the
+// processor's instructions, where it has them, and plain code) give the same digests.
 TEST(Sha256, KnownDigests) {
     const struct {
         std::string text;
@@ -30,9 +31,11 @@ TEST(Sha256, KnownDigests) {
         {std::string(120, 'a'), "2f3d335432c70b580af0e8e1b3674a7c020d683aa5f73aaaedfdc55af904c21c"},
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(Hex(meshio::Sha256(reinterpret_cast<const uint8_t *>(c.text.data()), c.text.size())), c.digest)
-            << c.text.size() << " bytes";
+    for (const auto &c : cases) {
+        const auto *data = reinterpret_cast<const uint8_t *>(c.text.data());
+        EXPECT_EQ(Hex(meshio::Sha256(data, c.text.size())), c.digest) << c.text.size() << " bytes";
+        EXPECT_EQ(Hex(meshio::Sha256Portable(data, c.text.size())), c.digest) << c.text.size() << " bytes";
+    }
 }
 
 } // namespace
