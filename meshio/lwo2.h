@@ -1,6 +1,6 @@
 // LightWave object files (LWO2): an IFF FORM of chunks. The reader exposes the geometry, the
 // layers, the surfaces and the TXUV maps (VMAP per-point and VMAD per-polygon values) and keeps
-// the file's bytes; writing back over that source copies every chunk whose content did not
+// the file's bytes with the place of every chunk; writing back over that source copies every chunk whose content did not
 // change and rewrites only the VMAP and VMAD chunks of the maps whose values changed, where
 // they stood (or, when the new values name points or polygons the layer defines only after
 // the chunk, where a new chunk of that kind would go).
@@ -25,20 +25,23 @@ struct LwoChunk {
     int layer = -1;      // the layer it belongs to (index into Mesh::layers), -1 for none
 };
 
-// A TXUV map chunk of dimension 2 with its entries in file order, indices the layer's own.
+// A TXUV map chunk of dimension 2. Its entries stay in the source's bytes, in file order, the
+// reader having checked each: a VX point, a VX polygon for a VMAD (indices the layer's own),
+// then two F4 values.
 struct LwoUVChunk {
     size_t chunk = 0;        // index into LwoSource::chunks
     bool perPolygon = false; // a VMAD
     std::string name;
-    std::vector<uint32_t> points;
-    std::vector<uint32_t> polygons; // VMAD only
-    std::vector<hostsim::UV> values;
+    size_t entries = 0; // offset in the file of the first entry, just after the chunk's name
+    size_t count = 0;   // of entries
     // The layer's points and polygons defined before the chunk: the only ones it may name.
     uint32_t pointsBefore = 0;
     uint32_t polygonsBefore = 0;
 };
 
 struct LwoSource {
+    // The file as read. A writer over the source needs them; between a read and a write they
+    // may be let go and read again (meshfile.h).
     std::vector<uint8_t> bytes;
     std::vector<LwoChunk> chunks;
     std::vector<LwoUVChunk> uvChunks;
@@ -63,7 +66,8 @@ struct LwoLimits {
 bool ReadLwo2(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh &mesh, LwoSource &source,
               Problem &problem, const LwoLimits &limits = {});
 
-// The file for `mesh` written over its source: identical bytes where nothing changed.
+// The file for `mesh` written over its source, which holds its bytes: identical bytes where
+// nothing changed.
 bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out,
                          Problem &problem);
 

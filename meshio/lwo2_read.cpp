@@ -272,6 +272,9 @@ bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
     entries.chunk = chunkIndex;
     entries.perPolygon = perPolygon;
     entries.name = mapName;
+    entries.entries = r.Pos();
+    // The values go straight into the mesh's map: the chunk keeps only where its entries are.
+    hostsim::UVMap *map = uv ? &mesh_.maps[MapIndex(mapName)] : nullptr;
     // Entries seen: per point a bit where the layer's points are few beside the chunk's
     // entries (so that the bits cost no more than the chunk's bytes), else a tree; per corner a
     // tree.
@@ -321,21 +324,14 @@ bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
                 return Fail(at, what + " gives point " + std::to_string(point) + " a value in polygon " +
                                     std::to_string(polygon) + ", which does not use that point");
         }
-        entries.points.push_back(point);
-        if (perPolygon) entries.polygons.push_back(polygon);
-        entries.values.push_back(value);
+        if (perPolygon)
+            map->corners.insert_or_assign({layer.firstPolygon + polygon, layer.firstPoint + point}, value);
+        else
+            map->points.Set(layer.firstPoint + point, value);
+        ++entries.count;
     }
     if (!uv) return true;
 
-    hostsim::UVMap &map = mesh_.maps[MapIndex(mapName)];
-    for (size_t i = 0; i < entries.points.size(); ++i) {
-        uint32_t point = layer.firstPoint + entries.points[i];
-        if (perPolygon) // mostly in polygon order: the hint makes each insertion cheap then
-            map.corners.insert_or_assign({layer.firstPolygon + entries.polygons[i], point},
-                                         entries.values[i]);
-        else
-            map.points.Set(point, entries.values[i]);
-    }
     entries.pointsBefore = layer.pointCount;
     entries.polygonsBefore = layer.polygonCount;
     source_.uvChunks.push_back(std::move(entries));

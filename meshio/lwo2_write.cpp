@@ -197,20 +197,54 @@ void AppendEntry(std::vector<uint8_t> &data, uint32_t point, const uint32_t *pol
     w.F4(value.v);
 }
 
-// Where the chunk's i-th entry is among the wanted ones (their count when it is not).
-size_t WantedIndex(const LwoUVChunk &chunk, size_t i, const LayerMapEntries &want) {
-    return chunk.perPolygon ? FindKey(want.corners, std::make_pair(chunk.polygons[i], chunk.points[i]))
-                            : FindKey(want.points, chunk.points[i]);
+// One entry of a source's map chunk, indices the layer's own.
+struct UVEntry {
+    uint32_t point = 0, polygon = 0; // polygon for a VMAD only
+    UV value;
+};
+
+// The entries of a source's map chunk, in file order, read from the source's bytes; the reader
+// checked their form, so each one is there.
+class UVEntries {
+public:
+    UVEntries(const LwoSource &source, const LwoUVChunk &chunk)
+        : reader_(source.bytes.data(), std::min(chunk.entries, ChunkEnd(source, chunk)), ChunkEnd(source, chunk)),
+          perPolygon_(chunk.perPolygon), left_(chunk.count) {}
+
+    bool Next(UVEntry &entry) {
+        if (!left_) return false;
+        --left_;
+        return reader_.VX(entry.point) && (!perPolygon_ || reader_.VX(entry.polygon)) && reader_.F4(entry.value.u) &&
+               reader_.F4(entry.value.v);
+    }
+
+private:
+    // Within the bytes, whatever they hold.
+    static size_t ChunkEnd(const LwoSource &source, const LwoUVChunk &chunk) {
+        const LwoChunk &c = source.chunks[chunk.chunk];
+        return std::min(c.offset + 8 + c.length, source.bytes.size());
+    }
+
+    BeReader reader_;
+    bool perPolygon_;
+    size_t left_;
+};
+
+// Where the entry is among the wanted ones (their count when it is not).
+size_t WantedIndex(bool perPolygon, const UVEntry &entry, const LayerMapEntries &want) {
+    return perPolygon ? FindKey(want.corners, std::make_pair(entry.polygon, entry.point))
+                      : FindKey(want.points, entry.point);
 }
 
-bool SameEntries(const LwoUVChunk &chunk, const LayerMapEntries &want) {
+bool SameEntries(const LwoSource &source, const LwoUVChunk &chunk, const LayerMapEntries &want) {
     const size_t count = chunk.perPolygon ? want.corners.size() : want.points.size();
-    if (chunk.points.size() != count) return false;
-    for (size_t i = 0; i < chunk.points.size(); ++i) {
-        const size_t at = WantedIndex(chunk, i, want);
+    if (chunk.count != count) return false;
+    UVEntries entries(source, chunk);
+    for (UVEntry entry; entries.Next(entry);) {
+        const size_t at = WantedIndex(chunk.perPolygon, entry, want);
         if (at == count) return false;
         const UV &value = chunk.perPolygon ? want.corners[at].second : want.points[at].second;
-        if (!(value == chunk.values[i])) return false;
+        if (!(value == entry.value)) return false;
     }
     return true;
 }
@@ -227,15 +261,16 @@ bool FitsWhereItStands(const LwoUVChunk &chunk, const LayerMapEntries &want) {
 }
 
 // The chunk's entries that remain, in their order with their new values, then the new ones.
-std::vector<uint8_t> RewriteUVChunk(const LwoUVChunk &chunk, const LayerMapEntries &want) {
+std::vector<uint8_t> RewriteUVChunk(const LwoSource &source, const LwoUVChunk &chunk, const LayerMapEntries &want) {
     std::vector<uint8_t> data = UVChunkHeader(chunk.name);
     const size_t count = chunk.perPolygon ? want.corners.size() : want.points.size();
     std::vector<bool> written(count, false);
-    for (size_t i = 0; i < chunk.points.size(); ++i) {
-        const size_t at = WantedIndex(chunk, i, want);
+    UVEntries entries(source, chunk);
+    for (UVEntry entry; entries.Next(entry);) {
+        const size_t at = WantedIndex(chunk.perPolygon, entry, want);
         if (at == count) continue;
         const UV &value = chunk.perPolygon ? want.corners[at].second : want.points[at].second;
-        AppendEntry(data, chunk.points[i], chunk.perPolygon ? &chunk.polygons[i] : nullptr, value);
+        AppendEntry(data, entry.point, chunk.perPolygon ? &entry.polygon : nullptr, value);
         written[at] = true;
     }
     for (size_t at = 0; at < count; ++at) {
@@ -583,10 +618,10 @@ bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, std
         present.insert({layer, uv.perPolygon, it->second});
         const LayerMapEntries *found = FindEntries(want[size_t(layer)], it->second);
         const LayerMapEntries &entries = found ? *found : empty;
-        if (SameEntries(uv, entries)) continue;
+        if (SameEntries(source, uv, entries)) continue;
         if (FitsWhereItStands(uv, entries)) {
             action[uv.chunk] = kReplace;
-            replacement[uv.chunk] = RewriteUVChunk(uv, entries);
+            replacement[uv.chunk] = RewriteUVChunk(source, uv, entries);
             continue;
         }
         // Values for points (or polygons) the layer defines only after the chunk: it moves to
@@ -599,7 +634,7 @@ bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, std
             const auto first = source.bytes.begin() + long(vmpa.offset + 8);
             inserted[size_t(target)].push_back({kVmpa, std::vector<uint8_t>(first, first + vmpa.length)});
         }
-        inserted[size_t(target)].push_back({source.chunks[uv.chunk].id, RewriteUVChunk(uv, entries)});
+        inserted[size_t(target)].push_back({source.chunks[uv.chunk].id, RewriteUVChunk(source, uv, entries)});
     }
 
     for (size_t l = 0; l < want.size(); ++l)

@@ -36,21 +36,71 @@ bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> 
     return true;
 }
 
-bool ReadMeshFile(const std::string &path, MeshFile &file, Problem &problem) {
-    std::optional<Format> format = FormatOfPath(path);
-    if (!format) {
-        problem = {path, "", "expected a mesh file named .lwo or .obj"};
-        return false;
-    }
-    std::vector<uint8_t> bytes;
-    FileStamp stamp;
-    if (!ReadRegularFile(path, bytes, stamp, problem)) return false;
-    if (!ReadMeshBytes(path, *format, std::move(bytes), file, problem)) return false;
-    file.stamp = stamp;
-    return true;
+namespace {
+
+// The bytes a source holds, whichever format it is in; null for none.
+std::vector<uint8_t> *SourceBytes(const MeshFile &file) {
+    if (file.lwo) return &file.lwo->bytes;
+    if (file.obj) return &file.obj->bytes;
+    return nullptr;
 }
 
-bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem) {
+void Release(std::vector<uint8_t> &bytes) { std::vector<uint8_t>().swap(bytes); }
+
+// For an encode over a source that let its bytes go: the bytes read again, and let go at the
+// end however it ends (unless kept).
+class ReadAgain {
+public:
+    ReadAgain(const MeshFile &file, Format format) : file_(file) {
+        std::vector<uint8_t> *bytes = SourceBytes(file);
+        // Only a write over the source reads them: a change of format writes the mesh anew.
+        if (bytes && bytes->empty() && file.digest && file.stamp && file.format == format) bytes_ = bytes;
+    }
+    ~ReadAgain() {
+        if (bytes_) Release(*bytes_);
+    }
+    ReadAgain(const ReadAgain &) = delete;
+    ReadAgain &operator=(const ReadAgain &) = delete;
+
+    // False with `problem` filled when the file cannot be read or is not the one read; true
+    // also when there is nothing to read.
+    bool Read(Problem &problem) {
+        if (!bytes_) return true;
+        FileStamp now;
+        Problem why;
+        if (!ReadRegularFile(file_.path, *bytes_, now, why)) {
+            // Gone, replaced or being written: what the check before the rename would say.
+            FileState state;
+            if (StateOfPath(file_.path, state) != 0 || state.kind != FileKind::kRegular ||
+                !(state.stamp == *file_.stamp))
+                problem = {file_.path, "", kChangedSinceRead};
+            else
+                problem = why;
+            return false;
+        }
+        if (!(now == *file_.stamp)) {
+            problem = {file_.path, "", kChangedSinceRead};
+            return false;
+        }
+        if (Sha256(bytes_->data(), bytes_->size()) != *file_.digest) {
+            problem = {file_.path, "",
+                       "changed since it was read: its bytes differ, though its size and modification time are the "
+                       "same (another program is writing it?); nothing was written"};
+            return false;
+        }
+        return true;
+    }
+    // The source keeps the bytes.
+    void Keep() { bytes_ = nullptr; }
+
+private:
+    static constexpr const char *kChangedSinceRead =
+        "changed while it was being read (another program is writing it?); nothing was written";
+    const MeshFile &file_;
+    std::vector<uint8_t> *bytes_ = nullptr;
+};
+
+bool Encode(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem) {
     bool written;
     // The mesh holds its file's numbers (a mesh made in memory LightWave's): the other format
     // gets them converted.
@@ -63,6 +113,30 @@ bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &o
                                                     : WriteObjFresh(file.mesh, out, problem, handedness);
     if (!written && problem.file.empty()) problem.file = file.path;
     return written;
+}
+
+} // namespace
+
+bool ReadMeshFile(const std::string &path, MeshFile &file, Problem &problem) {
+    std::optional<Format> format = FormatOfPath(path);
+    if (!format) {
+        problem = {path, "", "expected a mesh file named .lwo or .obj"};
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    FileStamp stamp;
+    if (!ReadRegularFile(path, bytes, stamp, problem)) return false;
+    const Sha256Digest digest = Sha256(bytes.data(), bytes.size());
+    if (!ReadMeshBytes(path, *format, std::move(bytes), file, problem)) return false;
+    file.stamp = stamp;
+    file.digest = digest;
+    if (std::vector<uint8_t> *kept = SourceBytes(file)) Release(*kept);
+    return true;
+}
+
+bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem) {
+    ReadAgain again(file, format);
+    return again.Read(problem) && Encode(file, format, out, problem);
 }
 
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes, Problem &problem) {
@@ -99,9 +173,17 @@ bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwrite
     if (!format) return false;
     const OutputGuard guard = InputGuard(file, overwriteInput);
     if (!CheckOutput(path, guard, problem)) return false;
+    // Known before the write: the input's identity changes with it.
+    const bool replacesInput = overwriteInput && !file.path.empty() && SameOutput(path, file.path);
+    ReadAgain again(file, *format);
     std::vector<uint8_t> bytes;
-    if (!EncodeMeshFile(file, *format, bytes, problem)) return false;
-    return WriteOutput(path, bytes, guard, problem);
+    if (!again.Read(problem) || !Encode(file, *format, bytes, problem)) return false;
+    if (!WriteOutput(path, bytes, guard, problem)) return false;
+    // The input holds other bytes now: the source keeps the ones read, as it does bytes from
+    // elsewhere, so that a later write over it (refused unless the input is the same again)
+    // stays what it was.
+    if (replacesInput) again.Keep();
+    return true;
 }
 
 bool ChooseForegroundLayers(hostsim::Mesh &mesh, const std::vector<uint16_t> &numbers, std::string &problem) {

@@ -1,5 +1,5 @@
-// Mesh files by name: the format from the extension (.lwo, .obj), reading with the source kept,
-// writing over the source when the format stays (everything not edited kept) or anew when it
+// Mesh files by name: the format from the extension (.lwo, .obj), reading with the source kept
+// (for a file read from a path, without its bytes, read again for a write), writing over the source when the format stays (everything not edited kept) or anew when it
 // changes, always through a temporary file in the target folder renamed into place, with the
 // checks of file_output.h (never over the input unless in place, never over what is not a
 // regular file, modes, owners and links kept).
@@ -11,6 +11,7 @@
 #include "meshio/lwo2.h"
 #include "meshio/obj.h"
 #include "meshio/problem.h"
+#include "meshio/sha256.h"
 
 #include <memory>
 #include <optional>
@@ -28,18 +29,29 @@ struct MeshFile {
     std::string path;
     Format format = Format::kLwo2;
     hostsim::Mesh mesh; // edit this; the sources keep what was read
-    std::shared_ptr<const LwoSource> lwo;
-    std::shared_ptr<const ObjSource> obj;
+    // What a write over the source needs. With `digest` set their bytes are empty, filled for
+    // the time of an encode only (and kept once a write replaced the file they came from).
+    std::shared_ptr<LwoSource> lwo;
+    std::shared_ptr<ObjSource> obj;
     std::optional<FileStamp> stamp; // the file as it was read; none for bytes from elsewhere
+    // The bytes as read, when the source let them go (a file read from a path).
+    std::optional<Sha256Digest> digest;
 };
 
-// Reads a regular file only (file_read.h): a directory, device, FIFO or socket is refused.
+// Reads a regular file only (file_read.h): a directory, device, FIFO or socket is refused. The
+// source keeps no bytes once the file is parsed (so a run does not hold the file twice); the
+// stamp and the digest tell whether a later encode reads the same file again.
 bool ReadMeshFile(const std::string &path, MeshFile &file, Problem &problem);
-// The same from bytes already in memory; `path` names the file in problems and its format.
+// The same from bytes already in memory, which the source keeps; `path` names the file in
+// problems and its format.
 bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> bytes, MeshFile &file,
                    Problem &problem);
 
-// The bytes the file would get in that format.
+// The bytes the file would get in that format. Over a source that let its bytes go, the file
+// is read again first: one that is not the file read any more (another identity, size or
+// modification time, or other bytes) is refused with a problem naming it, nothing encoded.
+// The bytes go again when the encode ends, so that a const MeshFile's source changes for its
+// time only: not for one source from two threads at once.
 bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem);
 
 // What an output must not destroy of this file: the file it was read from, which it may replace
@@ -51,7 +63,8 @@ bool CheckMeshOutput(const MeshFile &file, const std::string &path, bool overwri
 
 // Writes the mesh to `path` in the format of its extension ("-": OBJ on standard output).
 // Refuses to replace the file it was read from unless `overwriteInput`; never leaves a partial
-// file behind.
+// file behind. Encodes as EncodeMeshFile does; once it has replaced the input, the source keeps
+// the bytes read, which the file no longer holds.
 bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem);
 
 // Writes bytes to `path` as WriteOutput does, with no input to guard.

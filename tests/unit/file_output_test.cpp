@@ -269,6 +269,55 @@ TEST_F(FileOutputTest, TheInputIsGuardedByIdentity) {
     }
 }
 
+// A write in the input's format reads the input again: one rewritten since it was read, its
+// identity, size and modification time kept, is told by its bytes, and nothing is written.
+TEST_F(FileOutputTest, AnInputRewrittenBehindItsStampIsRefused) {
+    meshio::MeshFile triangle;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::ReadMeshBytes("t.obj", meshio::Format::kObj, Text(kTriangle), triangle, problem));
+    Bytes lwo;
+    ASSERT_TRUE(meshio::EncodeMeshFile(triangle, meshio::Format::kLwo2, lwo, problem)) << problem.Text();
+    const struct {
+        const char *name, *out;
+        std::string bytes;
+    } inputs[] = {{"in.obj", "out.obj", kTriangle}, {"in.lwo", "out.lwo", std::string(lwo.begin(), lwo.end())}};
+    for (const auto &input : inputs) {
+        Put(input.name, input.bytes);
+        meshio::MeshFile file;
+        ASSERT_TRUE(meshio::ReadMeshFile(Path(input.name), file, problem)) << problem.Text();
+        file.mesh.maps[0].points.Set(0, hostsim::UV{0.5f, 0.5f});
+        const std::vector<uint8_t> &kept = file.lwo ? file.lwo->bytes : file.obj->bytes;
+        ASSERT_TRUE(meshio::WriteMeshFile(file, Path(input.out), false, problem)) << problem.Text();
+        EXPECT_TRUE(kept.empty()) << input.name << ": the bytes read again are kept after the write";
+        const std::string written = Get(input.out);
+
+        const struct stat before = Stat(input.name);
+        std::string changed = input.bytes;
+        changed[changed.size() / 2] ^= 1;
+        Put(input.name, changed);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, Path(input.name).c_str(), times, 0), 0);
+        const struct stat after = Stat(input.name);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+
+        for (bool inPlace : {false, true}) {
+            EXPECT_FALSE(meshio::WriteMeshFile(file, inPlace ? Path(input.name) : Path(input.out), inPlace, problem));
+            EXPECT_EQ(problem.Text(), Path(input.name) + ": changed since it was read: its bytes differ, though its "
+                                                         "size and modification time are the same (another program "
+                                                         "is writing it?); nothing was written");
+            EXPECT_TRUE(kept.empty()) << input.name;
+        }
+        EXPECT_EQ(Get(input.name), changed);
+        EXPECT_EQ(Get(input.out), written);
+        EXPECT_EQ(Names(), (std::vector<std::string>{input.name, input.out}));
+        fs::remove(Path(input.name));
+        fs::remove(Path(input.out));
+    }
+}
+
 TEST_F(FileOutputTest, TemporaryNamesFitTheFileSystem) {
     std::string accents;
     for (int i = 0; i < 120; ++i) accents += "\xC3\xA9"; // é, two bytes each
