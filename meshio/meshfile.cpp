@@ -82,7 +82,7 @@ public:
             problem = {file_.path, "", kChangedSinceRead};
             return false;
         }
-        if (Sha256(bytes_->data(), bytes_->size()) != *file_.digest) {
+        if (DigestOf(bytes_->data(), bytes_->size()) != *file_.digest) {
             problem = {file_.path, "",
                        "changed since it was read: its bytes differ, though its size and modification time are the "
                        "same (another program is writing it?); nothing was written"};
@@ -126,7 +126,7 @@ bool ReadMeshFile(const std::string &path, MeshFile &file, Problem &problem) {
     std::vector<uint8_t> bytes;
     FileStamp stamp;
     if (!ReadRegularFile(path, bytes, stamp, problem)) return false;
-    const Sha256Digest digest = Sha256(bytes.data(), bytes.size());
+    const ContentDigest digest = DigestOf(bytes.data(), bytes.size());
     if (!ReadMeshBytes(path, *format, std::move(bytes), file, problem)) return false;
     file.stamp = stamp;
     file.digest = digest;

@@ -11,7 +11,7 @@
 #include "meshio/lwo2.h"
 #include "meshio/obj.h"
 #include "meshio/problem.h"
-#include "meshio/sha256.h"
+#include "meshio/content_digest.h"
 
 #include <memory>
 #include <optional>
@@ -35,7 +35,7 @@ struct MeshFile {
     std::shared_ptr<ObjSource> obj;
     std::optional<FileStamp> stamp; // the file as it was read; none for bytes from elsewhere
     // The bytes as read, when the source let them go (a file read from a path).
-    std::optional<Sha256Digest> digest;
+    std::optional<ContentDigest> digest;
 };
 
 // Reads a regular file only (file_read.h): a directory, device, FIFO or socket is refused. The

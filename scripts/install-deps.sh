@@ -4,7 +4,7 @@
 # native tools and gnuplot (only scripts/bench.sh draws plots; no test needs it).
 set -euo pipefail
 want=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-      libtinyobjloader-dev libassimp-dev libpng-dev librsvg2-dev libcairo2-dev pkg-config clang-14
+      libtinyobjloader-dev libxxhash-dev libassimp-dev libpng-dev librsvg2-dev libcairo2-dev pkg-config clang-14
       libclang-rt-14-dev)
 case "${1:-all}" in
   native) ;;
