@@ -50,7 +50,7 @@ bool ReadMeshFile(const std::string &path, MeshFile &file, Problem &problem) {
     return true;
 }
 
-bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem) {
+bool EncodeMeshFile(const MeshFile &file, Format format, ByteSink &out, Problem &problem) {
     bool written;
     // The mesh holds its file's numbers (a mesh made in memory LightWave's): the other format
     // gets them converted.
@@ -63,6 +63,12 @@ bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &o
                                                     : WriteObjFresh(file.mesh, out, problem, handedness);
     if (!written && problem.file.empty()) problem.file = file.path;
     return written;
+}
+
+bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem) {
+    out.clear();
+    VectorSink sink(out);
+    return EncodeMeshFile(file, format, sink, problem);
 }
 
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes, Problem &problem) {
@@ -99,9 +105,8 @@ bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwrite
     if (!format) return false;
     const OutputGuard guard = InputGuard(file, overwriteInput);
     if (!CheckOutput(path, guard, problem)) return false;
-    std::vector<uint8_t> bytes;
-    if (!EncodeMeshFile(file, *format, bytes, problem)) return false;
-    return WriteOutput(path, bytes, guard, problem);
+    return WriteOutput(
+        path, [&](ByteSink &sink, Problem &why) { return EncodeMeshFile(file, *format, sink, why); }, guard, problem);
 }
 
 bool ChooseForegroundLayers(hostsim::Mesh &mesh, const std::vector<uint16_t> &numbers, std::string &problem) {

@@ -39,7 +39,9 @@ bool ReadMeshFile(const std::string &path, MeshFile &file, Problem &problem);
 bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> bytes, MeshFile &file,
                    Problem &problem);
 
-// The bytes the file would get in that format.
+// The bytes the file would get in that format, put into a sink as they are made.
+bool EncodeMeshFile(const MeshFile &file, Format format, ByteSink &out, Problem &problem);
+// The same collected in `out` (replacing what it held).
 bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem);
 
 // What an output must not destroy of this file: the file it was read from, which it may replace
@@ -51,7 +53,7 @@ bool CheckMeshOutput(const MeshFile &file, const std::string &path, bool overwri
 
 // Writes the mesh to `path` in the format of its extension ("-": OBJ on standard output).
 // Refuses to replace the file it was read from unless `overwriteInput`; never leaves a partial
-// file behind.
+// file behind. The bytes go to the file as they are made: the output is never held whole.
 bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem);
 
 // Writes bytes to `path` as WriteOutput does, with no input to guard.
