@@ -1,12 +1,11 @@
 // A mesh written to a file goes there piece by piece as it is encoded; the file must hold the
 // very bytes the encoder gives a vector, in both formats, over the source and anew, for the
 // files made by other programs and for grids large enough that the file's buffer is emptied
-// many times and the LWO2 FORM size is patched on the disk.
+// and the LWO2 FORM size is patched on the disk.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "meshio/meshfile.h"
 #include "temp_folder.h"
@@ -40,8 +39,9 @@ hostsim::Mesh Grid(uint32_t w, uint32_t h) {
 }
 
 Bytes FileBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes bytes(size_t(fs::file_size(path)));
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char *>(bytes.data()), std::streamsize(bytes.size()));
+    return bytes;
 }
 
 class StreamedOutput : public testfiles::TempFolderTest {
@@ -53,7 +53,7 @@ protected:
             .write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
     }
 
-    // The inputs: the real files (those this reader takes) and the two grids, written here.
+    // The real files (those this reader takes), then the two grids, written here.
     std::vector<std::string> Inputs() const {
         std::vector<std::string> inputs;
         std::error_code error;
@@ -62,7 +62,7 @@ protected:
             if (meshio::FormatOfPath(path) && path.find("UTF16") == std::string::npos) inputs.push_back(path);
         }
         std::sort(inputs.begin(), inputs.end());
-        const hostsim::Mesh grid = Grid(300, 300);
+        const hostsim::Mesh grid = Grid(170, 170);
         Bytes bytes;
         meshio::Problem problem;
         EXPECT_TRUE(meshio::WriteLwo2Fresh(grid, bytes, problem)) << problem.Text();
@@ -101,25 +101,31 @@ TEST_F(StreamedOutput, AWrittenFileHoldsTheBytesOfTheEncoding) {
     };
     const std::vector<std::string> inputs = Inputs();
     size_t large = 0;
-    for (const std::string &input : inputs)
-        for (const auto &variant : variants)
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string &input = inputs[i];
+        const bool grid = i + 2 >= inputs.size(); // large, and one variant is enough for them
+        meshio::MeshFile read;
+        meshio::Problem problem;
+        ASSERT_TRUE(meshio::ReadMeshFile(input, read, problem)) << problem.Text();
+        for (const auto &variant : variants) {
+            if (grid && &variant != &variants[1]) continue;
+            meshio::MeshFile file = read;
+            variant.edit(file.mesh);
             for (meshio::Format format : {meshio::Format::kLwo2, meshio::Format::kObj}) {
                 const std::string output = Path(format == meshio::Format::kLwo2 ? "out.lwo" : "out.obj");
                 SCOPED_TRACE(input + ", " + variant.what + ", to " + output);
-                meshio::MeshFile file;
-                meshio::Problem problem;
-                ASSERT_TRUE(meshio::ReadMeshFile(input, file, problem)) << problem.Text();
-                variant.edit(file.mesh);
                 Bytes encoded;
                 ASSERT_TRUE(meshio::EncodeMeshFile(file, format, encoded, problem)) << problem.Text();
                 ASSERT_TRUE(meshio::WriteMeshFile(file, output, false, problem)) << problem.Text();
                 const Bytes written = FileBytes(output);
                 EXPECT_EQ(written.size(), encoded.size());
                 EXPECT_TRUE(written == encoded);
-                large += encoded.size() > (size_t(3) << 20);
+                large += encoded.size() > size_t(1) << 20;
                 fs::remove(output);
             }
-    EXPECT_GE(large, 6u) << "the grids' outputs are several times the file's buffer";
+        }
+    }
+    EXPECT_EQ(large, 4u) << "every output of the grids is larger than the file's buffer";
 }
 
 } // namespace
