@@ -7,7 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <new>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -271,22 +274,43 @@ public:
         return true;
     }
 
-    bool Write(const std::vector<uint8_t> &bytes, Problem &problem) {
+    bool Write(const uint8_t *data, size_t size, Problem &problem) {
         size_t done = 0;
-        while (done < bytes.size()) {
-            const size_t chunk = bytes.size() - done < (size_t(1) << 20) ? bytes.size() - done : size_t(1) << 20;
+        while (done < size) {
+            const size_t chunk = size - done < kMostAtOnce ? size - done : kMostAtOnce;
 #ifdef _WIN32
             DWORD n = 0;
-            if (!WriteFile(handle_, bytes.data() + done, DWORD(chunk), &n, nullptr) || n == 0)
+            if (!WriteFile(handle_, data + done, DWORD(chunk), &n, nullptr) || n == 0)
                 return Fail("cannot be written: ", problem);
 #else
-            const ssize_t n = write(fd_, bytes.data() + done, chunk);
+            const ssize_t n = write(fd_, data + done, chunk);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return Fail("cannot be written: ", problem);
 #endif
             done += size_t(n);
         }
         return true;
+    }
+
+    // Over bytes written before, at `offset`; later writes still go to the end.
+    bool WriteAt(uint64_t offset, const uint8_t *data, size_t size, Problem &problem) {
+#ifdef _WIN32
+        LARGE_INTEGER at, none{};
+        at.QuadPart = LONGLONG(offset);
+        if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN)) return Fail("cannot be written: ", problem);
+        const bool written = Write(data, size, problem);
+        if (!SetFilePointerEx(handle_, none, nullptr, FILE_END)) return Fail("cannot be written: ", problem);
+        return written;
+#else
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = pwrite(fd_, data + done, size - done, off_t(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return Fail("cannot be written: ", problem);
+            done += size_t(n);
+        }
+        return true;
+#endif
     }
 
     // Everything on the disk and the file closed, so that the rename publishes a whole file.
@@ -312,6 +336,8 @@ public:
     }
 
 private:
+    static constexpr size_t kMostAtOnce = size_t(1) << 20; // a 32-bit count on Windows
+
     bool Close() {
 #ifdef _WIN32
         if (handle_ == INVALID_HANDLE_VALUE) return true;
@@ -343,6 +369,54 @@ private:
 #endif
 };
 
+// The temporary file as a sink: small pieces gathered in a buffer, pieces as large as it
+// written straight through. Without memory for the buffer every piece goes straight through.
+class FileSink final : public ByteSink {
+public:
+    explicit FileSink(Temporary &file) : file_(file), buffer_(new (std::nothrow) uint8_t[kBuffer]) {}
+
+    // What is still in the buffer written, then the first failure told, if any.
+    bool Flush(Problem &problem) {
+        if (!Failed() && !Drain()) Fail();
+        if (Failed()) problem = problem_;
+        return !Failed();
+    }
+
+protected:
+    bool Take(const uint8_t *data, size_t size) override {
+        const size_t room = buffer_ ? kBuffer - used_ : 0;
+        if (size <= room) {
+            std::memcpy(buffer_.get() + used_, data, size);
+            used_ += size;
+            return true;
+        }
+        if (!Drain()) return false;
+        if (buffer_ && size < kBuffer) {
+            std::memcpy(buffer_.get(), data, size);
+            used_ = size;
+            return true;
+        }
+        return file_.Write(data, size, problem_);
+    }
+
+    bool Overwrite(uint64_t offset, const uint8_t *data, size_t size) override {
+        return Drain() && file_.WriteAt(offset, data, size, problem_);
+    }
+
+private:
+    static constexpr size_t kBuffer = size_t(1) << 20;
+
+    bool Drain() {
+        const size_t used = std::exchange(used_, 0);
+        return used == 0 || file_.Write(buffer_.get(), used, problem_);
+    }
+
+    Temporary &file_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t used_ = 0;
+    Problem problem_;
+};
+
 bool WriteStandardOutput(const std::vector<uint8_t> &bytes, Problem &problem) {
     std::cout.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     std::cout.flush();
@@ -362,12 +436,31 @@ bool CheckOutput(const std::string &path, const OutputGuard &guard, Problem &pro
 bool WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, const OutputGuard &guard,
                  Problem &problem) {
     if (path == kStandardOutput) return WriteStandardOutput(bytes, problem);
+    return WriteOutput(
+        path,
+        [&bytes](ByteSink &sink, Problem &) {
+            sink.Put(bytes);
+            return true;
+        },
+        guard, problem);
+}
+
+bool WriteOutput(const std::string &path, const OutputProducer &produce, const OutputGuard &guard, Problem &problem) {
+    if (path == kStandardOutput) {
+        std::vector<uint8_t> bytes;
+        VectorSink sink(bytes);
+        return produce(sink, problem) && WriteStandardOutput(bytes, problem);
+    }
     Target target;
     if (!Prepare(path, guard, target, problem)) return false;
     RemoveStale(target);
     Temporary temporary(path);
-    if (!temporary.Create(target, problem) || !temporary.Write(bytes, problem) || !temporary.Finish(problem))
-        return false;
+    if (!temporary.Create(target, problem)) return false;
+    {
+        FileSink sink(temporary);
+        if (!produce(sink, problem) || !sink.Flush(problem)) return false;
+    }
+    if (!temporary.Finish(problem)) return false;
     if (!InputsUnchanged(guard, problem)) return false;
     if (guard.lastCheck && !guard.lastCheck(problem)) return false;
     return temporary.Commit(target.file, problem);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "meshio/byte_sink.h"
 #include "meshio/file_state.h"
 #include "meshio/problem.h"
 
@@ -48,6 +49,18 @@ bool CheckOutput(const std::string &path, const OutputGuard &guard, Problem &pro
 // output for "-"). On failure nothing is left: the target as it was, no temporary file.
 bool WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, const OutputGuard &guard,
                  Problem &problem);
+
+// What makes an output's bytes as they are written: puts them into the sink, or returns false
+// with `problem` filled. It need not look at the sink's failures: WriteOutput does.
+using OutputProducer = std::function<bool(ByteSink &, Problem &)>;
+
+// The same with the bytes made while they are written: checks as above, then the producer runs
+// into the temporary file (a buffer of about 1 MB before it, larger pieces straight through),
+// so the output is never held whole. A producer that fails, or a write that fails, at any
+// point leaves nothing: the target as it was, no temporary file; the producer's problem is
+// the one told when both fail. Standard output gets the bytes only once the producer has
+// made them all (a failed producer writes nothing there).
+bool WriteOutput(const std::string &path, const OutputProducer &produce, const OutputGuard &guard, Problem &problem);
 
 // Whether two output names would write the same file: the same existing file by identity,
 // else the same place once links are followed; "-" (standard output) only matches itself.

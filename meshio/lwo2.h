@@ -7,6 +7,7 @@
 #pragma once
 
 #include "hostsim/mesh.h"
+#include "meshio/byte_sink.h"
 #include "meshio/geometry_print.h"
 #include "meshio/handedness.h"
 #include "meshio/lwo2_ids.h"
@@ -67,7 +68,9 @@ bool ReadLwo2(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh
               Problem &problem, const LwoLimits &limits = {});
 
 // The file for `mesh` written over its source, which holds its bytes: identical bytes where
-// nothing changed.
+// nothing changed. Every refusal comes before the first byte is put.
+bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, ByteSink &out, Problem &problem);
+// The same collected in `out` (replacing what it held).
 bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out,
                          Problem &problem);
 
@@ -78,7 +81,11 @@ bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, std
 // unnamed layers between them; each layer's points from where the last one's end up to the
 // highest one its polygons use, the last layer to the end), numbered from 0, and the objects
 // are not also written as parts; otherwise one layer, objects and groups as parts. kConvert
-// writes an OBJ mesh in LightWave's space (handedness.h).
+// writes an OBJ mesh in LightWave's space (handedness.h). The FORM's size is put in its header
+// once the rest is out (ByteSink::Patch); a refusal may come after some bytes were put.
+bool WriteLwo2Fresh(const hostsim::Mesh &mesh, ByteSink &out, Problem &problem, const LwoLimits &limits = {},
+                    Handedness handedness = Handedness::kKeep);
+// The same collected in `out` (replacing what it held).
 bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem,
                     const LwoLimits &limits = {}, Handedness handedness = Handedness::kKeep);
 

@@ -292,23 +292,35 @@ std::vector<uint8_t> NewUVChunk(const std::string &name, bool perPolygon, const 
     return data;
 }
 
-bool FinishForm(std::vector<uint8_t> &out, Problem &problem) {
-    if (out.size() - 8 > 0xFFFFFFFFu) {
+// A whole file of `total` bytes fits in a FORM, whose U4 size counts all but its first eight.
+bool FitsInForm(uint64_t total, Problem &problem) {
+    if (total - 8 > 0xFFFFFFFFu) {
         problem = MeshProblem("the file would exceed the 4 GB an IFF FORM can hold");
         return false;
     }
-    uint32_t size = uint32_t(out.size() - 8);
-    for (int i = 0; i < 4; ++i) out[4 + i] = uint8_t(size >> (24 - 8 * i));
     return true;
 }
 
-std::vector<uint8_t> FormHeader() {
-    std::vector<uint8_t> out;
-    BeWriter w(out);
+// FORM, its size (that of a file of `total` bytes), LWO2.
+void PutFormHeader(ByteSink &out, uint64_t total) {
+    std::vector<uint8_t> header;
+    BeWriter w(header);
     w.Id(kForm);
-    w.U4(0);
+    w.U4(uint32_t(total - 8));
     w.Id(kLwo2);
-    return out;
+    out.Put(header);
+}
+
+// A chunk: ID, U4 length, data and the pad byte an odd length needs.
+void PutChunk(ByteSink &out, uint32_t id, const std::vector<uint8_t> &data) {
+    uint8_t header[8];
+    for (int i = 0; i < 4; ++i) {
+        header[i] = uint8_t(id >> (24 - 8 * i));
+        header[4 + i] = uint8_t(uint32_t(data.size()) >> (24 - 8 * i));
+    }
+    out.Put(header, sizeof header);
+    out.Put(data);
+    if (data.size() % 2) out.PutByte(0);
 }
 
 // What a fresh file cannot hold, refused before anything is written: more points or
@@ -412,17 +424,20 @@ bool MakeFreshTags(const hostsim::Mesh &mesh, bool objectsAreLayers, FreshTags &
     return true;
 }
 
-// The chunks of a fresh file as they are appended to out; data is the scratch of the chunk
-// being made, kept between chunks.
+// The chunks of a fresh file as they are put into out, after its FORM header; data is the
+// scratch of the chunk being made, kept between chunks. Once the file has grown past what a
+// FORM holds nothing more is put: it is refused at the end.
 struct FreshChunks {
     const hostsim::Mesh &mesh;
-    std::vector<uint8_t> &out;
-    bool convert; // from OBJ's space (handedness.h)
+    ByteSink &out;
+    const uint64_t start; // where the FORM header is in out
+    bool convert;         // from OBJ's space (handedness.h)
+    bool tooLarge = false;
     std::vector<uint8_t> data;
     BeWriter w{data};
 
-    FreshChunks(const hostsim::Mesh &m, std::vector<uint8_t> &o, Handedness h)
-        : mesh(m), out(o), convert(h == Handedness::kConvert) {}
+    FreshChunks(const hostsim::Mesh &m, ByteSink &o, Handedness h)
+        : mesh(m), out(o), start(o.Size()), convert(h == Handedness::kConvert) {}
     FreshChunks(const FreshChunks &) = delete;
     FreshChunks &operator=(const FreshChunks &) = delete;
 
@@ -431,7 +446,13 @@ struct FreshChunks {
         data.clear();
         return w;
     }
-    void End(uint32_t id) { AppendChunk(out, id, data); }
+    void End(uint32_t id) { Put(id, data); }
+    void Put(uint32_t id, const std::vector<uint8_t> &chunk) {
+        if (tooLarge) return;
+        PutChunk(out, id, chunk);
+        tooLarge = Total() - 8 > 0xFFFFFFFFu;
+    }
+    uint64_t Total() const { return out.Size() - start; }
 };
 
 void WriteTags(FreshChunks &chunks, const FreshTags &tags) {
@@ -493,8 +514,7 @@ bool WritePoints(FreshChunks &chunks, const hostsim::Layer &layer, Problem &prob
 void WriteMaps(FreshChunks &chunks, const std::vector<LayerMapEntries> &layerEntries, bool perPolygon) {
     for (const LayerMapEntries &entries : layerEntries)
         if (!(perPolygon ? entries.corners.empty() : entries.points.empty()))
-            AppendChunk(chunks.out, perPolygon ? kVmad : kVmap,
-                        NewUVChunk(chunks.mesh.maps[entries.map].name, perPolygon, entries));
+            chunks.Put(perPolygon ? kVmad : kVmap, NewUVChunk(chunks.mesh.maps[entries.map].name, perPolygon, entries));
 }
 
 // One POLS per run of polygons of one type keeps the layer's polygon order. Refuses a polygon
@@ -567,8 +587,7 @@ bool WriteLayer(FreshChunks &chunks, const hostsim::Layer &layer, const std::vec
 
 } // namespace
 
-bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out,
-                         Problem &problem) {
+bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, ByteSink &out, Problem &problem) {
     bool sameLayers = mesh.layers.size() == source.layers.size();
     for (size_t l = 0; sameLayers && l < mesh.layers.size(); ++l)
         sameLayers = mesh.layers[l].firstPoint == source.layers[l].firstPoint &&
@@ -646,31 +665,37 @@ bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, std
                 inserted[size_t(afterPolygons[l])].push_back({kVmad, NewUVChunk(name, true, entries)});
         }
 
-    // The output's size first, so that it is made in one block: no copy while it grows.
-    auto chunkSize = [](size_t length) { return 8 + length + (length & 1); };
-    size_t total = 12;
+    // The output's size first: the FORM header is right from the start, and a file too large
+    // for one is refused before anything is put.
+    auto chunkSize = [](uint64_t length) { return 8 + length + (length & 1); };
+    uint64_t total = 12;
     for (size_t c = 0; c < count; ++c) {
         if (action[c] == kKeep) total += chunkSize(source.chunks[c].length);
         if (action[c] == kReplace) total += chunkSize(replacement[c].size());
         for (const auto &entry : inserted[c]) total += chunkSize(entry.second.size());
     }
-    out = FormHeader();
-    out.reserve(total);
+    if (!FitsInForm(total, problem)) return false;
+    out.Expect(total);
+    PutFormHeader(out, total);
     for (size_t c = 0; c < count; ++c) {
         const LwoChunk &chunk = source.chunks[c];
-        if (action[c] == kKeep) {
-            size_t size = 8 + size_t(chunk.length) + (chunk.length & 1);
-            out.insert(out.end(), source.bytes.begin() + long(chunk.offset),
-                       source.bytes.begin() + long(chunk.offset + size));
-        } else if (action[c] == kReplace) {
-            AppendChunk(out, chunk.id, replacement[c]);
-        }
-        for (const auto &[id, data] : inserted[c]) AppendChunk(out, id, data);
+        if (action[c] == kKeep)
+            out.Put(source.bytes.data() + chunk.offset, size_t(chunkSize(chunk.length)));
+        else if (action[c] == kReplace)
+            PutChunk(out, chunk.id, replacement[c]);
+        for (const auto &[id, data] : inserted[c]) PutChunk(out, id, data);
     }
-    return FinishForm(out, problem);
+    return true;
 }
 
-bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem, const LwoLimits &limits,
+bool WriteLwo2OverSource(const LwoSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out,
+                         Problem &problem) {
+    out.clear();
+    VectorSink sink(out);
+    return WriteLwo2OverSource(source, mesh, sink, problem);
+}
+
+bool WriteLwo2Fresh(const hostsim::Mesh &mesh, ByteSink &out, Problem &problem, const LwoLimits &limits,
                     Handedness handedness) {
     std::vector<hostsim::Layer> layers = mesh.layers.empty() ? ObjectLayers(mesh) : std::vector<hostsim::Layer>{};
     const bool objectsAreLayers = !layers.empty();
@@ -681,13 +706,24 @@ bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Proble
     FreshTags tags;
     if (!MakeFreshTags(mesh, objectsAreLayers, tags, problem)) return false;
 
-    out = FormHeader();
     FreshChunks chunks(mesh, out, handedness);
+    PutFormHeader(out, 12); // its size is put once the chunks are out
     WriteTags(chunks, tags);
     for (size_t l = 0; l < layers.size(); ++l)
         if (!WriteLayer(chunks, layers[l], want[l], tags, problem)) return false;
     WriteSurfaces(chunks, tags);
-    return FinishForm(out, problem);
+    if (!FitsInForm(chunks.Total(), problem)) return false; // what was put stops where it grew too large
+    uint8_t size[4];
+    for (int i = 0; i < 4; ++i) size[i] = uint8_t(uint32_t(chunks.Total() - 8) >> (24 - 8 * i));
+    out.Patch(chunks.start + 4, size, sizeof size);
+    return true;
+}
+
+bool WriteLwo2Fresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem, const LwoLimits &limits,
+                    Handedness handedness) {
+    out.clear();
+    VectorSink sink(out);
+    return WriteLwo2Fresh(mesh, sink, problem, limits, handedness);
 }
 
 } // namespace meshio

@@ -100,7 +100,7 @@ private:
     std::vector<uint8_t> *bytes_ = nullptr;
 };
 
-bool Encode(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem) {
+bool Encode(const MeshFile &file, Format format, ByteSink &out, Problem &problem) {
     bool written;
     // The mesh holds its file's numbers (a mesh made in memory LightWave's): the other format
     // gets them converted.
@@ -134,9 +134,15 @@ bool ReadMeshFile(const std::string &path, MeshFile &file, Problem &problem) {
     return true;
 }
 
-bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem) {
+bool EncodeMeshFile(const MeshFile &file, Format format, ByteSink &out, Problem &problem) {
     ReadAgain again(file, format);
     return again.Read(problem) && Encode(file, format, out, problem);
+}
+
+bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem) {
+    out.clear();
+    VectorSink sink(out);
+    return EncodeMeshFile(file, format, sink, problem);
 }
 
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes, Problem &problem) {
@@ -176,9 +182,10 @@ bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwrite
     // Known before the write: the input's identity changes with it.
     const bool replacesInput = overwriteInput && !file.path.empty() && SameOutput(path, file.path);
     ReadAgain again(file, *format);
-    std::vector<uint8_t> bytes;
-    if (!again.Read(problem) || !Encode(file, *format, bytes, problem)) return false;
-    if (!WriteOutput(path, bytes, guard, problem)) return false;
+    if (!again.Read(problem)) return false;
+    if (!WriteOutput(
+            path, [&](ByteSink &sink, Problem &why) { return Encode(file, *format, sink, why); }, guard, problem))
+        return false;
     // The input holds other bytes now: the source keeps the ones read, as it does bytes from
     // elsewhere, so that a later write over it (refused unless the input is the same again)
     // stays what it was.

@@ -47,11 +47,13 @@ bool ReadMeshFile(const std::string &path, MeshFile &file, Problem &problem);
 bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> bytes, MeshFile &file,
                    Problem &problem);
 
-// The bytes the file would get in that format. Over a source that let its bytes go, the file
-// is read again first: one that is not the file read any more (another identity, size or
-// modification time, or other bytes) is refused with a problem naming it, nothing encoded.
-// The bytes go again when the encode ends, so that a const MeshFile's source changes for its
-// time only: not for one source from two threads at once.
+// The bytes the file would get in that format, put into a sink as they are made. Over a source
+// that let its bytes go, the file is read again first: one that is not the file read any more
+// (another identity, size or modification time, or other bytes) is refused with a problem
+// naming it, nothing encoded. The bytes go again when the encode ends, so that a const
+// MeshFile's source changes for its time only: not for one source from two threads at once.
+bool EncodeMeshFile(const MeshFile &file, Format format, ByteSink &out, Problem &problem);
+// The same collected in `out` (replacing what it held).
 bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &out, Problem &problem);
 
 // What an output must not destroy of this file: the file it was read from, which it may replace
@@ -63,8 +65,9 @@ bool CheckMeshOutput(const MeshFile &file, const std::string &path, bool overwri
 
 // Writes the mesh to `path` in the format of its extension ("-": OBJ on standard output).
 // Refuses to replace the file it was read from unless `overwriteInput`; never leaves a partial
-// file behind. Encodes as EncodeMeshFile does; once it has replaced the input, the source keeps
-// the bytes read, which the file no longer holds.
+// file behind. Encodes as EncodeMeshFile does, the bytes going to the file as they are made
+// (the output is never held whole); once it has replaced the input, the source keeps the
+// bytes read, which the file no longer holds.
 bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem);
 
 // Writes bytes to `path` as WriteOutput does, with no input to guard.

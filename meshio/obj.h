@@ -7,6 +7,7 @@
 #pragma once
 
 #include "hostsim/mesh.h"
+#include "meshio/byte_sink.h"
 #include "meshio/geometry_print.h"
 #include "meshio/handedness.h"
 #include "meshio/problem.h"
@@ -57,6 +58,9 @@ bool ReadObj(const std::string &name, std::vector<uint8_t> bytes, hostsim::Mesh 
 // The map an OBJ file gets from a mesh: the current map, else kObjMapName, else the first.
 const hostsim::UVMap *ObjMapOf(const hostsim::Mesh &mesh);
 
+// Every refusal comes before the first byte is put.
+bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh, ByteSink &out, Problem &problem);
+// The same collected in `out` (replacing what it held).
 bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out,
                         Problem &problem);
 
@@ -68,7 +72,10 @@ bool CheckObjValues(const hostsim::UVMap *map, Problem &problem);
 // line per layer that holds polygons, named as the layer ("Layer N", Modeler's number, for an
 // unnamed one; none for a lone unnamed layer), in place of its object groups; after an o line
 // the faces' g and usemtl lines are given again. kConvert writes a LightWave mesh in OBJ's
-// space (handedness.h).
+// space (handedness.h). A refusal may come after some bytes were put.
+bool WriteObjFresh(const hostsim::Mesh &mesh, ByteSink &out, Problem &problem,
+                   Handedness handedness = Handedness::kKeep);
+// The same collected in `out` (replacing what it held).
 bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem,
                    Handedness handedness = Handedness::kKeep);
 

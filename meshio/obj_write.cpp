@@ -17,6 +17,8 @@ using obj::Token;
 
 Problem MeshProblem(const std::string &message) { return Problem{"", "", message}; }
 
+constexpr size_t kTextBlock = size_t(64) << 10;
+
 template <typename Number> std::string NumberText(Number value) {
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -148,15 +150,22 @@ const hostsim::UVMap *ObjMapOf(const hostsim::Mesh &mesh) {
     return mesh.maps.empty() ? nullptr : &mesh.maps.front();
 }
 
-bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem, Handedness handedness) {
+bool WriteObjFresh(const hostsim::Mesh &mesh, ByteSink &out, Problem &problem, Handedness handedness) {
     const hostsim::UVMap *map = ObjMapOf(mesh);
     if (!CheckObjValues(map, problem)) return false;
     if (!mesh.polygonSurfaces.empty() && mesh.polygonSurfaces.size() != mesh.polygons.size()) {
         problem = MeshProblem("the mesh has surfaces for some polygons only");
         return false;
     }
+    // The lines are made in a block of text that goes to the sink whenever it has grown large.
     std::string text;
+    auto handOver = [&](size_t atLeast) {
+        if (text.size() < atLeast) return;
+        out.Put(text);
+        text.clear();
+    };
     for (size_t p = 0; p < mesh.points.size(); ++p) {
+        handOver(kTextBlock);
         const auto &position = mesh.points[p];
         if (!std::isfinite(position[0]) || !std::isfinite(position[1]) || !std::isfinite(position[2])) {
             problem = MeshProblem("point " + std::to_string(p) + " has a non-finite coordinate");
@@ -168,6 +177,7 @@ bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem
     std::map<UV, size_t, UVLess> vtOfValue;
     std::vector<std::vector<int64_t>> cornerVt(mesh.polygons.size());
     for (size_t f = 0; f < mesh.polygons.size(); ++f) {
+        handOver(kTextBlock);
         if (mesh.polygons[f].empty()) {
             problem = MeshProblem("polygon " + std::to_string(f) + " has no points");
             return false;
@@ -197,6 +207,7 @@ bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem
     std::optional<std::string> group, object;
     std::optional<uint32_t> surface; // by its index among the mesh's surface names, each distinct
     for (size_t f = 0; f < mesh.polygons.size(); ++f) {
+        handOver(kTextBlock);
         // Readers may begin an object with no group or material: after a layer's o line both
         // are given again.
         bool again = false;
@@ -236,8 +247,14 @@ bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem
         }
         text += "\n";
     }
-    out.assign(text.begin(), text.end());
+    handOver(0);
     return true;
+}
+
+bool WriteObjFresh(const hostsim::Mesh &mesh, std::vector<uint8_t> &out, Problem &problem, Handedness handedness) {
+    out.clear();
+    VectorSink sink(out);
+    return WriteObjFresh(mesh, sink, problem, handedness);
 }
 
 } // namespace meshio

@@ -6,7 +6,7 @@
 // one, or a new vt line appended after the file's last vt line, so that no existing index
 // moves). Faces below those new lines that count their vt indices backwards are adjusted to
 // name the same coordinates. The output is the source's bytes with the rewritten lines put in,
-// written into one buffer in a single pass.
+// put into the sink in a single pass: the unchanged ranges between them straight from the source.
 #include "meshio/obj.h"
 
 #include "meshio/obj_text.h"
@@ -26,9 +26,10 @@ using obj::Token;
 
 Problem MeshProblem(const std::string &message) { return Problem{"", "", message}; }
 
-void Append(std::vector<uint8_t> &out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+void Append(std::string &out, std::string_view text) { out.append(text); }
+void Append(ByteSink &out, std::string_view text) { out.Put(text); }
 
-template <typename Number> void AppendNumber(std::vector<uint8_t> &out, Number value) {
+template <typename Out, typename Number> void AppendNumber(Out &out, Number value) {
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     Append(out, std::string_view(buffer, size_t(result.ptr - buffer)));
@@ -161,7 +162,7 @@ struct FaceEdit {
 
 class OverSource {
 public:
-    OverSource(const ObjSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out)
+    OverSource(const ObjSource &source, const hostsim::Mesh &mesh, ByteSink &out)
         : source_(source), mesh_(mesh), out_(out), vtFinal_(source.vtValues) {}
 
     void Write(const hostsim::UVMap *map);
@@ -177,7 +178,7 @@ private:
 
     const ObjSource &source_;
     const hostsim::Mesh &mesh_;
-    std::vector<uint8_t> &out_;
+    ByteSink &out_;
     std::vector<UV> vtFinal_;
     std::vector<bool> settled_; // per vt: none of its corners needs an edit
     std::vector<UV> added_;
@@ -185,6 +186,7 @@ private:
     bool afterVt_ = false;
     size_t anchor_ = 0; // the line the new vt lines follow or precede; the file's size for none
     std::string joined_;
+    std::string faceLine_; // a face line's text as it is rewritten, up to its last change
     std::vector<Token> tokens_;
 };
 
@@ -275,7 +277,7 @@ std::string_view OverSource::LineText(const LineSpan &line) {
 void OverSource::WriteVtLine(size_t t, const LineSpan &line) {
     const std::string_view text = LineText(line);
     const UV now = vtFinal_[t], was = source_.vtValues[t];
-    out_.insert(out_.end(), text.begin(), text.begin() + std::ptrdiff_t(tokens_[1].begin));
+    Append(out_, text.substr(0, tokens_[1].begin));
     if (!(now.u == was.u))
         AppendNumber(out_, now.u);
     else
@@ -305,7 +307,7 @@ bool OverSource::WriteFaceLine(size_t f, const LineSpan &line, size_t &next) {
     std::string replacement;
     size_t at = 0;
     bool changedAny = false;
-    const size_t mark = out_.size();
+    faceLine_.clear();
     for (size_t c = 0; c + 1 < tokens_.size(); ++c) {
         const Token token = tokens_[c + 1];
         const obj::CornerParts parts = obj::SplitCorner(text.substr(token.begin, token.end - token.begin));
@@ -327,23 +329,21 @@ bool OverSource::WriteFaceLine(size_t f, const LineSpan &line, size_t &next) {
             replacement += "/" + texture + "/" + std::string(parts.normal);
         else if (!texture.empty())
             replacement += "/" + texture;
-        Append(out_, text.substr(at, token.begin - at));
-        Append(out_, replacement);
+        Append(faceLine_, text.substr(at, token.begin - at));
+        Append(faceLine_, replacement);
         at = token.end;
         changedAny = true;
     }
     while (next < edits_.size() && edits_[next].face == f) ++next; // corners past the line's tokens
-    if (!changedAny) {
-        out_.resize(mark);
-        return false;
-    }
+    if (!changedAny) return false;
+    Append(out_, faceLine_);
     Append(out_, text.substr(at));
     return true;
 }
 
 void OverSource::WriteLines() {
     const std::vector<uint8_t> &bytes = source_.bytes;
-    std::vector<uint8_t> newLines;
+    std::string newLines;
     std::string ending = "\n";
     if (anchor_ < bytes.size()) {
         const LineSpan line = LineAt(bytes, anchor_);
@@ -356,17 +356,16 @@ void OverSource::WriteLines() {
         AppendNumber(newLines, value.v);
         Append(newLines, ending);
     }
-    out_.clear();
-    out_.reserve(bytes.size() + newLines.size() + bytes.size() / 16);
+    out_.Expect(bytes.size() + newLines.size() + bytes.size() / 16);
     size_t copied = 0; // the source's bytes are out up to here
     auto copyTo = [&](size_t offset) {
-        out_.insert(out_.end(), bytes.begin() + std::ptrdiff_t(copied), bytes.begin() + std::ptrdiff_t(offset));
+        out_.Put(bytes.data() + copied, offset - copied);
         copied = offset;
     };
     auto putNewLines = [&](size_t lineBegin) {
         if (!afterVt_ && lineBegin == anchor_) {
             copyTo(lineBegin);
-            out_.insert(out_.end(), newLines.begin(), newLines.end());
+            Append(out_, newLines);
         }
     };
     // The rewritten lines in file order: vt lines and face lines, merged.
@@ -395,7 +394,7 @@ void OverSource::WriteLines() {
             if (afterVt_ && begin == anchor_) {
                 copyTo(line.end);
                 if (line.end == line.textEnd && !newLines.empty()) Append(out_, ending);
-                out_.insert(out_.end(), newLines.begin(), newLines.end());
+                Append(out_, newLines);
             }
             ++vt;
         } else {
@@ -408,7 +407,7 @@ void OverSource::WriteLines() {
     if (!afterVt_ && anchor_ >= bytes.size()) {
         const bool lastEnded = bytes.empty() || bytes.back() == '\n' || bytes.back() == '\r';
         if (!lastEnded && !newLines.empty()) Append(out_, "\n");
-        out_.insert(out_.end(), newLines.begin(), newLines.end());
+        Append(out_, newLines);
     }
 }
 
@@ -424,8 +423,7 @@ void OverSource::Write(const hostsim::UVMap *map) {
 
 } // namespace
 
-bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out,
-                        Problem &problem) {
+bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh, ByteSink &out, Problem &problem) {
     if (!SameGeometry(source.geometry, mesh)) {
         problem = MeshProblem("the mesh's points or polygons differ from the file's: only UV "
                               "values can be written back over it");
@@ -435,6 +433,13 @@ bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh, std:
     if (!CheckObjValues(map, problem)) return false;
     OverSource(source, mesh, out).Write(map);
     return true;
+}
+
+bool WriteObjOverSource(const ObjSource &source, const hostsim::Mesh &mesh, std::vector<uint8_t> &out,
+                        Problem &problem) {
+    out.clear();
+    VectorSink sink(out);
+    return WriteObjOverSource(source, mesh, sink, problem);
 }
 
 } // namespace meshio

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -385,6 +386,87 @@ TEST_F(FileOutputTest, TemporariesOfKilledRunsAreRemovedByTheNextRun) {
     std::vector<std::string> expected = {".target.svg.tmp-999999-0", otherStale, running, "target.svg"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(), expected);
+}
+
+// Pieces of every size, crossing the file's buffer and larger than it, then bytes patched
+// both where they are on the disk already and where they are still buffered: the file gets
+// what a vector gets.
+TEST_F(FileOutputTest, AProducedFileHoldsWhatAVectorWouldGet) {
+    const meshio::OutputProducer produce = [](meshio::ByteSink &sink, meshio::Problem &) {
+        for (uint32_t i = 0; i < 300000; ++i) sink.Put(&i, 3); // 900 kB in small pieces
+        sink.Put(Bytes(size_t(2.5 * (1 << 20)), 0xAB));        // straight through
+        for (int i = 0; i < 70000; ++i) sink.Put("line of text\n");
+        sink.Patch(1, "HEAD", 4);
+        sink.Patch(sink.Size() - 6, "TAIL", 4);
+        sink.PutByte('!');
+        return true;
+    };
+    Bytes expected;
+    meshio::VectorSink vector(expected);
+    meshio::Problem problem;
+    ASSERT_TRUE(produce(vector, problem));
+    ASSERT_EQ(vector.Size(), expected.size());
+    ASSERT_TRUE(meshio::WriteOutput(Path("out.lwo"), produce, meshio::OutputGuard{}, problem)) << problem.Text();
+    const std::string written = Get("out.lwo");
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(written.substr(1, 4), "HEAD");
+    EXPECT_EQ(written.substr(written.size() - 7, 4), "TAIL");
+    EXPECT_EQ(Names(), std::vector<std::string>{"out.lwo"});
+}
+
+// An encoder that gives up half-way, before or after its first bytes reached the disk: the
+// target stays as it was (or absent), no temporary file is left, the encoder's problem is told,
+// and standard output gets nothing.
+TEST_F(FileOutputTest, AProducerThatFailsHalfWayLeavesNothing) {
+    for (size_t before : {size_t(10), size_t(3) << 20})
+        for (bool existing : {true, false}) {
+            if (existing) Put("target.obj", "old");
+            const meshio::OutputProducer produce = [before](meshio::ByteSink &sink, meshio::Problem &problem) {
+                sink.Put(Bytes(before, 'x'));
+                problem = {"in.lwo", "", "polygon 7 has no points"};
+                return false;
+            };
+            meshio::Problem problem;
+            EXPECT_FALSE(meshio::WriteOutput(Path("target.obj"), produce, meshio::OutputGuard{}, problem));
+            EXPECT_EQ(problem.Text(), "in.lwo: polygon 7 has no points");
+            EXPECT_EQ(Names(), existing ? std::vector<std::string>{"target.obj"} : std::vector<std::string>{})
+                << before << " bytes put";
+            if (existing) {
+                EXPECT_EQ(Get("target.obj"), "old");
+            }
+            fs::remove(Path("target.obj"));
+
+            ::testing::internal::CaptureStdout();
+            EXPECT_FALSE(meshio::WriteOutput(meshio::kStandardOutput, produce, meshio::OutputGuard{}, problem));
+            EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        }
+}
+
+// The file system refuses the bytes part of the way (here a file size limit, in a child so
+// that the limit ends with it): the write is abandoned with the system's reason, nothing left.
+TEST_F(FileOutputTest, AWriteThatFailsHalfWayLeavesNothing) {
+    Put("target.obj", "old");
+    const int status = InChild([&] {
+        signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
+        const rlimit limit{size_t(3) << 19, size_t(3) << 19};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+        bool lastChecked = false;
+        meshio::OutputGuard guard;
+        guard.lastCheck = [&](meshio::Problem &) { return lastChecked = true; };
+        const meshio::OutputProducer produce = [](meshio::ByteSink &sink, meshio::Problem &) {
+            for (int i = 0; i < 40000; ++i) sink.Put("v 0.25 0.5 0.75 # a point\n");
+            sink.Put(Bytes(size_t(2) << 20, '#'));
+            return true;
+        };
+        meshio::Problem problem;
+        const bool written = meshio::WriteOutput(Path("target.obj"), produce, guard, problem);
+        const std::string expected = Path("target.obj") + ": cannot be written: " + std::strerror(EFBIG);
+        _exit(!written && !lastChecked && problem.Text() == expected ? 0 : 1);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(Names(), std::vector<std::string>{"target.obj"});
+    EXPECT_EQ(Get("target.obj"), "old");
 }
 
 TEST_F(FileOutputTest, SameOutputByIdentityOrPlace) {
