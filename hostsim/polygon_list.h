@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <iterator>
 #include <limits>
-#include <iosfwd>
 #include <span>
 #include <stdexcept>
 #include <type_traits>
@@ -46,10 +46,13 @@ public:
     // Every polygon's corners together.
     size_t corners() const { return corners_.size(); }
 
+    // Polygon i (below size()): a span over the list's array, good until the list next grows or
+    // is cleared.
     std::span<const uint32_t> operator[](size_t i) const {
         return {corners_.data() + starts_[i], starts_[i + 1] - starts_[i]};
     }
     std::span<uint32_t> operator[](size_t i) { return {corners_.data() + starts_[i], starts_[i + 1] - starts_[i]}; }
+    // The last polygon; the list must not be empty.
     std::span<const uint32_t> back() const { return (*this)[size() - 1]; }
     std::span<uint32_t> back() { return (*this)[size() - 1]; }
 
