@@ -12,6 +12,7 @@
 
 #include "corner_values.h"
 #include "point_values.h"
+#include "polygon_list.h"
 #include "polygon_names.h"
 #include "uv.h"
 
@@ -75,7 +76,7 @@ constexpr uint32_t kPolygonFace = PolygonTypeId("FACE");
 
 struct Mesh {
     std::vector<std::array<double, 3>> points;
-    std::vector<std::vector<uint32_t>> polygons; // point indices in the polygon's order
+    PolygonList polygons;                        // point indices in the polygon's order
     std::vector<UVMap> maps;                     // in the order they were given
     std::optional<std::string> currentMap;
     std::vector<uint32_t> selectedPoints; // in selection order

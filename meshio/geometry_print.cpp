@@ -39,7 +39,7 @@ GeometryPrint PrintGeometry(const hostsim::Mesh &mesh) {
             lanes.Add(bits);
         }
     lanes.Add(mesh.polygons.size());
-    for (const std::vector<uint32_t> &polygon : mesh.polygons) {
+    for (std::span<const uint32_t> polygon : mesh.polygons) {
         lanes.Add(polygon.size());
         size_t i = 0;
         for (; i + 1 < polygon.size(); i += 2) lanes.Add(uint64_t(polygon[i]) << 32 | polygon[i + 1]);

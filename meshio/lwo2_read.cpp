@@ -29,6 +29,25 @@ bool Printable(uint32_t id) {
     return true;
 }
 
+// The polygons of a POLS chunk (after its type) and their corners, counted ahead so that the
+// mesh's arrays grow once; a chunk cut short counts what it holds, the reading proper refuses it.
+struct PolsCount {
+    size_t polygons = 0, corners = 0;
+};
+PolsCount CountPols(BeReader r) {
+    PolsCount n;
+    uint32_t word = 0, point = 0;
+    while (!r.AtEnd() && r.U2(word)) {
+        const uint32_t count = word & kMaxPolygonSize;
+        uint32_t i = 0;
+        while (i < count && r.VX(point)) ++i;
+        ++n.polygons;
+        n.corners += i;
+        if (i < count) break;
+    }
+    return n;
+}
+
 class Lwo2Reader {
 public:
     Lwo2Reader(const std::string &name, LwoSource &source, hostsim::Mesh &mesh, Problem &problem,
@@ -191,13 +210,16 @@ bool Lwo2Reader::ReadPols(BeReader r) {
     uint32_t type = 0;
     if (!r.U4(type)) return Fail(r.Pos(), "truncated POLS: expected a polygon type");
     hostsim::Layer &layer = Current();
+    const PolsCount more = CountPols(r);
+    mesh_.polygons.reserve(mesh_.polygons.size() + more.polygons, mesh_.polygons.corners() + more.corners);
+    std::vector<uint32_t> polygon;
+    polygon.reserve(kMaxPolygonSize);
     while (!r.AtEnd()) {
         size_t at = r.Pos();
         uint32_t word = 0;
         if (!r.U2(word)) return Fail(at, "truncated polygon: expected a U2 point count");
         uint32_t count = word & kMaxPolygonSize;
-        std::vector<uint32_t> polygon;
-        polygon.reserve(count);
+        polygon.clear();
         for (uint32_t i = 0; i < count; ++i) {
             size_t indexAt = r.Pos();
             uint32_t point = 0;
@@ -210,7 +232,7 @@ bool Lwo2Reader::ReadPols(BeReader r) {
                                          std::to_string(layer.pointCount) + " points");
             polygon.push_back(layer.firstPoint + point);
         }
-        mesh_.polygons.push_back(std::move(polygon));
+        mesh_.polygons.push_back(polygon);
         mesh_.polygonTypes.push_back(type);
         polygonSurfaceTags_.push_back(-1);
         ++layer.polygonCount;
@@ -317,7 +339,7 @@ bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
             return Fail(at, what + " gives " + subject() + " a non-finite value");
         if (!firstTime(point, perPolygon ? polygon : 0)) return Fail(at, what + " lists " + subject() + " twice");
         if (perPolygon) {
-            const std::vector<uint32_t> &corners = mesh_.polygons[layer.firstPolygon + polygon];
+            const std::span<const uint32_t> corners = mesh_.polygons[layer.firstPolygon + polygon];
             bool corner = false;
             for (uint32_t p : corners) corner = corner || p == layer.firstPoint + point;
             if (!corner)

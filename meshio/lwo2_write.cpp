@@ -116,7 +116,7 @@ bool CollectEntries(const hostsim::Mesh &mesh, const std::vector<hostsim::Layer>
         problem = MeshProblem("the mesh's layers do not cover its points and polygons in order");
         return false;
     }
-    for (const std::vector<uint32_t> &polygon : mesh.polygons)
+    for (std::span<const uint32_t> polygon : mesh.polygons)
         for (uint32_t point : polygon)
             if (point >= mesh.points.size()) {
                 problem = MeshProblem("a polygon names point " + std::to_string(point) + ", past the mesh's " +
@@ -529,7 +529,7 @@ bool WritePolygons(FreshChunks &chunks, const hostsim::Layer &layer, Problem &pr
         for (; i < layer.polygonCount; ++i) {
             const uint32_t p = layer.firstPolygon + i;
             if (!mesh.polygonTypes.empty() && mesh.polygonTypes[p] != type) break;
-            const std::vector<uint32_t> &polygon = mesh.polygons[p];
+            const std::span<const uint32_t> polygon = mesh.polygons[p];
             if (polygon.size() > kMaxPolygonSize) {
                 problem = MeshProblem("polygon " + std::to_string(p) + " has " + std::to_string(polygon.size()) +
                                       " points; LWO2 allows at most 1023");

@@ -419,11 +419,10 @@ bool ObjReader::Finish() {
     hostsim::UVMap map;
     map.name = kObjMapName;
     if (!SharedValues(map)) return false;
-    mesh_.polygons.resize(polygons_);
+    mesh_.polygons.reserve(polygons_, source_.cornerPoints.size());
     for (size_t f = 0; f < polygons_; ++f) {
         const size_t first = source_.cornerStarts[f], end = source_.cornerStarts[f + 1];
-        mesh_.polygons[f].assign(source_.cornerPoints.begin() + std::ptrdiff_t(first),
-                                 source_.cornerPoints.begin() + std::ptrdiff_t(end));
+        mesh_.polygons.push_back(std::span(source_.cornerPoints).subspan(first, end - first));
         bool bare = false; // a corner without a vt
         for (size_t c = first; c < end; ++c) {
             const uint32_t texture = source_.cornerVt[c], point = source_.cornerPoints[c];

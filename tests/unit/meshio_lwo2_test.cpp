@@ -87,8 +87,8 @@ TEST(Lwo2Read, ExposesLayersGeometrySurfacesAndMaps) {
     EXPECT_EQ(m.layers[1].firstPolygon, 3u);
     EXPECT_EQ(m.points.size(), 7u);
     ASSERT_EQ(m.polygons.size(), 4u);
-    EXPECT_EQ(m.polygons[2], (std::vector<uint32_t>{0, 1, 2, 3}));
-    EXPECT_EQ(m.polygons[3], (std::vector<uint32_t>{4, 5, 6})); // layer-local indices made global
+    EXPECT_EQ(m.polygons.ToVectors()[2], (std::vector<uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(m.polygons.ToVectors()[3], (std::vector<uint32_t>{4, 5, 6})); // layer-local indices made global
     EXPECT_EQ(m.polygonTypes, (std::vector<uint32_t>{hostsim::kPolygonFace, hostsim::kPolygonFace,
                                                      hostsim::PolygonTypeId("PTCH"), hostsim::kPolygonFace}));
     EXPECT_EQ(m.polygonSurfaces.List(), (std::vector<std::string>{"Skin", "Skin", "Cloth", ""}));
@@ -499,7 +499,7 @@ TEST(Lwo2Read, TheVXBoundIsPerLayer) {
     r.ok = meshio::ReadLwo2("t.lwo", two.Form(), r.mesh, r.source, r.problem, limits);
     ASSERT_TRUE(r.ok) << r.problem.Text();
     EXPECT_EQ(r.mesh.points.size(), 16u);
-    EXPECT_EQ(r.mesh.polygons[1], (std::vector<uint32_t>{13, 14, 15}));
+    EXPECT_EQ(r.mesh.polygons.ToVectors()[1], (std::vector<uint32_t>{13, 14, 15}));
     EXPECT_EQ(r.mesh.maps[0].points.Get(15), (UV{0.5f, 0.5f}));
     Bytes out;
     meshio::Problem problem;

@@ -424,10 +424,25 @@ TEST(ObjWriteOver, TellsTheGeometryAsRead) {
         {"a point NaN", [](hostsim::Mesh &m) { m.points[4][2] = NAN; }, false},
         {"a point added", [](hostsim::Mesh &m) { m.points.push_back({0, 0, 0}); }, false},
         {"a polygon turned",
-         [](hostsim::Mesh &m) { std::rotate(m.polygons[1].begin(), m.polygons[1].begin() + 1, m.polygons[1].end()); },
+         [](hostsim::Mesh &m) {
+             const std::span<uint32_t> polygon = m.polygons[1];
+             std::rotate(polygon.begin(), polygon.begin() + 1, polygon.end());
+         },
          false},
-        {"two polygons swapped", [](hostsim::Mesh &m) { std::swap(m.polygons[0], m.polygons[1]); }, false},
-        {"a corner dropped", [](hostsim::Mesh &m) { m.polygons[0].pop_back(); }, false},
+        {"two polygons swapped",
+         [](hostsim::Mesh &m) {
+             auto polygons = m.polygons.ToVectors();
+             std::swap(polygons[0], polygons[1]);
+             m.polygons = hostsim::PolygonList(polygons);
+         },
+         false},
+        {"a corner dropped",
+         [](hostsim::Mesh &m) {
+             auto polygons = m.polygons.ToVectors();
+             polygons[0].pop_back();
+             m.polygons = hostsim::PolygonList(polygons);
+         },
+         false},
     };
     for (const Case &c : cases) {
         hostsim::Mesh mesh = r.mesh;

@@ -92,7 +92,7 @@ hostsim::Mesh PairingMesh(std::vector<std::array<double, 3>> positions, std::vec
                           std::vector<std::vector<uint32_t>> polygons) {
     hostsim::Mesh mesh;
     mesh.points = std::move(positions);
-    mesh.polygons = std::move(polygons);
+    mesh.polygons = hostsim::PolygonList(polygons);
     hostsim::UVMap map;
     map.name = "Texture";
     for (uint32_t i = 0; i < shared.size(); ++i)
