@@ -1,14 +1,15 @@
 // Peak heap bytes of a whole `orbhost run` (read, selection, the command, the output written
-// to a new file of the same format) on a grid of quads of more than 10 MB, as OBJ and as LWO2,
-// printed as a multiple of the input file's size.
+// to a new file of the same format, or converted to the other one) on a grid of quads of more
+// than 10 MB, as OBJ and as LWO2, printed as a multiple of the input file's size.
 //
 // The goal is four times the file; the bounds below are what the run holds today, so that it
-// cannot grow back. What a run holds at its peak, in multiples of an OBJ file (an LWO2 file is
-// about 1.6 times denser, so its multiples are larger): the file's bytes, kept for writing over
-// it (1); the mesh (1.2, most of it the polygons, a heap block of point indices each); what the
-// reader keeps to write over the source (0.6: vt values, line offsets, corner starts and vt indices);
-// the host's ID tables (0.8; the polygons' point IDs are laid out only for a command that asks
-// for them, and UV_SetAlign does not); the command's edit (0.5, 16 bytes a pending write).
+// cannot grow back. A run holds the file's bytes only while it reads them and, for an output
+// over the source, again while it writes (read back then); in between, the mesh (its polygons
+// in one flat list, surfaces as an index each), what the reader keeps to write over the source
+// (for an OBJ its vt values, line offsets, corner starts and vt indices; for an LWO2 map chunk
+// only where its entries are), one copy of the maps as read, the host's ID tables and the
+// command's edit. The output goes into its file as it is made, never whole in memory. An LWO2
+// file is about 1.6 times denser than the OBJ of the same mesh, so its multiples are larger.
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
@@ -24,10 +25,10 @@
 
 namespace {
 
-constexpr double kObjPeakPerFileByte = 4.3;  // measured 4.19
-constexpr double kLwo2PeakPerFileByte = 6.0; // measured 5.80
-constexpr double kObjToLwo2PeakPerFileByte = 9.0;
-constexpr double kLwo2ToObjPeakPerFileByte = 9.0;
+constexpr double kObjPeakPerFileByte = 3.2;       // measured 3.03
+constexpr double kLwo2PeakPerFileByte = 3.6;      // measured 3.42
+constexpr double kObjToLwo2PeakPerFileByte = 3.1; // measured 2.89
+constexpr double kLwo2ToObjPeakPerFileByte = 3.0; // measured 2.81
 
 // A grid of w by h quads, every point with a shared value, every tenth quad with values of its
 // own at its corners.
