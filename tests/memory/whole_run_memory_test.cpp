@@ -21,6 +21,7 @@
 #include "meshio/lwo2.h"
 #include "meshio/obj.h"
 #include "runner/batch.h"
+#include "../unit/quad_grid.h"
 #include "../unit/temp_folder.h"
 
 namespace {
@@ -29,29 +30,6 @@ constexpr double kObjPeakPerFileByte = 3.2;       // measured 3.03
 constexpr double kLwo2PeakPerFileByte = 3.6;      // measured 3.42
 constexpr double kObjToLwo2PeakPerFileByte = 3.1; // measured 2.89
 constexpr double kLwo2ToObjPeakPerFileByte = 3.0; // measured 2.81
-
-// A grid of w by h quads, every point with a shared value, every tenth quad with values of its
-// own at its corners.
-hostsim::Mesh Grid(uint32_t w, uint32_t h) {
-    hostsim::Mesh mesh;
-    hostsim::UVMap map;
-    map.name = "Texture";
-    for (uint32_t j = 0; j <= h; ++j)
-        for (uint32_t i = 0; i <= w; ++i) {
-            map.points.Set(uint32_t(mesh.points.size()), {float(i) / float(w), float(j) / float(h)});
-            mesh.points.push_back({0.5 * i, 0.25 * j, 0.0});
-        }
-    for (uint32_t j = 0; j < h; ++j)
-        for (uint32_t i = 0; i < w; ++i) {
-            const uint32_t a = j * (w + 1) + i, polygon = uint32_t(mesh.polygons.size());
-            mesh.polygons.push_back({a, a + 1, a + w + 2, a + w + 1});
-            if (polygon % 10 == 0)
-                for (uint32_t p : mesh.polygons.back()) map.corners[{polygon, p}] = {0.75f, float(p % 7) / 7.0f};
-        }
-    mesh.maps.push_back(std::move(map));
-    mesh.currentMap = "Texture";
-    return mesh;
-}
 
 class WholeRunMemory : public testfiles::TempFolderTest {
 protected:
@@ -85,17 +63,17 @@ protected:
 TEST_F(WholeRunMemory, ConversionsPeakWithinABoundOfTheFile) {
     std::vector<uint8_t> obj, lwo;
     meshio::Problem problem;
-    ASSERT_TRUE(meshio::WriteObjFresh(Grid(400, 400), obj, problem)) << problem.Text();
+    ASSERT_TRUE(meshio::WriteObjFresh(testfiles::QuadGrid(400, 400), obj, problem)) << problem.Text();
     EXPECT_LE(PeakRatio(obj, "grid.obj", "lwo"), kObjToLwo2PeakPerFileByte);
     obj = {};
-    ASSERT_TRUE(meshio::WriteLwo2Fresh(Grid(500, 500), lwo, problem)) << problem.Text();
+    ASSERT_TRUE(meshio::WriteLwo2Fresh(testfiles::QuadGrid(500, 500), lwo, problem)) << problem.Text();
     EXPECT_LE(PeakRatio(lwo, "grid.lwo", "obj"), kLwo2ToObjPeakPerFileByte);
 }
 
 TEST_F(WholeRunMemory, ObjRunPeaksWithinABoundOfTheFile) {
     std::vector<uint8_t> bytes;
     meshio::Problem problem;
-    ASSERT_TRUE(meshio::WriteObjFresh(Grid(400, 400), bytes, problem)) << problem.Text();
+    ASSERT_TRUE(meshio::WriteObjFresh(testfiles::QuadGrid(400, 400), bytes, problem)) << problem.Text();
     ASSERT_GT(bytes.size(), size_t(10) << 20);
     EXPECT_LE(PeakRatio(bytes, "grid.obj"), kObjPeakPerFileByte);
 }
@@ -103,7 +81,7 @@ TEST_F(WholeRunMemory, ObjRunPeaksWithinABoundOfTheFile) {
 TEST_F(WholeRunMemory, Lwo2RunPeaksWithinABoundOfTheFile) {
     std::vector<uint8_t> bytes;
     meshio::Problem problem;
-    ASSERT_TRUE(meshio::WriteLwo2Fresh(Grid(500, 500), bytes, problem)) << problem.Text();
+    ASSERT_TRUE(meshio::WriteLwo2Fresh(testfiles::QuadGrid(500, 500), bytes, problem)) << problem.Text();
     ASSERT_GT(bytes.size(), size_t(10) << 20);
     EXPECT_LE(PeakRatio(bytes, "grid.lwo"), kLwo2PeakPerFileByte);
 }

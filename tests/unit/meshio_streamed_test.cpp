@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "meshio/meshfile.h"
+#include "quad_grid.h"
 #include "temp_folder.h"
 
 namespace {
@@ -15,28 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using hostsim::UV;
-
-// A grid of w by h quads, every point with a value, every tenth quad with values of its own.
-hostsim::Mesh Grid(uint32_t w, uint32_t h) {
-    hostsim::Mesh mesh;
-    hostsim::UVMap map;
-    map.name = "Texture";
-    for (uint32_t j = 0; j <= h; ++j)
-        for (uint32_t i = 0; i <= w; ++i) {
-            map.points.Set(uint32_t(mesh.points.size()), {float(i) / float(w), float(j) / float(h)});
-            mesh.points.push_back({0.5 * i, 0.25 * j, 0.125 * ((i + j) % 5)});
-        }
-    for (uint32_t j = 0; j < h; ++j)
-        for (uint32_t i = 0; i < w; ++i) {
-            const uint32_t a = j * (w + 1) + i, polygon = uint32_t(mesh.polygons.size());
-            mesh.polygons.push_back({a, a + 1, a + w + 2, a + w + 1});
-            if (polygon % 10 == 0)
-                for (uint32_t p : mesh.polygons.back()) map.corners[{polygon, p}] = {0.75f, float(p % 7) / 7.0f};
-        }
-    mesh.maps.push_back(std::move(map));
-    mesh.currentMap = "Texture";
-    return mesh;
-}
 
 Bytes FileBytes(const std::string &path) {
     Bytes bytes(size_t(fs::file_size(path)));
@@ -62,7 +41,7 @@ protected:
             if (meshio::FormatOfPath(path) && path.find("UTF16") == std::string::npos) inputs.push_back(path);
         }
         std::sort(inputs.begin(), inputs.end());
-        const hostsim::Mesh grid = Grid(170, 170);
+        const hostsim::Mesh grid = testfiles::QuadGrid(170, 170, 0.125);
         Bytes bytes;
         meshio::Problem problem;
         EXPECT_TRUE(meshio::WriteLwo2Fresh(grid, bytes, problem)) << problem.Text();
