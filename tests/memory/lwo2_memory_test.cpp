@@ -4,14 +4,11 @@
 // must stay within a fixed multiple of the file's size.
 #include <gtest/gtest.h>
 
-#include <CLI/CLI.hpp>
-
 #include <filesystem>
 #include <fstream>
 
-#include "alloc_count.h"
+#include "batch_peak.h"
 #include "meshio/lwo2.h"
-#include "runner/batch.h"
 #include "costly_files.h"
 #include "../unit/temp_folder.h"
 
@@ -77,21 +74,11 @@ TEST_F(Lwo2Memory, ACommandRunOnTheFileStaysWithinAMultipleOfIt) {
             const Bytes file = shape.make(shape.a * scale, shape.b * scale);
             std::ofstream(Path("in.lwo"), std::ios::binary)
                 .write(reinterpret_cast<const char *>(file.data()), long(file.size()));
-            CLI::App app;
-            app.require_subcommand(1);
-            orbhost::BatchCommands commands;
-            orbhost::AddBatchCommands(app, commands, ORB_MODULE_PATH);
             const std::string in = Path("in.lwo"), out = Path("out.lwo");
-            std::vector<const char *> argv = {"orbhost",  "run",      "RoundUVValue", "--mesh",
-                                              in.c_str(), "--points", "all",          "--resolution",
-                                              "64",       "-o",       out.c_str()};
-            app.parse(int(argv.size()), argv.data());
-            ::testing::internal::CaptureStderr();
-            allocs::Window run;
-            const int status = *orbhost::RunBatchCommand(commands);
-            const size_t peak = run.Peak();
-            const std::string err = ::testing::internal::GetCapturedStderr();
-            ASSERT_EQ(status, orbhost::kBatchKept) << err;
+            const allocs::BatchPeak run = allocs::PeakOfBatchRun(
+                {"RoundUVValue", "--mesh", in, "--points", "all", "--resolution", "64", "-o", out});
+            ASSERT_EQ(run.status, orbhost::kBatchKept) << run.said;
+            const size_t peak = run.peak;
             EXPECT_LE(peak, Bound(file.size()))
                 << "RoundUVValue on " << shape.name << " x" << scale << ", " << file.size() << " bytes";
             fs::remove(out);

@@ -12,15 +12,12 @@
 // file is about 1.6 times denser than the OBJ of the same mesh, so its multiples are larger.
 #include <gtest/gtest.h>
 
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <fstream>
 
-#include "alloc_count.h"
+#include "batch_peak.h"
 #include "meshio/lwo2.h"
 #include "meshio/obj.h"
-#include "runner/batch.h"
 #include "../unit/quad_grid.h"
 #include "../unit/temp_folder.h"
 
@@ -40,19 +37,10 @@ protected:
     double PeakRatio(const std::vector<uint8_t> &bytes, const std::string &name, const std::string &extension = "") {
         const std::string in = Path(name), out = Path(extension.empty() ? "out-" + name : "out." + extension);
         std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
-        CLI::App app;
-        app.require_subcommand(1);
-        orbhost::BatchCommands commands;
-        orbhost::AddBatchCommands(app, commands, ORB_MODULE_PATH);
-        std::vector<const char *> argv = {"orbhost",  "run", "UV_SetAlign", "--mesh",   in.c_str(),
-                                          "--points", "all", "-o",          out.c_str()};
-        app.parse(int(argv.size()), argv.data());
-        ::testing::internal::CaptureStderr();
-        allocs::Window run;
-        const int status = *orbhost::RunBatchCommand(commands);
-        const size_t peak = run.Peak();
-        const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(status, orbhost::kBatchKept) << err;
+        const allocs::BatchPeak run = allocs::PeakOfBatchRun(
+            {"UV_SetAlign", "--mesh", in, "--points", "all", "-o", out});
+        EXPECT_EQ(run.status, orbhost::kBatchKept) << run.said;
+        const size_t peak = run.peak;
         const double ratio = double(peak) / double(bytes.size());
         std::printf("%s: %zu bytes, peak %zu bytes, %.2f x the file\n", name.c_str(), bytes.size(), peak, ratio);
         return ratio;
