@@ -111,8 +111,7 @@ typedef struct st_LWPanelFuncs {
     void (*close)(LWPanelID panel);
     void (*set)(LWPanelID panel, int attribute, void *value);
     void (*get)(LWPanelID panel, int attribute, void *value);
-    LWControl *(*addControl)(LWPanelID panel, const char *type, LWPanControlDesc *desc,
-                             const char *label);
+    LWControl *(*addControl)(LWPanelID panel, const char *type, LWPanControlDesc *desc, const char *label);
     void *user_data;
     GlobalFunc *globalFun;
 } LWPanelFuncs;
@@ -126,23 +125,24 @@ typedef struct st_HostDisplayInfo {
 #ifdef __cplusplus
 } // extern "C"
 
-static_assert(sizeof(LWValue) == 16 && offsetof(LWValue, intv) == 4 && offsetof(LWValue, flt) == 8,
-              "LWValue layout");
-static_assert(offsetof(LWChoiceDesc, items) == 8 && offsetof(LWChoiceDesc, third) == 16,
+static_assert(sizeof(LWValue) == 16 && offsetof(LWValue, intv) == 4 && offsetof(LWValue, flt) == 8, "LWValue layout");
+static_assert(offsetof(LWChoiceDesc, items) == 8 && offsetof(LWChoiceDesc, third) == 16 && sizeof(LWChoiceDesc) == 24,
               "LWChoiceDesc layout");
-static_assert(sizeof(LWRangeDesc) == 16 && sizeof(LWAreaDesc) == 12, "range/area layout");
+static_assert(offsetof(LWRangeDesc, width) == 4 && offsetof(LWRangeDesc, min) == 8 &&
+                  offsetof(LWRangeDesc, max) == 12 && sizeof(LWRangeDesc) == 16,
+              "LWRangeDesc layout");
+static_assert(offsetof(LWAreaDesc, width) == 4 && offsetof(LWAreaDesc, height) == 8 && sizeof(LWAreaDesc) == 12,
+              "LWAreaDesc layout");
 static_assert(offsetof(LWTextDesc, text) == 8 && sizeof(LWTextDesc) == 16, "LWTextDesc layout");
 static_assert(sizeof(LWPanControlDesc) == 24, "LWPanControlDesc layout");
-static_assert(offsetof(LWControl, draw) == 0 && offsetof(LWControl, get) == 8 &&
-                  offsetof(LWControl, set) == 16 && sizeof(LWControl) == 32,
+static_assert(offsetof(LWControl, draw) == 0 && offsetof(LWControl, get) == 8 && offsetof(LWControl, set) == 16 &&
+                  sizeof(LWControl) == 32,
               "LWControl layout");
 static_assert(offsetof(LWPanelFuncs, create) == 0 && offsetof(LWPanelFuncs, destroy) == 8 &&
                   offsetof(LWPanelFuncs, open) == 16 && offsetof(LWPanelFuncs, close) == 24 &&
                   offsetof(LWPanelFuncs, set) == 32 && offsetof(LWPanelFuncs, get) == 40 &&
-                  offsetof(LWPanelFuncs, addControl) == 48 &&
-                  offsetof(LWPanelFuncs, user_data) == 56 &&
+                  offsetof(LWPanelFuncs, addControl) == 48 && offsetof(LWPanelFuncs, user_data) == 56 &&
                   offsetof(LWPanelFuncs, globalFun) == 64 && sizeof(LWPanelFuncs) == 72,
               "LWPanelFuncs layout");
-static_assert(offsetof(HostDisplayInfo, window) == 8 && sizeof(HostDisplayInfo) == 24,
-              "HostDisplayInfo layout");
+static_assert(offsetof(HostDisplayInfo, window) == 8 && sizeof(HostDisplayInfo) == 24, "HostDisplayInfo layout");
 #endif

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/frame.h"
 #include "frame/memory.h"
 #include "sym_tool_fixture.h"
 #include "test_host.h"
@@ -492,6 +493,35 @@ TEST_F(SymToolTest, CollectionProblemsLeaveTheToolUncollected) {
     EXPECT_EQ(t.Draw(kViewAlongZ).size(), 2u) << "the line, and no outline";
     EXPECT_EQ(t.Count(), 5) << "the points' shared values still make handles";
     EXPECT_TRUE(t.doneCodes.empty());
+}
+
+// A deleted point's shared value makes no handle, through the classic scan's info records and
+// the ID scan's flags query alike; point 4 is used only by polygon 1.
+TEST_F(SymToolTest, DeletedPointsAndPolygonsAreNotCollected) {
+    struct Case {
+        std::vector<uint32_t> points, polygons;
+        int handles;
+    };
+    const Case cases[] = {
+        {{}, {}, 5},
+        {{4}, {1}, 4},
+        {{3, 4}, {0, 1}, 3},
+    };
+    for (uint32_t build : {kLastClassicScanBuild, kLastClassicScanBuild + 1})
+        for (const Case &c : cases) {
+            hostsim::Mesh mesh = TwoPolygons();
+            mesh.deletedPoints = c.points;
+            mesh.deletedPolygons = c.polygons;
+            hostsim::HostConfig config;
+            config.build = build;
+            Start(config, mesh);
+            ToolSession t(ActivateSymTool);
+            ASSERT_EQ(t.Build(), nullptr);
+            EXPECT_EQ(t.Count(), c.handles) << "build " << build << ", " << c.points.size() << " points deleted";
+            int pointFour = 0; // handles at point 4's value
+            for (int h = 0; h < t.Count(); ++h) pointFour += t.HandleUV(h) == std::make_pair(0.9f, 0.9f);
+            EXPECT_EQ(pointFour, c.points.empty() ? 1 : 0) << "build " << build;
+        }
 }
 
 TEST_F(SymToolTest, EveryFailedAllocationGivesErrAndReleasesAll) {
