@@ -21,7 +21,7 @@ set(J "漢字")  # CJK
 set(E "😀")    # beyond the Basic Multilingual Plane: two UTF-16 units
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT}/ref)
-set(W ${OUT}/work)
+set(W ${OUT}/files)
 
 function(fail text)
   message(FATAL_ERROR "${text}")
