@@ -328,6 +328,29 @@ std::optional<std::string> PanelActions(const BatchCommands &c, std::vector<Pane
     return std::nullopt;
 }
 
+// A command the module does not serve: the table above knows the module's own commands; any
+// other name (another module's, or the tool, which `orbhost tool` plays) is looked up in the
+// module once. A module that cannot be loaded is left to the run, which reports it as a fault.
+std::optional<std::string> UnservedCommand(const BatchCommands &c) {
+    const RunServer *server = FindRunServer(c.server);
+    if (server && !server->tool) return std::nullopt;
+    std::string error;
+    std::unique_ptr<Module> module = Module::Load(c.modulePath, &error);
+    if (!module) return std::nullopt;
+    Scenario scenario;
+    Step step;
+    step.kind = Step::Kind::Run;
+    step.name = c.server;
+    scenario.steps.push_back(step);
+    try {
+        CheckServers(scenario, *module);
+    } catch (const InputError &e) {
+        const std::string text = e.what();
+        return text.substr(text.find(": ") + 2);
+    }
+    return std::nullopt;
+}
+
 std::string Optional(const Json &value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
 
 // Messages as the host shows them: the kind, the first line, the second line under it.
@@ -622,7 +645,7 @@ void AddMeshOptions(CLI::App *app, BatchCommands &c, const std::string &defaultM
 }
 
 // A number option. One that is not a finite number (inf, nan, 1e999) is kept aside and refused
-// when the run starts, so that the refusal names the file like every other message.
+// once before any file runs (CheckBatchOptions), with the other options no file can make valid.
 void AddNumber(CLI::App *app, BatchCommands &c, const std::string &names, std::optional<double> &value,
                const std::string &help) {
     const std::string option = names.substr(0, names.find(','));
@@ -736,17 +759,39 @@ BatchDocs BatchTables() {
     return docs;
 }
 
+std::optional<std::string> CheckBatchOptions(const BatchCommands &c) {
+    const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = !run && !tool;
+    if (c.badNumber) return c.badNumber;
+    Labels labels;
+    if (auto error = ParseLabels(c.labels, labels)) return error;
+    if (auto refusal = PictureRefusal(draw ? c.out.value_or("") : c.svg)) return refusal;
+    if (auto error = SelectionTextRefusal(c.selection)) return error;
+    if (run) {
+        std::vector<PanelAction> actions; // played again for each file
+        if (auto error = PanelActions(c, actions)) return error;
+        if (auto error = UnservedCommand(c)) return error;
+    }
+    if (tool) {
+        uint32_t axis = 0;
+        if (c.axis)
+            if (auto error = Pick("--axis", *c.axis, kToolAxes, axis)) return error;
+        if (c.pickRadius && *c.pickRadius < 0)
+            return "--pick-radius: expected a distance of 0 or more, found " + NumberText(*c.pickRadius);
+        for (const auto &[kind, text] : c.toolClicks) {
+            double at[2];
+            if (auto error = ParsePair(kind, text, at)) return error;
+        }
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // The one file c.mesh names, its record filled as it runs.
 int RunOneFile(BatchCommands &c, FileRecord &record) {
-    const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = !run && !tool;
+    const bool run = c.run && *c.run, tool = c.tool && *c.tool;
     RunningOn input(c.mesh, record);
     record.input = c.mesh;
-    if (c.badNumber) return Refuse(*c.badNumber);
-    Labels labels;
-    if (auto error = ParseLabels(c.labels, labels)) return Refuse(*error);
-    if (auto refusal = PictureRefusal(draw ? c.out.value_or("") : c.svg)) return Refuse(*refusal);
     if (run) return RunCommand(c);
     if (tool) return RunTool(c);
     return RunDraw(c);
@@ -757,6 +802,11 @@ int RunOneFile(BatchCommands &c, FileRecord &record) {
 std::optional<int> RunBatchCommand(BatchCommands &c) {
     const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = c.draw && *c.draw;
     if (!run && !tool && !draw) return std::nullopt;
+    // Before any file: one file and many are refused alike, and no document is printed.
+    if (auto refusal = CheckBatchOptions(c)) {
+        std::cerr << "orbhost: " << *refusal << "\n";
+        return kBatchBadInput;
+    }
     if (std::optional<int> many = RunManyFiles(c)) return many;
     FileRecord record;
     record.status = RunOneFile(c, record);

@@ -37,7 +37,7 @@ struct BatchCommands {
     // Panel options of the commands.
     std::optional<std::string> mode, snap, axis, mirrorAxis, uvAxis;
     std::optional<double> u, v, centre, pickRadius;
-    std::optional<std::string> badNumber; // the first number option that is not finite, refused
+    std::optional<std::string> badNumber; // the first number option that is not finite, refused once
     std::optional<std::string> labels;    // pictures: none, selection or all
     std::optional<int> resolution;
     bool clipboard = false;
@@ -64,6 +64,12 @@ struct BatchCommands {
 
 // Adds the run, tool and draw subcommands to orbhost's command line.
 void AddBatchCommands(CLI::App &app, BatchCommands &commands, const std::string &defaultModule);
+// The refusal of an option that no input file can make valid, or none: a number that is not
+// finite, a value not among an option's, another command's option, --labels, a PNG picture
+// where there is no renderer, a selection or a tool click that does not parse, a command the
+// module does not serve. RunBatchCommand checks them once, before any file runs, so that a run
+// over many files says so once and one file says the same, and prints no result document.
+std::optional<std::string> CheckBatchOptions(const BatchCommands &c);
 // Runs the subcommand that was given; none when it was none of these.
 std::optional<int> RunBatchCommand(BatchCommands &commands);
 

@@ -1,7 +1,10 @@
 #include "batch_inputs.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+
+#include "../meshio/path_text.h"
 
 namespace orbhost {
 namespace {
@@ -10,8 +13,8 @@ namespace fs = std::filesystem;
 
 constexpr const char *kPatternCharacters = "*?[";
 
-bool IsMeshName(const fs::path &name) {
-    const std::string ext = AsciiLower(name.extension().string());
+bool IsMeshName(const std::string &name) {
+    const std::string ext = AsciiLower(meshio::TextOf(meshio::PathOf(name).extension()));
     return ext == ".lwo" || ext == ".obj";
 }
 
@@ -20,12 +23,12 @@ std::optional<std::string> ListFolder(const std::string &shown, const std::strin
                                       bool (*keep)(const std::string &name, const std::string &pattern),
                                       const std::string &pattern, std::vector<std::string> &names) {
     std::error_code error;
-    fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), error), end;
+    fs::directory_iterator it(meshio::PathOf(folder.empty() ? "." : folder), error), end;
     if (error) return shown + ": cannot read the folder: " + error.message();
     for (; it != end; it.increment(error)) {
         std::error_code ignored;
         if (it->is_directory(ignored)) continue;
-        const std::string name = it->path().filename().string();
+        const std::string name = meshio::TextOf(it->path().filename());
         if (keep(name, pattern)) names.push_back(name);
     }
     if (error) return shown + ": cannot read the folder: " + error.message();
@@ -33,48 +36,123 @@ std::optional<std::string> ListFolder(const std::string &shown, const std::strin
     return std::nullopt;
 }
 
-bool MatchAt(const std::string &p, size_t i, const std::string &n, size_t j) {
-    while (i < p.size()) {
-        const char c = p[i];
-        if (c == '*') {
-            for (size_t k = j; k <= n.size(); ++k)
-                if (MatchAt(p, i + 1, n, k)) return true;
-            return false;
+// One unit of a name or pattern: a character of UTF-8 text (its code point), or a byte that is
+// not part of a valid UTF-8 sequence, as a value above every code point (a Latin-1 name on
+// POSIX holds such bytes). So "?" takes one character, as a user counts them, and never half
+// of one.
+constexpr uint32_t kLoneByte = 0x110000;
+
+uint32_t NextUnit(const std::string &text, size_t &at) {
+    const auto byte = [&](size_t i) { return uint32_t(uint8_t(text[i])); };
+    const uint32_t lead = byte(at);
+    size_t length = 0;
+    uint32_t code = 0, least = 0;
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, code = lead & 0x1F, least = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, code = lead & 0x0F, least = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, code = lead & 0x07, least = 0x10000;
+    bool valid = length > 0 && at + length <= text.size();
+    for (size_t i = 1; valid && i < length; ++i) {
+        valid = (byte(at + i) & 0xC0) == 0x80;
+        code = code << 6 | (byte(at + i) & 0x3F);
+    }
+    // Overlong forms, UTF-16 surrogates and values past U+10FFFF are no characters either.
+    valid = valid && code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    if (!valid) {
+        ++at;
+        return kLoneByte + lead;
+    }
+    at += length;
+    return code;
+}
+
+std::vector<uint32_t> Units(const std::string &text) {
+    std::vector<uint32_t> units;
+    for (size_t at = 0; at < text.size();) units.push_back(NextUnit(text, at));
+    return units;
+}
+
+// One step of a pattern: "*", "?", a set "[...]" (ranges of units, maybe negated), or one unit.
+struct PatternStep {
+    enum class Kind { Star, One, Set, Unit } kind = Kind::Unit;
+    uint32_t unit = 0;
+    bool negate = false;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+
+    bool Takes(uint32_t u) const {
+        switch (kind) {
+        case Kind::One:
+            return true;
+        case Kind::Unit:
+            return u == unit;
+        case Kind::Set: {
+            bool found = false;
+            for (const auto &[low, high] : ranges) found = found || (u >= low && u <= high);
+            return found != negate;
         }
-        if (j >= n.size()) return false;
-        if (c == '?') {
-            ++i, ++j;
+        case Kind::Star:
+            break;
+        }
+        return false;
+    }
+};
+
+// A set runs from "[" to the first "]" after its first member ("[]a]" holds "]" and "a"), "!" or
+// "^" first negates it, and "a-z" is a range unless the "-" comes last. A "[" that opens no set
+// is a character of its own.
+std::vector<PatternStep> Steps(const std::string &pattern) {
+    const std::vector<uint32_t> p = Units(pattern);
+    std::vector<PatternStep> steps;
+    for (size_t i = 0; i < p.size();) {
+        PatternStep step;
+        if (p[i] == '*') {
+            step.kind = PatternStep::Kind::Star;
+            ++i;
+            if (steps.empty() || steps.back().kind != PatternStep::Kind::Star) steps.push_back(step);
             continue;
         }
-        if (c == '[') {
+        if (p[i] == '?') {
+            step.kind = PatternStep::Kind::One;
+            steps.push_back(step);
+            ++i;
+            continue;
+        }
+        if (p[i] == '[') {
             size_t k = i + 1;
-            const bool negate = k < p.size() && (p[k] == '!' || p[k] == '^');
-            k += negate;
-            bool found = false, closed = false;
+            step.kind = PatternStep::Kind::Set;
+            step.negate = k < p.size() && (p[k] == '!' || p[k] == '^');
+            k += step.negate;
+            bool closed = false;
             for (bool first = true; k < p.size(); first = false) {
                 if (p[k] == ']' && !first) {
                     closed = true;
                     break;
                 }
                 if (k + 2 < p.size() && p[k + 1] == '-' && p[k + 2] != ']') {
-                    found |= n[j] >= p[k] && n[j] <= p[k + 2];
+                    step.ranges.push_back({p[k], p[k + 2]});
                     k += 3;
                 } else {
-                    found |= n[j] == p[k];
+                    step.ranges.push_back({p[k], p[k]});
                     ++k;
                 }
             }
             if (closed) {
-                if (found == negate) return false;
-                i = k + 1, ++j;
+                steps.push_back(std::move(step));
+                i = k + 1;
                 continue;
             }
-            // a "[" that opens no set is a character of its own
+            step = PatternStep{};
         }
-        if (c != n[j]) return false;
-        ++i, ++j;
+        step.unit = p[i++];
+        steps.push_back(std::move(step));
     }
-    return j == n.size();
+    return steps;
 }
 
 } // namespace
@@ -96,12 +174,35 @@ std::string AsciiLower(std::string text) {
     return text;
 }
 
-bool MatchesPattern(const std::string &pattern, const std::string &name) { return MatchAt(pattern, 0, name, 0); }
+// The usual matcher that goes back only to the last "*": a later "*" can take whatever an
+// earlier one could, so trying every split of the earlier one again is never needed. Time is at
+// most the pattern's steps times the name's units, however many "*" there are.
+bool MatchesPattern(const std::string &pattern, const std::string &name) {
+    const std::vector<PatternStep> steps = Steps(pattern);
+    const std::vector<uint32_t> units = Units(name);
+    constexpr size_t kNone = size_t(-1);
+    size_t s = 0, n = 0, afterStar = kNone, starFrom = 0;
+    while (n < units.size()) {
+        if (s < steps.size() && steps[s].kind == PatternStep::Kind::Star) {
+            afterStar = ++s;
+            starFrom = n;
+        } else if (s < steps.size() && steps[s].Takes(units[n])) {
+            ++s, ++n;
+        } else if (afterStar != kNone) {
+            s = afterStar; // the last "*" takes one unit more
+            n = ++starFrom;
+        } else {
+            return false;
+        }
+    }
+    while (s < steps.size() && steps[s].kind == PatternStep::Kind::Star) ++s;
+    return s == steps.size();
+}
 
 std::optional<std::string> ExpandInputs(const std::vector<std::string> &values, std::vector<std::string> &inputs) {
     for (const std::string &value : values) {
         std::error_code error;
-        const fs::path path(value);
+        const fs::path path = meshio::PathOf(value);
         const bool exists = fs::exists(fs::symlink_status(path, error));
         if (exists && fs::is_directory(path, error)) {
             std::vector<std::string> names;

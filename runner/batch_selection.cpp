@@ -63,6 +63,26 @@ struct Chosen {
     void AddPolygon(uint32_t f) { AddOnce(polygons, seenPolygons, f); }
 };
 
+// One item of --layer: a layer number as Modeler shows them.
+std::optional<std::string> ParseLayerNumber(const std::string &item, uint64_t &number) {
+    if (!ParseUnsigned(item, number) || number < 1 || number > 0x10000)
+        return "--layer: expected layer numbers from 1 (as Modeler shows them), or all; found \"" + item + "\"";
+    return std::nullopt;
+}
+
+// One item of an index list: an index or a range, FIRST-LAST.
+std::optional<std::string> ParseIndexItem(const std::string &item, uint64_t &first, uint64_t &last) {
+    const std::string expected = "expected indices and ranges such as 4,9,2 or 0-11, or all";
+    const size_t dash = item.find('-');
+    if (dash == std::string::npos) {
+        if (!ParseUnsigned(item, first)) return expected + ", found \"" + item + "\"";
+        last = first;
+    } else if (!ParseUnsigned(item.substr(0, dash), first) || !ParseUnsigned(item.substr(dash + 1), last)) {
+        return expected + ", found \"" + item + "\"";
+    }
+    return std::nullopt;
+}
+
 // Foreground layers: every layer not named puts its points and polygons into the background.
 std::optional<std::string> ChooseLayers(const hostsim::Mesh &mesh, const std::optional<std::string> &layers,
                                         std::vector<uint32_t> &backgroundPoints,
@@ -71,8 +91,7 @@ std::optional<std::string> ChooseLayers(const hostsim::Mesh &mesh, const std::op
     std::set<uint32_t> wanted;
     for (const std::string &item : Split(*layers, ',')) {
         uint64_t number = 0;
-        if (!ParseUnsigned(item, number) || number < 1 || number > 0x10000)
-            return "--layer: expected layer numbers from 1 (as Modeler shows them), or all; found \"" + item + "\"";
+        if (auto error = ParseLayerNumber(item, number)) return error;
         const bool known = std::any_of(mesh.layers.begin(), mesh.layers.end(),
                                        [&](const hostsim::Layer &l) { return l.number + 1u == number; });
         if (!known && !(mesh.layers.empty() && number == 1)) return "--layer: the mesh has no layer " + item;
@@ -184,16 +203,9 @@ std::optional<std::string> ParseIndexList(const std::string &text, size_t count,
         for (size_t i = 0; i < count; ++i) out.push_back(uint32_t(i));
         return std::nullopt;
     }
-    const std::string expected = "expected indices and ranges such as 4,9,2 or 0-11, or all";
     for (const std::string &item : Split(text, ',')) {
-        const size_t dash = item.find('-');
         uint64_t first = 0, last = 0;
-        if (dash == std::string::npos) {
-            if (!ParseUnsigned(item, first)) return expected + ", found \"" + item + "\"";
-            last = first;
-        } else if (!ParseUnsigned(item.substr(0, dash), first) || !ParseUnsigned(item.substr(dash + 1), last)) {
-            return expected + ", found \"" + item + "\"";
-        }
+        if (auto error = ParseIndexItem(item, first, last)) return error;
         for (uint64_t index : {first, last})
             if (index >= count)
                 return "index " + std::to_string(index) + " is past the " + std::to_string(count) + " there are";
@@ -202,6 +214,27 @@ std::optional<std::string> ParseIndexList(const std::string &text, size_t count,
         else
             for (uint64_t i = first + 1; i-- > last;) out.push_back(uint32_t(i));
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> SelectionTextRefusal(const SelectionRequest &request) {
+    if (request.layers && *request.layers != "all")
+        for (const std::string &item : Split(*request.layers, ',')) {
+            uint64_t number = 0;
+            if (auto error = ParseLayerNumber(item, number)) return error;
+        }
+    using Lists = std::pair<const std::vector<std::string> *, const char *>;
+    for (const auto &[lists, option] : {Lists{&request.points, "--points: "}, Lists{&request.polygons, "--polygons: "}})
+        for (const std::string &list : *lists) {
+            if (list == "all") continue;
+            for (const std::string &item : Split(list, ',')) {
+                uint64_t first = 0, last = 0;
+                if (auto error = ParseIndexItem(item, first, last)) return option + *error;
+            }
+        }
+    double box[4];
+    if (request.uvBox)
+        if (auto error = ParseUVBox(*request.uvBox, box)) return error;
     return std::nullopt;
 }
 

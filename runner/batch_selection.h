@@ -21,6 +21,10 @@ struct SelectionRequest {
     std::optional<std::string> layers; // layer numbers as Modeler shows them (from 1), or "all"
 };
 
+// The refusal of a selection that no mesh can take: a list, a layer number or a box that does
+// not parse ("--points: expected indices ..."), as ApplySelection words it; or none.
+std::optional<std::string> SelectionTextRefusal(const SelectionRequest &request);
+
 // Selects in `mesh`; on bad input returns "--points: expected ..." and leaves it unchanged.
 std::optional<std::string> ApplySelection(hostsim::Mesh &mesh, const SelectionRequest &request);
 

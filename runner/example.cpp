@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "../meshio/meshfile.h"
+#include "../meshio/path_text.h"
 #include "batch.h"
 #include "draw_svg.h"
 #include "example_mesh.h"
@@ -16,6 +17,11 @@ namespace orbhost {
 namespace {
 
 namespace fs = std::filesystem;
+
+// `name` in the folder, as a name the program holds (UTF-8 on Windows).
+std::string InFolder(const std::string &folder, const std::string &name) {
+    return meshio::TextOf(meshio::PathOf(folder) / meshio::PathOf(name));
+}
 
 // Shared and per-polygon values that differ between two meshes' current maps.
 int ChangedValues(const hostsim::Mesh &a, const hostsim::Mesh &b) {
@@ -39,11 +45,9 @@ struct ExampleStep {
 // Every file the example writes, in the order it writes them.
 std::vector<std::string> ExampleOutputs(const std::string &folder, const std::vector<std::string> &names) {
     std::vector<std::string> files;
-    for (const char *name : {"strip.lwo", "strip.obj", "0-strip.svg"})
-        files.push_back((fs::path(folder) / name).string());
+    for (const char *name : {"strip.lwo", "strip.obj", "0-strip.svg"}) files.push_back(InFolder(folder, name));
     for (const std::string &name : names)
-        for (const char *extension : {".lwo", ".svg"})
-            files.push_back((fs::path(folder) / (name + extension)).string());
+        for (const char *extension : {".lwo", ".svg"}) files.push_back(InFolder(folder, name + extension));
     return files;
 }
 
@@ -77,8 +81,8 @@ void AddExampleCommand(CLI::App &app, std::string &folder, std::string &modulePa
 
 int RunExample(const std::string &folder, const std::string &modulePath) {
     std::error_code error;
-    fs::create_directories(folder, error);
-    if (error || !fs::is_directory(folder, error)) {
+    fs::create_directories(meshio::PathOf(folder), error);
+    if (error || !fs::is_directory(meshio::PathOf(folder), error)) {
         std::cerr << "orbhost: " << folder << ": cannot be made a folder" << (error ? ": " + error.message() : "")
                   << "\n";
         return kBatchBadInput;
@@ -105,15 +109,15 @@ int RunExample(const std::string &folder, const std::string &modulePath) {
     meshio::MeshFile model;
     model.mesh = ExampleMesh();
     meshio::Problem problem;
-    const std::string start = (fs::path(folder) / "strip.lwo").string();
+    const std::string start = InFolder(folder, "strip.lwo");
     UVPicture picture;
     picture.mesh = &model.mesh;
     picture.file = "strip.lwo";
     picture.labels = Labels::All; // the indices the steps below name
     const std::string before = DrawUVSvg(picture);
     if (!meshio::WriteMeshFile(model, start, false, problem) ||
-        !meshio::WriteMeshFile(model, (fs::path(folder) / "strip.obj").string(), false, problem) ||
-        !meshio::WriteFileAtomically((fs::path(folder) / "0-strip.svg").string(),
+        !meshio::WriteMeshFile(model, InFolder(folder, "strip.obj"), false, problem) ||
+        !meshio::WriteFileAtomically(InFolder(folder, "0-strip.svg"),
                                      std::vector<uint8_t>(before.begin(), before.end()), problem)) {
         std::cerr << "orbhost: " << problem.Text() << "\n";
         return kBatchBadInput;
@@ -125,11 +129,10 @@ int RunExample(const std::string &folder, const std::string &modulePath) {
     int worst = kBatchKept;
     for (const ExampleStep &step : steps) {
         const std::string &name = names[size_t(number - 1)];
-        const std::string output = (fs::path(folder) / (name + ".lwo")).string();
+        const std::string output = InFolder(folder, name + ".lwo");
         std::vector<std::string> args = step.args;
         args.insert(args.begin() + (args[0] == "tool" ? 1 : 2),
-                    {"--mesh", input, "-o", output, "--svg", (fs::path(folder) / (name + ".svg")).string(), "--module",
-                     modulePath});
+                    {"--mesh", input, "-o", output, "--svg", InFolder(folder, name + ".svg"), "--module", modulePath});
         CLI::App app;
         BatchCommands commands;
         AddBatchCommands(app, commands, modulePath);
@@ -145,13 +148,13 @@ int RunExample(const std::string &folder, const std::string &modulePath) {
         }
         int changed = 0;
         meshio::MeshFile a, b;
-        const bool wrote = status == kBatchKept && fs::exists(output);
+        const bool wrote = status == kBatchKept && fs::exists(meshio::PathOf(output), error);
         if (wrote && meshio::ReadMeshFile(input, a, problem) && meshio::ReadMeshFile(output, b, problem))
             changed = ChangedValues(a.mesh, b.mesh);
         char row[256];
         std::snprintf(row, sizeof row, "%-2d %-34s %-14s %6d   %7d   %s", number, step.title,
                       step.args[0] == "tool" ? "UV_Sym_Tool" : step.args[1].c_str(), status, changed,
-                      wrote ? fs::path(output).filename().string().c_str() : "-");
+                      wrote ? meshio::TextOf(meshio::PathOf(output).filename()).c_str() : "-");
         rows.push_back(row);
         if (wrote) input = output;
         ++number;

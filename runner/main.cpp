@@ -4,17 +4,25 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 #endif
 
 #include "../meshio/file_read.h"
+#include "../meshio/path_text.h"
 #include "batch.h"
 #include "crash_guard.h"
 #include "help.h"
@@ -54,7 +62,7 @@ int RunScenario(const std::string &file, const std::string &modulePath, std::opt
     SetCrashContext("reading the scenario");
     try {
         scenario = ReadScenario(ParseInput(std::string(bytes.begin(), bytes.end())),
-                                std::filesystem::path(file).parent_path().string());
+                                meshio::TextOf(meshio::PathOf(file).parent_path()));
         SelectBuild(scenario, build);
     } catch (const InputError &e) {
         std::cerr << file << ": " << e.what() << "\n";
@@ -96,14 +104,36 @@ int ListServers(const std::string &modulePath) {
     return kPlayed;
 }
 
+// The arguments as the program takes them, program name first: the bytes given on POSIX; on
+// Windows the command line's UTF-16 made UTF-8, since the C runtime's argv holds them in the
+// ANSI code page, which cannot hold most scripts (a name it cannot hold would name another
+// file, or none).
+std::vector<std::string> Arguments(int argc, char **argv) {
+#ifdef _WIN32
+    int count = 0;
+    if (wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        std::vector<std::string> arguments;
+        for (int i = 0; i < count; ++i) arguments.push_back(meshio::Utf8Of(wide[i]));
+        LocalFree(wide);
+        return arguments;
+    }
+#endif
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int rawCount, char **rawArguments) {
     InstallCrashGuard();
 #ifdef _WIN32
     // The same bytes on every platform: no CR before each line feed.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    const std::vector<std::string> arguments = Arguments(rawCount, rawArguments);
+    std::vector<const char *> argv;
+    for (const std::string &a : arguments) argv.push_back(a.c_str());
+    const int argc = int(argv.size());
+    argv.push_back(nullptr);
     CLI::App app{"orbhost: plays scenarios against the Orbtools module, loaded as the Modeler host loads it"};
     // Paths such as /tmp/x.json are files, not options, also for the Windows build under Wine.
     app.allow_windows_style_options(false);
@@ -128,7 +158,8 @@ int main(int argc, char **argv) {
 
     BatchCommands batch;
     AddBatchCommands(app, batch, DefaultModulePath());
-    batch.arguments.assign(argv + 1, argv + argc); // to run itself once per file of a run over many
+    if (!arguments.empty()) // to run itself once per file of a run over many
+        batch.arguments.assign(arguments.begin() + 1, arguments.end());
     std::string exampleFolder;
     CLI::App *example = nullptr;
     AddExampleCommand(app, exampleFolder, modulePath, example);
@@ -136,7 +167,7 @@ int main(int argc, char **argv) {
     CLI::App *info = AddInfoCommand(app, infoCommand);
 
     try {
-        app.parse(argc, argv);
+        app.parse(argc, argv.data());
     } catch (const CLI::ParseError &e) {
         if (std::optional<int> status = AnswerHelp(e, batch)) return *status;
         int code = app.exit(e);

@@ -14,6 +14,7 @@
 
 #include "../meshio/file_output.h"
 #include "../meshio/file_state.h"
+#include "../meshio/path_text.h"
 #include "batch_inputs.h"
 #include "batch_result.h"
 #include "spawn.h"
@@ -43,12 +44,12 @@ bool IsRun(const BatchCommands &c) { return c.run && *c.run; }
 
 // The output's name in --output-dir: the input's name, with the extension of the output format.
 std::string OutputName(const BatchCommands &c, const std::string &input) {
-    fs::path name = fs::path(input).filename();
+    fs::path name = meshio::PathOf(input).filename();
     if (IsDraw(c))
         name.replace_extension(".svg");
     else if (c.outputFormat)
         name.replace_extension("." + AsciiLower(*c.outputFormat));
-    return JoinPath(*c.outputDir, name.string());
+    return JoinPath(*c.outputDir, meshio::TextOf(name));
 }
 
 // The options a run over several files cannot take, and the format of --output-format.
@@ -94,17 +95,19 @@ std::optional<std::string> CheckPlan(const BatchCommands &c, std::vector<Planned
     std::map<std::string, std::string> names; // the output's name, in any case -> its input
     for (Planned &f : files) {
         f.output = OutputName(c, f.input);
-        const auto [it, added] = names.try_emplace(AsciiLower(fs::path(*f.output).filename().string()), f.input);
+        const auto [it, added] = names.try_emplace(AsciiLower(meshio::TextOf(meshio::PathOf(*f.output).filename())),
+                                                   f.input);
         if (!added)
             return "--output-dir " + *c.outputDir + ": " + it->second + " and " + f.input + " would both write " +
                    *f.output;
     }
     std::error_code error;
-    const fs::file_status dir = fs::status(*c.outputDir, error);
+    const fs::path folder = meshio::PathOf(*c.outputDir);
+    const fs::file_status dir = fs::status(folder, error);
     if (fs::exists(dir) && !fs::is_directory(dir)) return "--output-dir " + *c.outputDir + ": is not a folder";
     if (!fs::exists(dir)) {
         // A new folder holds none of the inputs; it is made before anything runs.
-        if (!fs::create_directories(*c.outputDir, error) && error)
+        if (!fs::create_directories(folder, error) && error)
             return "--output-dir " + *c.outputDir + ": cannot make the folder: " + error.message();
         return std::nullopt;
     }

@@ -13,6 +13,7 @@
 #endif
 
 #include "../hostsim/platform.h"
+#include "../meshio/path_text.h"
 
 namespace orbhost {
 
@@ -30,7 +31,8 @@ std::string Hex(uint32_t v) {
 
 void *OpenLibrary(const std::string &path, std::string *error) {
 #ifdef _WIN32
-    HMODULE h = LoadLibraryA(path.c_str());
+    // The wide call: the path is UTF-8, which the narrow one would read in the ANSI code page.
+    HMODULE h = LoadLibraryW(meshio::WideOf(path).c_str());
     if (h == nullptr) *error = "cannot load module " + path + " (error " + std::to_string(GetLastError()) + ")";
     return reinterpret_cast<void *>(h);
 #else
@@ -123,9 +125,11 @@ const ServerInfo *Module::Find(const std::string &className, const std::string &
 
 std::string DefaultModulePath() {
 #ifdef _WIN32
-    char path[MAX_PATH * 4];
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string self(path, n);
+    // Up to the longest path Windows has (32767 characters); the name is kept as UTF-8.
+    std::wstring path(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    path.resize(n < path.size() ? n : 0);
+    const std::string self = meshio::Utf8Of(path);
     size_t slash = self.find_last_of("\\/");
     return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "\\orbtools.dll";
 #else

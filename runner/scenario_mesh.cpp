@@ -3,17 +3,18 @@
 #include <filesystem>
 
 #include "../meshio/meshfile.h"
+#include "../meshio/path_text.h"
 #include "batch_selection.h"
 
 namespace orbhost {
 
 hostsim::Mesh ReadScenarioMeshFile(const Node &mesh, const std::string &folder) {
     const Node file = mesh["file"];
-    std::filesystem::path path(file.String());
-    if (path.is_relative() && !folder.empty()) path = std::filesystem::path(folder) / path;
+    std::filesystem::path path = meshio::PathOf(file.String());
+    if (path.is_relative() && !folder.empty()) path = meshio::PathOf(folder) / path;
     meshio::MeshFile read;
     meshio::Problem problem;
-    if (!meshio::ReadMeshFile(path.string(), read, problem)) file.Fail(problem.Text());
+    if (!meshio::ReadMeshFile(meshio::TextOf(path), read, problem)) file.Fail(problem.Text());
     if (mesh.Has("layer")) {
         SelectionRequest layers;
         const Node layer = mesh["layer"];

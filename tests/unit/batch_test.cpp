@@ -379,9 +379,76 @@ TEST_F(BatchTest, NumbersThatAreNotFiniteAreRefused) {
     for (const auto &c : cases) {
         Outcome o = Run(c.args);
         EXPECT_EQ(o.status, 2) << c.args[1] << ": " << o.err;
-        EXPECT_EQ(o.err, Path("strip.lwo") + ": " + c.err + "\n");
+        // Refused before the file is read: no file can make the number valid.
+        EXPECT_EQ(o.err, "orbhost: " + std::string(c.err) + "\n");
     }
     EXPECT_FALSE(fs::exists(Path("out.lwo")));
+}
+
+// An option that no file can make valid is refused once, before any file runs, over one file
+// or a folder alike: exit 2, its one message, no document (also with --json), nothing written.
+// The folder holds a broken file too, which is never reached.
+TEST_F(BatchTest, OptionsNoFileCanTakeAreRefusedOnce) {
+    fs::create_directories(Path("in"));
+    fs::copy_file(Path("strip.lwo"), Path("in/a.lwo"));
+    fs::copy_file(Path("strip.obj"), Path("in/b.obj"));
+    fs::copy_file(Path("strip.lwo"), Path("in/c.lwo"));
+    Put("in/d.obj", Bytes{'f', ' ', '1', '\n'});
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"run", "RoundUVValue", "--points", "all", "--resolution", "100"},
+         "--resolution: expected one of 64, 128, 256, 512, 768, 1024, 1536, 2048, 3072, 4096, found \"100\""},
+        {{"run", "UV_SetAlign", "--points", "all", "--resolution", "64"},
+         "--resolution is not an option of UV_SetAlign (its options: --mode, --u, --v, --clipboard)"},
+        {{"run", "RoundUVValue", "--points", "all", "--u", "5"},
+         "--u is not an option of RoundUVValue (its options: --resolution, --snap, --axis)"},
+        {{"run", "UV_GetLength", "--points", "all", "--centre", "0.5"},
+         "--centre is not an option of UV_GetLength (its options: none)"},
+        {{"run", "UV_SetAlign", "--points", "all", "--mode", "diagonal"},
+         "--mode: expected one of u, v, uv, orth, each, found \"diagonal\""},
+        {{"run", "RoundUVValue", "--points", "all", "--snap", "middle"},
+         "--snap: expected one of center, border, found \"middle\""},
+        {{"run", "RoundUVValue", "--points", "all", "--axis", "w"}, "--axis: expected one of u, v, uv, found \"w\""},
+        {{"run", "UV_Sym_Pol", "--polygons", "all", "--mirror-axis", "z"},
+         "--mirror-axis: expected one of x, y, found \"z\""},
+        {{"run", "UV_Sym_Pol", "--polygons", "all", "--uv-axis", "x"}, "--uv-axis: expected one of u, v, found \"x\""},
+        {{"run", "UV_SetAlign", "--points", "all", "--u", "inf"}, "--u: expected a finite number, found \"inf\""},
+        {{"run", "UV_GetLength", "--points", "all", "--labels", "some"},
+         "--labels: expected one of none, selection, all, found \"some\""},
+        {{"run", "UV_GetLength", "--points", "0,x"},
+         "--points: expected indices and ranges such as 4,9,2 or 0-11, or all, found \"x\""},
+        {{"run", "UV_Sym_Pol", "--polygons", "1-"},
+         "--polygons: expected indices and ranges such as 4,9,2 or 0-11, or all, found \"1-\""},
+        {{"run", "UV_GetLength", "--points", "all", "--layer", "0"},
+         "--layer: expected layer numbers from 1 (as Modeler shows them), or all; found \"0\""},
+        {{"run", "UV_GetLength", "--uv-box", "0,0,1"}, "--uv-box: expected U0,V0,U1,V1"},
+        {{"run", "UV_Nothing", "--points", "all"}, "the module has no CommandSequence server \"UV_Nothing\" (it has: "},
+        {{"run", "UV_Sym_Tool", "--points", "all"}, "the module has no CommandSequence server \"UV_Sym_Tool\""},
+        {{"tool", "--axis", "w"}, "--axis: expected one of u, v, found \"w\""},
+        {{"tool", "--centre", "nan"}, "--centre: expected a finite number, found \"nan\""},
+        {{"tool", "--pick-radius", "-1"}, "--pick-radius: expected a distance of 0 or more, found -1"},
+        {{"tool", "--mark", "0.1,0.5", "--apply", "0.9"}, "--apply: expected U,V, found \"0.9\""},
+        {{"draw", "--labels", "some"}, "--labels: expected one of none, selection, all, found \"some\""},
+        {{"draw", "--group", "Right", "--polygons", "x"},
+         "--polygons: expected indices and ranges such as 4,9,2 or 0-11, or all, found \"x\""},
+    };
+    for (const auto &c : cases) {
+        const bool draw = c.args[0] == "draw";
+        for (const std::string &mesh : {Path("in"), Path("in/a.lwo")}) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--mesh", mesh, "--output-dir", Path("out"), "--module", ORB_MODULE_PATH});
+            if (!draw) args.push_back("--json");
+            const Outcome o = Spawn(args);
+            const std::string what = c.args[1] + " " + mesh + ": " + o.err;
+            EXPECT_EQ(o.status, 2) << what;
+            EXPECT_EQ(o.err.rfind("orbhost: " + c.err, 0), 0u) << what;
+            EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << what;
+            EXPECT_EQ(o.out, "") << what;
+            EXPECT_FALSE(fs::exists(Path("out"))) << what;
+        }
+    }
 }
 
 // The angle a rotation turned by is its result, on stdout like a measured value; the message

@@ -169,6 +169,8 @@ TEST_F(ManyFilesTest, RefusalsBeforeAnythingRuns) {
     Put("in/a.obj", kTriangle);
     Put("in/b.obj", kQuad);
     Put("other/a.obj", kQuad);
+    Put("a/x.lwo", kQuad); // never read: refused before
+    Put("b/X.lwo", kQuad);
     fs::create_directories(Path("empty"));
     const std::string before = Get("in/a.obj");
     struct Case {
@@ -188,6 +190,9 @@ TEST_F(ManyFilesTest, RefusalsBeforeAnythingRuns) {
         {{"--mesh", "in/a.obj", "--mesh", "./in/a.obj"}, "./in/a.obj: is the input in/a.obj again"},
         {{"--mesh", "in/a.obj", "--mesh", "other/a.obj", "--output-dir", "out"},
          "--output-dir out: in/a.obj and other/a.obj would both write out/a.obj"},
+        // A Windows folder holds one of the two names.
+        {{"--mesh", "a/x.lwo", "--mesh", "b/X.lwo", "--output-dir", "out"},
+         "--output-dir out: a/x.lwo and b/X.lwo would both write out/X.lwo"},
         {{"--mesh", "in/a.obj", "--mesh", "in/b.obj", "--output-dir", "in"}, "in/a.obj: is the input file"},
         {{"--mesh", "in", "--json", "-o", "-"}, "--json: standard output holds the result document; -o -"},
         {{"--mesh", "in", "--u", "inf"}, "--u: expected a finite number"},
