@@ -6,6 +6,16 @@
 
 #include "../meshio/path_text.h"
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <cwctype>
+#include <locale.h>
+#endif
+
 namespace orbhost {
 namespace {
 
@@ -173,6 +183,66 @@ std::string AsciiLower(std::string text) {
         if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
     return text;
 }
+
+#ifdef _WIN32
+// The system's own upper-casing, which is what its folders compare names by.
+std::string FoldedName(const std::string &name) {
+    std::wstring wide = meshio::WideOf(name);
+    if (!wide.empty()) CharUpperBuffW(wide.data(), DWORD(wide.size()));
+    return meshio::Utf8Of(wide);
+}
+#else
+// Each UTF-8 character upper-cased by the C library's Unicode tables; a byte that is no part of
+// a UTF-8 character stays as it is.
+std::string FoldedName(const std::string &name) {
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if (unicode == locale_t(0)) return AsciiLower(name);
+    std::string folded;
+    folded.reserve(name.size());
+    for (size_t i = 0; i < name.size();) {
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(name[k]); };
+        const unsigned char lead = byte(i);
+        const size_t length = lead < 0x80 ? 1
+                              : (lead >> 5) == 6 ? 2
+                              : (lead >> 4) == 14 ? 3
+                              : (lead >> 3) == 30 ? 4
+                                                  : 0;
+        bool whole = length > 0 && i + length <= name.size();
+        uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (size_t k = 1; whole && k < length; ++k) {
+            whole = (byte(i + k) & 0xC0) == 0x80;
+            code = code << 6 | (byte(i + k) & 0x3F);
+        }
+        // Overlong forms, surrogates and values past Unicode are bytes, not characters.
+        static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        whole = whole && code >= kLeast[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        if (!whole || length == 1) {
+            folded += char(lead >= 'a' && lead <= 'z' ? lead - 'a' + 'A' : lead);
+            ++i;
+            continue;
+        }
+        const uint32_t upper = uint32_t(towupper_l(wint_t(code), unicode));
+        if (upper < 0x80) {
+            folded += char(upper);
+            i += length;
+            continue;
+        }
+        if (upper < 0x800) {
+            folded += char(0xC0 | upper >> 6);
+        } else if (upper < 0x10000) {
+            folded += char(0xE0 | upper >> 12);
+            folded += char(0x80 | (upper >> 6 & 0x3F));
+        } else {
+            folded += char(0xF0 | upper >> 18);
+            folded += char(0x80 | (upper >> 12 & 0x3F));
+            folded += char(0x80 | (upper >> 6 & 0x3F));
+        }
+        folded += char(0x80 | (upper & 0x3F));
+        i += length;
+    }
+    return folded;
+}
+#endif
 
 // The usual matcher that goes back only to the last "*": a later "*" can take whatever an
 // earlier one could, so trying every split of the earlier one again is never needed. Time is at

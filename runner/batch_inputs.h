@@ -22,7 +22,11 @@ bool MatchesPattern(const std::string &pattern, const std::string &name);
 // gave: joined with "/", or on Windows with "\\" when the folder is written with backslashes only.
 std::string JoinPath(const std::string &folder, const std::string &name);
 
-// The text with A-Z made a-z (names compared as a Windows folder compares them).
+// The text with A-Z made a-z (option values taken in any case).
 std::string AsciiLower(std::string text);
+
+// A file name in the one case a Windows folder compares names in: two names that fold alike
+// ("Ö.lwo" and "ö.LWO") cannot both be in one such folder.
+std::string FoldedName(const std::string &name);
 
 } // namespace orbhost

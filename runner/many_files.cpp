@@ -95,7 +95,7 @@ std::optional<std::string> CheckPlan(const BatchCommands &c, std::vector<Planned
     std::map<std::string, std::string> names; // the output's name, in any case -> its input
     for (Planned &f : files) {
         f.output = OutputName(c, f.input);
-        const auto [it, added] = names.try_emplace(AsciiLower(meshio::TextOf(meshio::PathOf(*f.output).filename())),
+        const auto [it, added] = names.try_emplace(FoldedName(meshio::TextOf(meshio::PathOf(*f.output).filename())),
                                                    f.input);
         if (!added)
             return "--output-dir " + *c.outputDir + ": " + it->second + " and " + f.input + " would both write " +

@@ -128,3 +128,21 @@ TEST_F(BatchInputsFolder, FoldersAndPatternsKeepEveryName) {
 }
 
 } // namespace
+
+// Output names are compared as a Windows folder compares them: in one case, in every script.
+TEST(BatchInputs, FoldedNamesMeetAsInAWindowsFolder) {
+    struct Case {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"x.lwo", "X.LWO", true},
+        {"\xC3\x96.obj", "\xC3\xB6.OBJ", true},                                 // Ö, ö
+        {"\xD0\x96\xD1\x83\xD0\xBA.obj", "\xD0\xB6\xD0\xA3\xD0\xBA.obj", true}, // Жук, жУк
+        {"\xE6\xBC\xA2.obj", "\xE5\xAD\x97.obj", false},                        // 漢, 字
+        {"\xC3\x96.obj", "O.obj", false},
+        {"\xE9.obj", "\xC9.obj", false}, // Latin-1 bytes stay bytes
+        {"\xC0\x80.obj", ".obj", false}, // an overlong NUL is no character
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(orbhost::FoldedName(c.a) == orbhost::FoldedName(c.b), c.same) << c.a << " " << c.b;
+}
