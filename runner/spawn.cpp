@@ -329,9 +329,10 @@ void ReadBoth(Fd &out, Fd &err, ChildRun &run) {
 // The running children, one slot per thread of the run (0: none), for the signal handler to
 // pass a stop on. A slot is cleared before its child is reaped, so that the handler never
 // signals a process id the system has given to another process since.
-std::atomic<pid_t> *gSlots = nullptr;
+std::atomic<std::atomic<pid_t> *> gSlots{nullptr};
 std::atomic<size_t> gSlotCount{0};
-static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free);
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free &&
+              std::atomic<std::atomic<pid_t> *>::is_always_lock_free);
 
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
@@ -340,8 +341,9 @@ void OnStop(int signal) {
     int none = 0;
     gStop.compare_exchange_strong(none, signal);
     const size_t count = gSlotCount.load();
-    for (size_t i = 0; i < count; ++i)
-        if (const pid_t child = gSlots[i].load(); child > 0) kill(child, signal);
+    std::atomic<pid_t> *slots = gSlots.load();
+    for (size_t i = 0; slots && i < count; ++i)
+        if (const pid_t child = slots[i].load(); child > 0) kill(child, signal);
     errno = saved;
 }
 
@@ -471,6 +473,8 @@ long ProcessId() { return long(getpid()); }
 
 void EndWithParent(long parent) {
 #ifdef __linux__
+    // The signal comes when the parent's thread that started this child ends; the parent's
+    // threads wait for their children, so only the parent's own end sends it.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     // The parent may have ended before the request was made: then nobody sends the signal.
     if (getppid() != pid_t(parent)) {

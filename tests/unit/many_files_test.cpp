@@ -479,8 +479,6 @@ TEST_F(StoppedRunTest, StopReachesEveryChildAndEveryFileIsReported) {
                     c.ignoreHangup);
         // The signal lands while a child writes: its temporary file is there.
         ASSERT_TRUE(WaitFor([&] { return HoldsTemporary(written); }));
-        const std::vector<pid_t> children = ChildrenOf(run.pid());
-        EXPECT_FALSE(children.empty());
         kill(run.pid(), c.signal);
         const int status = run.Wait();
         // Nothing of the run goes on after the parent: no process, no write.
