@@ -279,16 +279,19 @@ constexpr ExitDoc kRunExits[] = {
     {kBatchNoChange, "the command ended without a change (its message says why); nothing written"},
     {kBatchBadInput, "bad input: a file or option refused, nothing selected; nothing written"},
     {kBatchFault, "the module could not be loaded, crashed or broke a rule of the host; nothing written"},
+    {kBatchNotRun, "several files: orbhost could not start itself again for a file (5 tries); not run"},
 };
 constexpr ExitDoc kToolExits[] = {
     {kBatchKept, "the tool changed values"},
     {kBatchNoChange, "the tool ended without a change; nothing written"},
     {kBatchBadInput, "bad input: a file or option refused, a click with no handle in reach; nothing written"},
     {kBatchFault, "the module could not be loaded, crashed or broke a rule of the host; nothing written"},
+    {kBatchNotRun, "several files: orbhost could not start itself again for a file (5 tries); not run"},
 };
 constexpr ExitDoc kDrawExits[] = {
     {kBatchKept, "the picture was written"},
     {kBatchBadInput, "bad input: a file or option refused; nothing written"},
+    {kBatchNotRun, "several files: orbhost could not start itself again for a file (5 tries); not run"},
 };
 
 // The server's row, or none for a name the module does not serve.

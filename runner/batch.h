@@ -5,8 +5,9 @@
 // that played ends with one summary line on stderr: what changed and where it went. Exit status:
 // 0 the command kept its edit, 3 it ended without a change, 2 bad input (a run with nothing
 // selected, a number that is not finite, a tool click with no handle in reach among them),
-// 1 the module misbehaved. Several input files (folders, patterns) and the result document of
-// --json: many_files.h, batch_result.h.
+// 1 the module misbehaved; in a run over many files also 4, a file's child could not be started.
+// Several input files (folders, patterns) and the result document of --json: many_files.h,
+// batch_result.h.
 #pragma once
 
 #include <optional>
@@ -25,6 +26,7 @@ constexpr int kBatchKept = 0;
 constexpr int kBatchFault = 1;
 constexpr int kBatchBadInput = 2;
 constexpr int kBatchNoChange = 3;
+constexpr int kBatchNotRun = 4; // a run over many files could not start a file's child (many_files.h)
 // How near (in UV units) a tool click must come to a handle unless --pick-radius says otherwise.
 constexpr double kDefaultPickRadius = 0.01;
 
@@ -55,6 +57,7 @@ struct BatchCommands {
     // that the child prints its file's record on stdout for the parent.
     std::optional<std::string> childFile, childOutput;
     bool child = false;
+    std::optional<long> childParent; // the parent's process id, for the child to end with it
     // orbhost's own arguments (after the program name), for re-running itself once per file;
     // main() sets them. Without them a run over several files is refused.
     std::vector<std::string> arguments;

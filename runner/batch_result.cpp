@@ -1,13 +1,18 @@
 #include "batch_result.h"
 
+#include <string_view>
+
 namespace orbhost {
 namespace {
 
 using hostsim::Json;
 
 int Severity(int status) {
+    if (IsStoppedStatus(status)) return 6;
     switch (status) {
     case 1:
+        return 5;
+    case 4:
         return 4;
     case 2:
         return 3;
@@ -30,9 +35,21 @@ std::optional<std::string> TextOrNone(const Json &json, const char *key) {
     return json[key].get<std::string>();
 }
 
+void DecodeTexts(Json &value) {
+    if (value.is_string())
+        value = BytesOfPrintable(value.get_ref<const std::string &>());
+    else if (value.is_structured())
+        for (Json &item : value) DecodeTexts(item);
+}
+
 } // namespace
 
+int StoppedStatus(int signal) { return kBatchStoppedBase + signal; }
+
+bool IsStoppedStatus(int status) { return status > kBatchStoppedBase && status <= kBatchStoppedBase + 64; }
+
 std::string StatusWord(int status) {
+    if (IsStoppedStatus(status)) return "stopped";
     switch (status) {
     case 0:
         return "kept";
@@ -42,6 +59,8 @@ std::string StatusWord(int status) {
         return "bad input";
     case 3:
         return "no change";
+    case 4:
+        return "not run";
     default:
         return "status " + std::to_string(status);
     }
@@ -93,6 +112,32 @@ std::optional<FileRecord> FromJson(const Json &json) {
     } catch (const Json::exception &) {
         return std::nullopt;
     }
+}
+
+std::string BytesOfPrintable(const std::string &printed) {
+    constexpr std::string_view kMark = "\xEF\xBF\xBD"; // U+FFFD
+    auto digit = [](char ch) {
+        return ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+    };
+    if (printed.find(kMark) == std::string::npos) return printed;
+    std::string bytes;
+    bytes.reserve(printed.size());
+    for (size_t i = 0; i < printed.size();) {
+        if (printed.compare(i, kMark.size(), kMark) == 0 && i + 5 <= printed.size() && digit(printed[i + 3]) >= 0 &&
+            digit(printed[i + 4]) >= 0) {
+            bytes += char(digit(printed[i + 3]) * 16 + digit(printed[i + 4]));
+            i += 5;
+        } else {
+            bytes += printed[i++];
+        }
+    }
+    return bytes;
+}
+
+Json BytesOfPrintable(const Json &printed) {
+    Json bytes = printed;
+    DecodeTexts(bytes);
+    return bytes;
 }
 
 Json ResultDocument(const std::string &command, const std::string &server, const std::vector<FileRecord> &files) {

@@ -23,16 +23,31 @@ struct FileRecord {
     std::optional<std::string> mesh, svg;            // the files written
 };
 
-// "kept" (0), "fault" (1), "bad input" (2), "no change" (3); "status N" for any other.
+// The status of a file of a run over many files that a signal stopped (cut short, or never
+// started): 128 + the signal's number, what a shell shows for a process the signal ended.
+constexpr int kBatchStoppedBase = 128;
+int StoppedStatus(int signal);
+bool IsStoppedStatus(int status);
+
+// "kept" (0), "fault" (1), "bad input" (2), "no change" (3), "not run" (4), "stopped" (129 to
+// 192, a stopped status); "status N" for any other.
 std::string StatusWord(int status);
 
-// The most severe of the statuses: 1, then 2, then 3, then 0 (0 for none).
+// The most severe of the statuses: a stopped status, then 1, then 4, then 2, then 3, then 0 (0
+// for none); any other status between 3 and 0.
 int WorstStatus(const std::vector<int> &statuses);
 
 // The record as one entry of the document's "files" array, and back (a child's record read by
 // the parent); FromJson returns none when `json` is not such an entry.
 hostsim::Json ToJson(const FileRecord &record);
 std::optional<FileRecord> FromJson(const hostsim::Json &json);
+
+// The bytes a text printed in its printable form (hostsim::PrintableText) stands for: each
+// U+FFFD followed by two upper-case hex digits is that byte. The inverse of PrintableText, so
+// that a child's texts, printed once by the child, print once again by the parent as they were.
+std::string BytesOfPrintable(const std::string &printed);
+// The value with every string (not the keys) turned back into its bytes.
+hostsim::Json BytesOfPrintable(const hostsim::Json &printed);
 
 // The whole document: {"command", "server", "status", "files": [...]} with `status` the worst.
 hostsim::Json ResultDocument(const std::string &command, const std::string &server,

@@ -37,6 +37,11 @@ struct Planned {
     FileRecord record;
     Json entry;             // the file's entry of the result document
     bool fromChild = false; // the child printed its record (it did not crash)
+    bool ended = false;     // its child ran, or could not be started
+    // What the file's run would replace (its output, or its input with --in-place) as it was
+    // before the child started, to tell whether a stopped child wrote it.
+    std::optional<std::string> target;
+    meshio::FileState before;
 };
 
 bool IsDraw(const BatchCommands &c) { return c.draw && *c.draw; }
@@ -141,26 +146,52 @@ private:
     std::string line_;
 };
 
-// What the child left: its record, or for a child that ended without one (a crash), a
-// record saying so. The exit status is the process's.
-void TakeResult(Planned &f, const ChildRun &run) {
+// What the child left: its record, or for a child that ended without one, a record saying why:
+// it could not be started (not run), the run was stopped while it ran, or it crashed. The
+// exit status is the process's.
+void TakeResult(const BatchCommands &c, Planned &f, const ChildRun &run) {
+    const int stop = ChildGroup::StoppedBy();
     std::optional<FileRecord> record;
     if (run.started) {
         try {
-            f.entry = Json::parse(run.out);
+            // The child printed its texts in their printable form; the parent prints them
+            // again, so they are taken back to their bytes here.
+            f.entry = BytesOfPrintable(Json::parse(run.out));
             record = FromJson(f.entry);
         } catch (const Json::exception &) {}
     }
     f.fromChild = record.has_value();
+    f.ended = true;
     if (!record) {
         record = FileRecord{};
-        record->error = !run.started         ? "orbhost: " + run.startError
-                        : run.signal.empty() ? "ended with status " + std::to_string(run.status) + " and no result"
-                                             : "ended by " + run.signal + " without a result";
+        if (!run.started) {
+            record->error = "not run: " + run.startError +
+                            (run.lasting ? "" : " (tried " + std::to_string(run.tries) + " times)");
+            record->status = kBatchNotRun;
+        } else if (stop != 0) {
+            record->error = "stopped by " + SignalName(stop) + " before it ended";
+            record->status = StoppedStatus(stop);
+        } else {
+            record->error = run.signal.empty() ? "ended with status " + std::to_string(run.status) + " and no result"
+                                               : "ended by " + run.signal + " without a result";
+            record->status = kBatchFault;
+        }
         f.entry = Json();
+    } else if (run.signal.empty()) {
+        record->status = run.status;
+    } else if (stop == 0) {
+        record->status = kBatchFault; // it told its result, then a signal ended it
     }
     record->input = f.input;
-    record->status = !run.started || !run.signal.empty() ? kBatchFault : run.status;
+    if (IsStoppedStatus(record->status) && f.target) {
+        // Its output was renamed into place before the signal came: written whole.
+        meshio::FileState after;
+        if (meshio::StateOfPath(*f.target, after) == 0 && after.kind == meshio::FileKind::kRegular &&
+            (f.before.kind != meshio::FileKind::kRegular || !(after.stamp == f.before.stamp))) {
+            (IsDraw(c) ? record->svg : record->mesh) = *f.target;
+            record->error = "stopped by " + SignalName(stop) + " after it wrote " + *f.target;
+        }
+    }
     if (f.entry.is_object()) {
         f.entry["status"] = record->status;
         f.entry["statusWord"] = StatusWord(record->status);
@@ -168,6 +199,15 @@ void TakeResult(Planned &f, const ChildRun &run) {
         f.entry = ToJson(*record);
     }
     f.record = std::move(*record);
+}
+
+// A file that never started because the run was stopped.
+void NotStarted(Planned &f, int stop) {
+    f.record = FileRecord{};
+    f.record.input = f.input;
+    f.record.status = StoppedStatus(stop);
+    f.record.error = "not started: the run was stopped by " + SignalName(stop);
+    f.entry = ToJson(f.record);
 }
 
 // A file's messages when it ends, in one piece: what it wrote to stderr (and, for a child that
@@ -189,10 +229,14 @@ std::string Padded(const std::string &text, size_t width) {
 }
 
 // The end table: a line for every file, in input order.
-void PrintTable(const std::vector<Planned> &files, int worst) {
+void PrintTable(const std::vector<Planned> &files, int worst, int stop) {
     size_t width = 4;
     for (const Planned &f : files) width = std::max(width, f.input.size());
-    std::cerr << "orbhost: " << files.size() << " files, exit status " << worst << " (" << StatusWord(worst) << ")\n";
+    std::cerr << "orbhost: " << files.size() << " files, ";
+    if (stop != 0)
+        std::cerr << "stopped by " << SignalName(stop) << " (exit status " << StoppedStatus(stop) << ")\n";
+    else
+        std::cerr << "exit status " << worst << " (" << StatusWord(worst) << ")\n";
     std::cerr << "  " << Padded("status", 13) << " " << Padded("changed", 8) << " " << Padded("file", width)
               << "  output\n";
     for (const Planned &f : files) {
@@ -207,46 +251,67 @@ void PrintTable(const std::vector<Planned> &files, int worst) {
     std::cerr.flush();
 }
 
+// What a file's run replaces, as it is before its child starts.
+void NoteTarget(const BatchCommands &c, Planned &f) {
+    f.target = f.output ? f.output : c.inPlace ? std::optional<std::string>(f.input) : std::nullopt;
+    if (f.target && meshio::StateOfPath(*f.target, f.before) != 0) f.before = meshio::FileState{};
+}
+
 // Runs every file in a child of its own, up to `jobs` at once; prints each file's block as it
-// ends, and keeps the records in input order.
-void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned jobs) {
+// ends, and keeps the records in input order. A stop ends the loop once every child that was
+// running has ended; the files it kept from starting are left for the caller.
+void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned jobs, ChildGroup &group) {
+    const std::string subcommand = IsRun(c) ? c.run->get_name() : IsDraw(c) ? c.draw->get_name() : c.tool->get_name();
     std::vector<std::vector<std::string>> args(files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-        args[i] = c.arguments;
-        args[i].insert(args[i].end(), {"--batch-child", "--batch-file", files[i].input});
-        if (files[i].output) args[i].insert(args[i].end(), {"--batch-output", *files[i].output});
-    }
+    for (size_t i = 0; i < files.size(); ++i)
+        args[i] = ChildArguments(c.arguments, subcommand, files[i].input, files[i].output, ProcessId());
     std::mutex lock;
     std::condition_variable ended;
     std::vector<std::pair<size_t, ChildRun>> finished;
     std::atomic<size_t> next{0};
-    auto work = [&] {
+    size_t working = 0; // threads still taking files, under `lock`
+    auto work = [&](size_t slot) {
         for (size_t i; (i = next++) < files.size();) {
-            ChildRun run = RunSelf(args[i]);
+            NoteTarget(c, files[i]);
+            std::optional<ChildRun> run = group.Run(slot, args[i]);
+            if (!run) break; // stopped: this file and the ones after it never start
             std::lock_guard<std::mutex> hold(lock);
-            finished.emplace_back(i, std::move(run));
+            finished.emplace_back(i, std::move(*run));
             ended.notify_one();
         }
+        std::lock_guard<std::mutex> hold(lock);
+        --working;
+        ended.notify_one();
     };
     std::vector<std::thread> workers;
     for (unsigned j = 0; j < jobs && j < files.size(); ++j) {
         try {
-            workers.emplace_back(work);
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                ++working;
+            }
+            workers.emplace_back(work, workers.size());
         } catch (const std::system_error &) {
+            std::lock_guard<std::mutex> hold(lock);
+            --working;
             break; // fewer at once; with none at all, this thread runs them
         }
     }
-    if (workers.empty()) work();
+    if (workers.empty()) {
+        ++working;
+        work(0);
+    }
     Progress progress(files.size());
     size_t done = 0;
-    while (done < files.size()) {
+    for (bool more = true; more;) {
         std::unique_lock<std::mutex> hold(lock);
-        ended.wait_for(hold, std::chrono::milliseconds(250), [&] { return !finished.empty(); });
+        ended.wait_for(hold, std::chrono::milliseconds(250), [&] { return !finished.empty() || working == 0; });
         std::vector<std::pair<size_t, ChildRun>> batch;
         batch.swap(finished);
+        more = working > 0;
         hold.unlock();
         for (auto &[i, run] : batch) {
-            TakeResult(files[i], run);
+            TakeResult(c, files[i], run);
             progress.Clear();
             PrintBlock(c, files[i], run);
             ++done;
@@ -259,6 +324,28 @@ void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned j
 
 } // namespace
 
+std::vector<std::string> ChildArguments(const std::vector<std::string> &parent, const std::string &subcommand,
+                                        const std::string &file, const std::optional<std::string> &output,
+                                        long parentId) {
+    std::vector<std::string> args;
+    size_t i = 0;
+    while (i < parent.size() && parent[i] != subcommand) args.push_back(parent[i++]);
+    if (i < parent.size()) args.push_back(parent[i++]);
+    args.insert(args.end(), {"--batch-child", "--batch-parent=" + std::to_string(parentId), "--batch-file=" + file});
+    if (output) args.push_back("--batch-output=" + *output);
+    for (bool options = true; i < parent.size(); ++i) {
+        const std::string &a = parent[i];
+        if (options && a == "--") options = false; // positional from here on
+        if (options && a == "--mesh") {
+            ++i; // and its value
+            continue;
+        }
+        if (options && a.rfind("--mesh=", 0) == 0) continue;
+        args.push_back(a);
+    }
+    return args;
+}
+
 void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
     const bool draw = app->get_name() == "draw";
     app->add_option("--output-dir", c.outputDir,
@@ -270,14 +357,24 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
         app->add_flag("--json", c.json, "Print a result document (JSON) on stdout; the human lines stay on stderr");
     }
     app->add_option("-j,--jobs", c.jobs, "Files to run at once (default: the number of cores)");
-    // The child's side of a run over several files (spawn.h).
-    app->add_flag("--batch-child", c.child)->group("");
+    // The child's side of a run over several files (spawn.h). The child's one file is
+    // --batch-file, not --mesh; the flag comes first on the child's line.
+    CLI::Option *mesh = app->get_option("--mesh");
+    app->add_flag_callback("--batch-child",
+                           [&c, mesh] {
+                               c.child = true;
+                               mesh->required(false);
+                           })
+        ->trigger_on_parse()
+        ->group("");
     app->add_option("--batch-file", c.childFile)->group("");
     app->add_option("--batch-output", c.childOutput)->group("");
+    app->add_option("--batch-parent", c.childParent)->group("");
 }
 
 std::optional<int> RunManyFiles(BatchCommands &c) {
     if (c.child) {
+        if (c.childParent) EndWithParent(*c.childParent);
         if (!c.childFile) return Refuse("--batch-child: needs --batch-file");
         c.mesh = *c.childFile;
         if (c.childOutput) c.out = *c.childOutput;
@@ -287,19 +384,26 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
     if (auto e = ExpandInputs(c.meshes, inputs)) return Refuse(*e);
     if (auto e = CheckOptions(c, inputs.size())) return Refuse(*e);
     std::vector<Planned> files;
-    for (const std::string &input : inputs) files.push_back({input, std::nullopt, {}, Json(), false});
+    for (const std::string &input : inputs) files.push_back({input, std::nullopt, {}, Json(), false, false, {}, {}});
     if (auto e = CheckPlan(c, files)) return Refuse(*e);
     if (files.size() == 1) {
         c.mesh = files[0].input;
         if (files[0].output) c.out = files[0].output;
         return std::nullopt;
     }
-    unsigned jobs = c.jobs ? unsigned(*c.jobs) : std::max(1u, std::thread::hardware_concurrency());
-    RunChildren(c, files, jobs);
+    const unsigned jobs = c.jobs ? unsigned(*c.jobs) : std::max(1u, std::thread::hardware_concurrency());
+    // The stop signals are taken from here until everything is printed, so that a stop while
+    // the table prints still lets it print whole.
+    ChildGroup group(std::min<size_t>(jobs, files.size()));
+    RunChildren(c, files, jobs, group);
+    const int stop = ChildGroup::StoppedBy();
     std::vector<int> statuses;
-    for (const Planned &f : files) statuses.push_back(f.record.status);
-    const int worst = WorstStatus(statuses);
-    PrintTable(files, worst);
+    for (Planned &f : files) {
+        if (!f.ended) NotStarted(f, stop);
+        statuses.push_back(f.record.status);
+    }
+    const int worst = stop != 0 ? StoppedStatus(stop) : WorstStatus(statuses);
+    PrintTable(files, worst, stop);
     if (c.json) {
         Json list = Json::array();
         for (const Planned &f : files) list.push_back(f.entry);
@@ -311,6 +415,7 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
                   << "\n";
         std::cout.flush();
     }
+    if (stop != 0 || ChildGroup::StoppedBy() != 0) ChildGroup::EndStopped();
     return worst;
 }
 

@@ -4,8 +4,11 @@
 // is orbhost itself run again with the same options and that one file, so that each file meets
 // a freshly loaded module as if it were run alone; up to -j N at once. Each file's messages
 // print as one block when it ends; then a table of every file on stderr, and the exit status
-// is the most severe of all (1, then 2, then 3, then 0). With several inputs, outputs go into
-// --output-dir keeping each file's name (--output-format lwo|obj changes the extension).
+// is the most severe of all (1, then 4, then 2, then 3, then 0). With several inputs, outputs go
+// into --output-dir keeping each file's name (--output-format lwo|obj changes the extension).
+// A child that cannot be started after a few tries leaves its file not run (4). A stopped run
+// (SIGTERM, SIGHUP, SIGINT) stops its children, starts no other, reports every file (the
+// stopped ones as such) and then ends as the signal ends a process.
 #pragma once
 
 #include <optional>
@@ -29,5 +32,14 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c);
 // the child of a run over many) sets c.mesh and c.out and returns none: the caller runs it in
 // this process. A refusal before anything runs prints its message and returns 2.
 std::optional<int> RunManyFiles(BatchCommands &c);
+
+// The command line of the child that runs `file` (its output `output`), from the parent's
+// (`parent`, after the program's name): the parent's without its input values (every --mesh X
+// and --mesh=X), with the child's own options right after the subcommand, where a "--" further
+// on cannot make them positional, each joined to its value so that a name beginning with "-"
+// stays a value.
+std::vector<std::string> ChildArguments(const std::vector<std::string> &parent, const std::string &subcommand,
+                                        const std::string &file, const std::optional<std::string> &output,
+                                        long parentId);
 
 } // namespace orbhost

@@ -66,6 +66,78 @@ foreach(name ${native_outputs})
     message(FATAL_ERROR "folder run: ${OUT}/many/wine/${name} differs from the native one")
   endif()
 endforeach()
+# Many children at once: every file of a folder of a few hundred runs (a start that Wine
+# refuses for a moment is tried again), and so does each of 340 --mesh values whose line
+# together comes near Windows' limit of 32,767 characters: each child gets its own file only.
+# (A line past the limit cannot start orbhost.exe at all.)
+function(run_crowd name expected_rc expected_table)
+  execute_process(COMMAND ${WINE} ${WIN_ORBHOST} ${ARGN} WORKING_DIRECTORY ${OUT}/crowd
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_FILE ${OUT}/crowd/${name}.stderr)
+  file(READ ${OUT}/crowd/${name}.stderr err)
+  set(crowd_err "${err}" PARENT_SCOPE)
+  if(NOT rc EQUAL expected_rc OR NOT err MATCHES "${expected_table}")
+    message(FATAL_ERROR "${name}: exit ${rc}, expected ${expected_rc} and \"${expected_table}\" in ${OUT}/crowd/${name}.stderr")
+  endif()
+endfunction()
+# The length of the command line Wine makes of `wine WIN_ORBHOST ARGS...` (give or take a few
+# characters for the program's name).
+function(line_length out)
+  string(LENGTH "${WIN_ORBHOST}" length)
+  math(EXPR length "${length} + 6")
+  foreach(arg ${ARGN})
+    string(LENGTH "${arg}" n)
+    math(EXPR length "${length} + ${n} + 1")
+  endforeach()
+  set(${out} ${length} PARENT_SCOPE)
+endfunction()
+set(tiny "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.21 0.1\nvt 0.63 0.1\nvt 0.4 0.9\nf 1/1 2/2 3/3\n")
+foreach(i RANGE 100 439)
+  file(WRITE ${OUT}/crowd/folder/f${i}.obj "${tiny}")
+endforeach()
+set(round run RoundUVValue --points all --resolution 64 -j 4 --module ${WIN_MODULE})
+run_crowd(folder 0 "340 files, exit status 0 \\(kept\\)" ${round} --mesh folder --output-dir folder.out)
+file(GLOB written ${OUT}/crowd/folder.out/*.obj)
+list(LENGTH written written)
+if(NOT written EQUAL 340)
+  message(FATAL_ERROR "folder: ${written} of 340 outputs written")
+endif()
+# 340 names of one length, some a character longer, so that the line is 32,620 characters:
+# under the limit, and a child given every --mesh value would be past it.
+line_length(fixed ${round} --output-dir long.out)
+math(EXPR room "32620 - ${fixed}")
+math(EXPR each "${room} / 340") # "--mesh long/NAME-III.obj" and a blank
+math(EXPR longer "${room} - ${each} * 340")
+math(EXPR stem "${each} - 21")
+string(REPEAT "n" ${stem} name)
+set(long_inputs)
+foreach(i RANGE 100 439)
+  math(EXPR k "${i} - 100")
+  if(k LESS longer)
+    set(file long/${name}x-${i}.obj)
+  else()
+    set(file long/${name}-${i}.obj)
+  endif()
+  file(WRITE ${OUT}/crowd/${file} "${tiny}")
+  list(APPEND long_inputs --mesh ${file})
+endforeach()
+run_crowd(long 0 "340 files, exit status 0 \\(kept\\)" ${round} ${long_inputs} --output-dir long.out)
+# A child whose own line is past the limit (a file's long name, twice: input and output) is not
+# run, and says why; the file beside it runs.
+string(REPEAT "q" 230 far)
+file(WRITE ${OUT}/crowd/near/short.obj "${tiny}")
+file(WRITE ${OUT}/crowd/near/${far}.obj "${tiny}")
+line_length(fixed run UV_GetLength -j 2 --mesh near --output-dir near.out --points --module ${WIN_MODULE})
+math(EXPR room "32450 - ${fixed}")
+math(EXPR pairs "${room} / 2")
+string(REPEAT "0," ${pairs} points)
+string(APPEND points "1")
+run_crowd(near 4 "2 files, exit status 4 \\(not run\\)" run UV_GetLength -j 2 --mesh near --output-dir near.out
+          --points ${points} --module ${WIN_MODULE})
+if(NOT crowd_err MATCHES "not run: its command line would be [0-9]+ characters long, more than the 32766 Windows takes"
+   OR NOT crowd_err MATCHES "0 kept +[0-9]+ +near/short\\.obj")
+  message(FATAL_ERROR "near: no refusal of the long line, or short.obj did not run: ${OUT}/crowd/near.stderr")
+endif()
+
 # orbhost.exe has no PNG renderer: a .png picture is refused before anything is written.
 execute_process(COMMAND ${WINE} ${WIN_ORBHOST} draw --mesh ${OUT}/model/strip.lwo -o ${OUT}/refused.png
                         --module ${WIN_MODULE}

@@ -3,18 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
+#include <thread>
 
 #include "hostsim/json.h"
-#include "runner/batch_result.h"
-#include "runner/batch_inputs.h"
+#include "lwo2_fixture.h"
 #include "orbhost_process.h"
+#include "runner/batch_inputs.h"
+#include "runner/batch_result.h"
+#include "runner/many_files.h"
+#include "runner/spawn.h"
 #include "temp_folder.h"
 
 #ifndef ORB_HOST_PATH
@@ -61,7 +70,7 @@ protected:
         static std::string text;
         text = err;
         std::smatch m;
-        std::regex line("\n  ([0-9]) ([a-z ]+?) +(-|[0-9]+) +" + std::regex_replace(input, std::regex("[.]"), "\\.") +
+        std::regex line("\n  ([0-9]+) ([a-z ]+?) +(-|[0-9]+) +" + std::regex_replace(input, std::regex("[.]"), "\\.") +
                         " +([^\n]+)\n");
         std::regex_search(text, m, line);
         return m;
@@ -275,12 +284,456 @@ TEST_F(ManyFilesTest, CrashedFileIsAFault) {
     }
 }
 
+// --- Stopping a run over many files --------------------------------------------------------
+
+// A grid of n by n quads as OBJ text, large enough (n = 400: 13 MB) that a child takes a
+// while to write its output, so that a signal can be seen to land while it writes.
+std::string GridObj(int n) {
+    std::string text;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) text += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            text += "vt " + std::to_string(double(i) / n) + " " + std::to_string(double(j) / n) + "\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i + 1;
+            text += "f";
+            for (int p : {a, a + 1, a + n + 2, a + n + 1}) text += " " + std::to_string(p) + "/" + std::to_string(p);
+            text += "\n";
+        }
+    return text;
+}
+
+struct ProcessInfo {
+    pid_t pid, parent, group;
+    char state;
+};
+
+// Every process of the system that has not ended (zombies left out), from /proc.
+std::vector<ProcessInfo> Processes() {
+    std::vector<ProcessInfo> list;
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // A process may end while it is read: then its file reads as nothing.
+        char buffer[1024] = "";
+        if (FILE *file = std::fopen((entry.path() / "stat").c_str(), "r")) {
+            buffer[std::fread(buffer, 1, sizeof buffer - 1, file)] = '\0';
+            std::fclose(file);
+        }
+        const std::string stat = buffer;
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        ProcessInfo p{};
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &p.state, &p.parent, &p.group) != 3) continue;
+        p.pid = pid_t(std::stol(name));
+        if (p.state != 'Z' && p.state != 'X') list.push_back(p);
+    }
+    return list;
+}
+
+std::vector<pid_t> LiveInGroup(pid_t group) {
+    std::vector<pid_t> pids;
+    for (const ProcessInfo &p : Processes())
+        if (p.group == group) pids.push_back(p.pid);
+    return pids;
+}
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> pids;
+    for (const ProcessInfo &p : Processes())
+        if (p.parent == parent) pids.push_back(p.pid);
+    return pids;
+}
+
+// The names, sizes and modification times in a folder, to see that nothing changes in it.
+std::map<std::string, std::pair<uintmax_t, int64_t>> Snapshot(const fs::path &folder) {
+    std::map<std::string, std::pair<uintmax_t, int64_t>> files;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        std::error_code error;
+        const auto size = fs::file_size(entry.path(), error);
+        const auto time = fs::last_write_time(entry.path(), error).time_since_epoch().count();
+        files[entry.path().filename().string()] = {error ? 0 : size, time};
+    }
+    return files;
+}
+
+bool HoldsTemporary(const fs::path &folder) {
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == ".tmp") return true;
+    return false;
+}
+
+// orbhost run in a process group of its own (so that every process it starts can be found),
+// started without waiting for it. The stop signals have their default action in it, SIGHUP
+// ignored when `ignoreHangup` (as under nohup); ORBHOST_TEST_FAILED_STARTS=`failedStarts`.
+class Started {
+public:
+    Started(const fs::path &folder, const std::vector<std::string> &args, bool ignoreHangup = false,
+            int failedStarts = 0)
+        : folder_(folder) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            for (int s : {SIGTERM, SIGINT, SIGHUP}) std::signal(s, SIG_DFL);
+            if (ignoreHangup) std::signal(SIGHUP, SIG_IGN);
+            if (failedStarts > 0) setenv("ORBHOST_TEST_FAILED_STARTS", std::to_string(failedStarts).c_str(), 1);
+            const int out = open((folder / "program.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open((folder / "program.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0) _exit(100);
+            std::vector<char *> argv = {const_cast<char *>(ORB_HOST_PATH)};
+            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(ORB_HOST_PATH, argv.data());
+            _exit(101);
+        }
+        setpgid(pid_, pid_); // also here, so that it holds before either goes on
+    }
+    ~Started() {
+        if (!waited_) {
+            kill(-pid_, SIGKILL);
+            Wait();
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+    // Waits for it (at most a minute; then it and its group are killed) and returns its raw
+    // wait status.
+    int Wait() {
+        int status = 0;
+        for (int i = 0; i < 6000 && !waited_; ++i) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                waited_ = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!waited_) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            waited_ = true;
+            ADD_FAILURE() << "orbhost did not end";
+        }
+        return status;
+    }
+    std::string Out() const { return Slurp(folder_ / "program.out"); }
+    std::string Err() const { return Slurp(folder_ / "program.err"); }
+
+private:
+    fs::path folder_;
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
+
+// Waits (up to 30 s) until `ready` holds, checking every millisecond.
+template <class Ready> bool WaitFor(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+class StoppedRunTest : public ManyFilesTest {
+protected:
+    static constexpr int kFiles = 6;
+    void SetUp() override {
+        ManyFilesTest::SetUp();
+        grid_ = GridObj(400);
+        for (int i = 0; i < kFiles; ++i) Put("in/g" + std::to_string(i) + ".obj", grid_);
+        const Outcome one = Orbhost(
+            {"run", "RoundUVValue", "--points", "all", "--resolution", "64", "--mesh", "in/g0.obj", "-o", "whole.obj"});
+        ASSERT_EQ(one.status, 0) << one.err;
+        whole_ = Get("whole.obj");
+        fs::rename(Path("whole.obj"), folder_ / ".." / (folder_.filename().string() + "-whole.obj"));
+    }
+    void TearDown() override {
+        fs::remove(folder_ / ".." / (folder_.filename().string() + "-whole.obj"));
+        ManyFilesTest::TearDown();
+    }
+    std::vector<std::string> Run(const std::vector<std::string> &more, const char *jobs = "2") const {
+        std::vector<std::string> args = {"run", "RoundUVValue", "--points", "all", "--resolution",
+                                         "64",  "--mesh",       "in",       "-j",  jobs};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    std::string grid_, whole_; // an input, and what a run alone writes for it
+};
+
+// A stop of the parent reaches the children that run, starts no other, leaves every output
+// whole or absent, tells each file's fate exactly (also in the document), and ends the parent
+// by the signal. Under nohup an ignored SIGHUP stays ignored: the run goes on to its end.
+TEST_F(StoppedRunTest, StopReachesEveryChildAndEveryFileIsReported) {
+    struct Case {
+        int signal;
+        bool inPlace, ignoreHangup;
+    } cases[] = {{SIGTERM, false, false}, {SIGTERM, true, false}, {SIGINT, false, false}, {SIGHUP, true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.inPlace ? " --in-place" : " --output-dir") +
+                     (c.ignoreHangup ? " (SIGHUP ignored)" : ""));
+        fs::remove_all(Path("out"));
+        for (int i = 0; i < kFiles; ++i) Put("in/g" + std::to_string(i) + ".obj", grid_);
+        const fs::path written = folder_ / (c.inPlace ? "in" : "out");
+        Started run(folder_,
+                    Run(c.inPlace ? std::vector<std::string>{"--in-place", "--json"}
+                                  : std::vector<std::string>{"--output-dir", "out", "--json"}),
+                    c.ignoreHangup);
+        // The signal lands while a child writes: its temporary file is there.
+        ASSERT_TRUE(WaitFor([&] { return HoldsTemporary(written); }));
+        kill(run.pid(), c.signal);
+        const int status = run.Wait();
+        // Nothing of the run goes on after the parent: no process, no write.
+        EXPECT_EQ(LiveInGroup(run.pid()), std::vector<pid_t>{});
+        const auto atExit = Snapshot(written);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(Snapshot(written), atExit);
+        EXPECT_FALSE(HoldsTemporary(written));
+
+        const std::string err = run.Err();
+        if (c.ignoreHangup) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << err;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status << "\n" << err;
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+            EXPECT_NE(err.find(std::string("files, stopped by ") + (c.signal == SIGTERM ? "SIGTERM" : "SIGINT") +
+                               " (exit status " + std::to_string(128 + c.signal) + ")"),
+                      std::string::npos)
+                << err;
+        }
+        const Json doc = Json::parse(run.Out());
+        EXPECT_EQ(doc["status"], c.ignoreHangup ? 0 : 128 + c.signal);
+        ASSERT_EQ(doc["files"].size(), size_t(kFiles));
+        int stopped = 0, cutShort = 0; // cut short: its child was running when the stop came
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = "g" + std::to_string(i) + ".obj";
+            const Json &f = doc["files"][i];
+            EXPECT_EQ(f["input"], "in/" + name);
+            const std::smatch line = TableLine(err, "in/" + name);
+            ASSERT_FALSE(line.empty()) << err;
+            EXPECT_EQ(std::stoi(line[1]), f["status"].get<int>());
+            EXPECT_EQ(line[2].str(), f["statusWord"].get<std::string>());
+            // Whole or absent (in place: the input as it was, or the whole output), and the
+            // table and the document say which.
+            const std::string now = c.inPlace                    ? Get("in/" + name)
+                                    : fs::exists(written / name) ? Get("out/" + name)
+                                                                 : "";
+            const bool changed = now == whole_;
+            EXPECT_TRUE(changed || now == (c.inPlace ? grid_ : "")) << name << ": " << now.size() << " bytes";
+            EXPECT_EQ(line[4].str(), changed ? (c.inPlace ? "in/" : "out/") + name : "-") << name;
+            EXPECT_EQ(f["written"].size(), changed ? 1u : 0u) << name;
+            if (f["statusWord"] == "stopped") {
+                ++stopped;
+                EXPECT_EQ(f["status"], 128 + c.signal);
+                ASSERT_TRUE(f["error"].is_string());
+                cutShort += f["error"].get<std::string>().rfind("stopped by ", 0) == 0;
+            } else {
+                EXPECT_EQ(f["statusWord"], "kept") << f.dump();
+                EXPECT_TRUE(changed) << name;
+            }
+        }
+        EXPECT_EQ(stopped > 0, !c.ignoreHangup);
+        EXPECT_EQ(cutShort > 0, !c.ignoreHangup); // the stop reached the children that ran
+    }
+}
+
+// A parent killed outright takes its children with it: each ends at once (removing its
+// temporary file), and nothing is written after.
+TEST_F(StoppedRunTest, ChildrenDoNotOutliveAParentKilledOutright) {
+    Started run(folder_, Run({"--output-dir", "out"}));
+    ASSERT_TRUE(WaitFor([&] { return HoldsTemporary(folder_ / "out"); }));
+    kill(run.pid(), SIGKILL);
+    const int status = run.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // The outputs there when the parent died, not counting the temporary files in flight.
+    auto outputs = [&] {
+        auto files = Snapshot(folder_ / "out");
+        std::erase_if(files, [](const auto &entry) { return fs::path(entry.first).extension() == ".tmp"; });
+        return files;
+    };
+    const auto atDeath = outputs();
+    EXPECT_TRUE(WaitFor([&] { return LiveInGroup(run.pid()).empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(outputs(), atDeath);
+    EXPECT_FALSE(HoldsTemporary(folder_ / "out"));
+    for (const auto &[name, stamp] : atDeath) EXPECT_EQ(Get("out/" + name), whole_) << name;
+}
+
+// A child that a signal ends (here killed from outside) is a fault of its file; the others
+// run on.
+TEST_F(StoppedRunTest, ChildEndedByASignalIsAFault) {
+    Started run(folder_, Run({"--output-dir", "out"}, "1"));
+    std::vector<pid_t> children;
+    ASSERT_TRUE(WaitFor([&] { return !(children = ChildrenOf(run.pid())).empty(); }));
+    kill(children[0], SIGKILL);
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = run.Err();
+    const std::smatch first = TableLine(err, "in/g0.obj");
+    ASSERT_FALSE(first.empty()) << err;
+    EXPECT_EQ(first[1].str() + " " + first[2].str(), "1 fault");
+    EXPECT_NE(err.find("in/g0.obj: ended by SIGKILL without a result"), std::string::npos) << err;
+    for (int i = 1; i < kFiles; ++i) {
+        const std::smatch line = TableLine(err, "in/g" + std::to_string(i) + ".obj");
+        ASSERT_FALSE(line.empty()) << err;
+        EXPECT_EQ(line[1].str(), "0");
+    }
+    EXPECT_FALSE(fs::exists(Path("out/g0.obj")));
+    EXPECT_FALSE(HoldsTemporary(folder_ / "out"));
+}
+
+// --- Starting the children -------------------------------------------------------------------
+
+// A start that fails is tried again; one that fails every try leaves its file not run (4, a
+// failure of the runner, not of the module), and the other files run.
+TEST_F(ManyFilesTest, FailedStartsAreTriedAgainThenNotRun) {
+    Put("a.obj", kTriangle);
+    Put("b.obj", kQuad);
+    const std::vector<std::string> args = {"run",    "UV_GetLength", "--points", "all", "--mesh", "a.obj",
+                                           "--mesh", "b.obj",        "-j",       "1",   "--json"};
+    struct Case {
+        int failedStarts;
+        int status;
+        const char *first;
+    } cases[] = {{orbhost::kStartTries - 1, 0, "kept"}, {orbhost::kStartTries, 4, "not run"}};
+    for (const Case &c : cases) {
+        Started run(folder_, args, false, c.failedStarts);
+        const int status = run.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << run.Err();
+        const Json doc = Json::parse(run.Out());
+        EXPECT_EQ(doc["files"][0]["statusWord"], c.first);
+        EXPECT_EQ(doc["files"][1]["statusWord"], "kept");
+        const std::smatch line = TableLine(run.Err(), "a.obj");
+        ASSERT_FALSE(line.empty()) << run.Err();
+        EXPECT_EQ(line[2].str(), c.first);
+        if (c.status == 4) {
+            EXPECT_NE(run.Err().find("a.obj: not run: orbhost could not start itself again (refused by "
+                                     "ORBHOST_TEST_FAILED_STARTS) (tried " +
+                                     std::to_string(orbhost::kStartTries) + " times)\n"),
+                      std::string::npos)
+                << run.Err();
+        }
+    }
+}
+
+// Each child gets its one file, not the parent's inputs, and its own options where a "--"
+// cannot reach them.
+TEST(ManyFiles, ChildArgumentsHoldOneInput) {
+    using Args = std::vector<std::string>;
+    const std::string own = "--batch-parent=77";
+    struct Case {
+        Args parent;
+        Args child;
+    } cases[] = {
+        {{"run", "UV_GetLength", "--mesh", "a.obj", "--mesh=b.obj", "--points", "all", "--mesh", "c"},
+         {"run", "--batch-child", own, "--batch-file=-x.obj", "--batch-output=out/-x.obj", "UV_GetLength", "--points",
+          "all"}},
+        {{"run", "--mesh", "dir", "--points", "all", "-j", "2", "--", "UV_GetLength"},
+         {"run", "--batch-child", own, "--batch-file=-x.obj", "--batch-output=out/-x.obj", "--points", "all", "-j", "2",
+          "--", "UV_GetLength"}},
+        {{"draw", "--mesh", "--mesh", "--output-dir", "pics"},
+         {"draw", "--batch-child", own, "--batch-file=-x.obj", "--batch-output=out/-x.obj", "--output-dir", "pics"}},
+    };
+    for (const Case &c : cases) {
+        const std::string subcommand = c.parent[0];
+        EXPECT_EQ(orbhost::ChildArguments(c.parent, subcommand, "-x.obj", "out/-x.obj", 77), c.child)
+            << ::testing::PrintToString(c.parent);
+    }
+    EXPECT_EQ(orbhost::ChildArguments({"tool", "--mesh", "a", "--mesh", "b"}, "tool", "a", std::nullopt, 5),
+              (Args{"tool", "--batch-child", "--batch-parent=5", "--batch-file=a"}));
+}
+
+// A "--" before the server, and a file name that begins with "-", run as with one file.
+TEST_F(ManyFilesTest, EndOfOptionsAndNamesThatLookLikeOptions) {
+    Put("a.obj", kTriangle);
+    Put("-b.obj", kQuad);
+    const Outcome o = Orbhost(
+        {"run", "--points", "all", "--mesh", "a.obj", "--mesh=-b.obj", "--output-dir", "out", "--", "UV_XSymmetrize"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Names(folder_ / "out"), (std::vector<std::string>{"-b.obj", "a.obj"}));
+    ASSERT_EQ(Orbhost({"run", "UV_XSymmetrize", "--points", "all", "--mesh=-b.obj", "-o", "alone.obj"}).status, 0);
+    EXPECT_EQ(Get("out/-b.obj"), Get("alone.obj"));
+}
+
+// Names that are not UTF-8 (Latin-1 here) print in their printable form once, with many files
+// as with one: the file's name, its map's name, notes and errors the children pass on.
+TEST_F(ManyFilesTest, TextsThatAreNotUtf8PrintOnce) {
+    using namespace lwo2test;
+    auto mesh = [](const std::string &map) {
+        return File()
+            .Chunk("LAYR", Layer(0, ""))
+            .Chunk("PNTS", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}))
+            .Chunk("VMAP", UVMap(map, {{0, 0, 0.21f, 0.1f}, {1, 0, 0.63f, 0.1f}, {2, 0, 0.4f, 0.9f}}, false))
+            .Chunk("POLS", Polygons("FACE", {{0, 1, 2}}))
+            .Form();
+    };
+    auto put = [&](const std::string &name, const Bytes &bytes) {
+        std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    };
+    put("x\xE4.lwo", mesh("Textur\xE4"));
+    put("y\xE4.lwo", mesh("Other\xF6"));
+    const std::vector<std::string> run = {"run", "RoundUVValue", "--points",   "all",   "--resolution",
+                                          "64",  "--map",        "Textur\xE4", "--json"};
+    auto with = [&](std::vector<std::string> inputs) {
+        std::vector<std::string> args = run;
+        for (const std::string &input : inputs) args.insert(args.end(), {"--mesh", input});
+        return Orbhost(args);
+    };
+    const Outcome many = with({"x\xE4.lwo", "y\xE4.lwo"});
+    EXPECT_EQ(many.status, 2) << many.err;
+    const Json doc = Json::parse(many.out);
+    ASSERT_EQ(doc["files"].size(), 2u);
+    const std::string mark = "\xEF\xBF\xBD"; // U+FFFD, before the two digits of a byte
+    EXPECT_EQ(doc["files"][0]["input"], "x" + mark + "E4.lwo");
+    EXPECT_EQ(doc["files"][0]["changed"][0]["map"], "Textur" + mark + "E4");
+    EXPECT_NE(doc["files"][1]["error"].get<std::string>().find("(it has: Other" + mark + "F6)"), std::string::npos)
+        << doc["files"][1].dump();
+    for (int i = 0; i < 2; ++i) {
+        const Outcome alone = with({i == 0 ? "x\xE4.lwo" : "y\xE4.lwo"});
+        EXPECT_EQ(Json::parse(alone.out)["files"][0], doc["files"][i]) << alone.out;
+    }
+}
+
+// The printable form decodes back to the bytes it was printed from, whatever they were.
+TEST(ManyFiles, PrintableTextsDecodeToTheirBytes) {
+    const std::string texts[] = {"plain",
+                                 "Textur\xE4",
+                                 "\xEF\xBF\xBD",
+                                 "\xEF\xBF\xBD"
+                                 "41",
+                                 "\xEF\xBF",
+                                 "\xFF\xFE\x80",
+                                 "caf\xC3\xA9 \xE4\xBD\xA0",
+                                 "\xF0\x9F\x98\x80\xF0",
+                                 std::string(1, '\0') + "\xE4"};
+    for (const std::string &text : texts) {
+        const std::string printed = hostsim::PrintableText(text);
+        EXPECT_EQ(orbhost::BytesOfPrintable(printed), text) << ::testing::PrintToString(text);
+        EXPECT_EQ(orbhost::BytesOfPrintable(Json::parse(hostsim::Dump(Json{{"k", {text}}}))), (Json{{"k", {text}}}));
+    }
+}
+
+// The command line a Windows child gets: what the C runtime reads back, and its length as
+// Windows counts it.
+TEST(ManyFiles, WindowsCommandLine) {
+    EXPECT_EQ(orbhost::CommandLineOf(
+                  {"C:\\orb\\orbhost.exe", "run", "--batch-file=in put\\a.obj", "", "say \"hi\"", "end\\", "tail\\\\"}),
+              "C:\\orb\\orbhost.exe run \"--batch-file=in put\\a.obj\" \"\" \"say \\\"hi\\\"\" end\\ tail\\\\");
+    EXPECT_EQ(orbhost::CommandLineOf({"a b\\"}), "\"a b\\\\\"");
+    EXPECT_EQ(orbhost::Utf16Length("a\xC3\xA4\xE4\xBD\xA0\xF0\x9F\x98\x80"), 5u); // a, ä, 你, and a pair
+}
+
 TEST(ManyFiles, WorstStatusOrder) {
     struct Case {
         std::vector<int> statuses;
         int worst;
-    } cases[] = {{{}, 0},        {{0, 0}, 0}, {{0, 3}, 3}, {{3, 2, 0}, 2},
-                 {{2, 1, 3}, 1}, {{1, 2}, 1}, {{0, 5}, 5}, {{5, 3}, 3}};
+    } cases[] = {{{}, 0},     {{0, 0}, 0}, {{0, 3}, 3},    {{3, 2, 0}, 2}, {{2, 1, 3}, 1},  {{1, 2}, 1},
+                 {{0, 5}, 5}, {{5, 3}, 3}, {{2, 4, 3}, 4}, {{4, 1}, 1},    {{1, 143}, 143}, {{130, 4}, 130}};
     for (const Case &c : cases)
         EXPECT_EQ(orbhost::WorstStatus(c.statuses), c.worst) << ::testing::PrintToString(c.statuses);
 }
