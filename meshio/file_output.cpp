@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "meshio/path_text.h"
+
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -68,14 +70,25 @@ bool TemporaryProcess(const std::string &entry, const std::string &prefix, unsig
 }
 
 // --- The one temporary file in flight, for the signal handler --------------------------------
+// Copied as the system call takes it (on Windows the wide name) before any signal may come, so
+// that the handler only reads it.
+#ifdef _WIN32
+wchar_t inFlight[32768]; // the longest name Windows takes
+#else
 char inFlight[4096];
+#endif
 volatile std::sig_atomic_t armed = 0;
 
 void Arm(const std::string &path) {
-    if (path.size() >= sizeof inFlight) return;
     armed = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(inFlight, path.c_str(), path.size() + 1);
+#ifdef _WIN32
+    const std::wstring name = WideOf(path);
+#else
+    const std::string &name = path;
+#endif
+    if (name.size() >= sizeof inFlight / sizeof inFlight[0]) return;
+    std::memcpy(inFlight, name.c_str(), (name.size() + 1) * sizeof inFlight[0]);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     armed = 1;
 }
@@ -86,7 +99,7 @@ void Disarm() { armed = 0; }
 // Runs on a thread of its own; the file was opened for sharing deletion, so it goes when the
 // process ends.
 BOOL WINAPI OnBreak(DWORD) {
-    if (armed) DeleteFileA(inFlight);
+    if (armed) DeleteFileW(inFlight);
     return FALSE; // on to the default handler, which ends the process
 }
 
@@ -125,13 +138,15 @@ void InstallCleanup() {
 std::string SystemError(int error) { return std::strerror(error); }
 
 #ifdef _WIN32
+// The system's text in UTF-8, as every message is.
 std::string WindowsError(DWORD error) {
-    char text[256] = "";
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                             sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) text[--n] = 0;
-    return n ? std::string(text) : "Windows error " + std::to_string(error);
+    wchar_t text[256] = L"";
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             DWORD(sizeof text / sizeof text[0]), nullptr);
+    while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L'.')) text[--n] = 0;
+    return n ? Utf8Of(std::wstring(text, n)) : "Windows error " + std::to_string(error);
 }
+
 #endif
 
 // --- The target ------------------------------------------------------------------------------
@@ -145,7 +160,7 @@ struct Target {
 // The file a path names once its symbolic links are followed, also when that file does not
 // exist yet (a dangling link names the file it would create).
 bool FollowLinks(const std::string &path, fs::path &file, std::string &why) {
-    file = path;
+    file = PathOf(path);
     for (int hop = 0; hop < 40; ++hop) {
         std::error_code error;
         const fs::file_status status = fs::symlink_status(file, error);
@@ -174,13 +189,13 @@ bool Prepare(const std::string &path, const OutputGuard &guard, Target &target, 
     };
     std::string why;
     if (!FollowLinks(path, target.file, why)) return refuse("cannot follow its symbolic links: " + why);
-    target.name = target.file.filename().string();
+    target.name = TextOf(target.file.filename());
     if (target.name.empty() || target.name == "." || target.name == "..") return refuse("expected the name of a file");
     target.folder = target.file.has_parent_path() ? target.file.parent_path() : fs::path(".");
-    if (int error = StateOfPath(target.file.string(), target.state))
+    if (int error = StateOfPath(TextOf(target.file), target.state))
         return refuse("cannot be looked at: " + SystemError(error));
     const FileState &s = target.state;
-    if (OnReadOnlyFileSystem(target.folder.string())) return refuse("is on a read-only file system");
+    if (OnReadOnlyFileSystem(TextOf(target.folder))) return refuse("is on a read-only file system");
     if (s.kind != FileKind::kMissing) {
         if (s.kind != FileKind::kRegular)
             return refuse(std::string("is ") + KindName(s.kind) + "; an output only ever replaces a regular file");
@@ -192,7 +207,7 @@ bool Prepare(const std::string &path, const OutputGuard &guard, Target &target, 
             return refuse("has " + std::to_string(s.links) +
                           " hard links; replacing it would leave the other names with the old content: write the "
                           "result to a new file with -o and copy it over, which keeps the links");
-        if (!UserMayWrite(target.file.string(), s))
+        if (!UserMayWrite(TextOf(target.file), s))
             return refuse("is not writable (mode " + Octal(s.mode) + "); it is not replaced");
     }
     return true;
@@ -205,7 +220,7 @@ void RemoveStale(const Target &target) {
     std::error_code error;
     for (fs::directory_iterator it(target.folder, error), end; !error && it != end; it.increment(error)) {
         unsigned long pid = 0;
-        const std::string entry = it->path().filename().string();
+        const std::string entry = TextOf(it->path().filename());
         if (!TemporaryProcess(entry, prefix, pid) || pid == self) continue;
         std::error_code ignored;
         if (fs::symlink_status(it->path(), ignored).type() != fs::file_type::regular) continue;
@@ -234,7 +249,7 @@ public:
         Close();
         if (created_ && !committed_) {
 #ifdef _WIN32
-            DeleteFileA(path_.c_str());
+            DeleteFileW(WideOf(path_).c_str());
 #else
             unlink(path_.c_str());
 #endif
@@ -246,14 +261,13 @@ public:
 
     bool Create(const Target &target, Problem &problem) {
         static std::atomic<unsigned> counter{0};
-        path_ = (target.folder / (TemporaryPrefix(target.name) + std::to_string(CurrentProcess()) + "." +
-                                  std::to_string(counter++) + ".tmp"))
-                    .string();
+        path_ = TextOf(target.folder / PathOf(TemporaryPrefix(target.name) + std::to_string(CurrentProcess()) + "." +
+                                              std::to_string(counter++) + ".tmp"));
         InstallCleanup();
         Arm(path_);
 #ifdef _WIN32
-        handle_ = CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle_ = CreateFileW(WideOf(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle_ == INVALID_HANDLE_VALUE) return Fail("cannot create a temporary file in its folder: ", problem);
         created_ = true;
 #else
@@ -325,7 +339,8 @@ public:
 
     bool Commit(const fs::path &target, Problem &problem) {
 #ifdef _WIN32
-        if (!MoveFileExA(path_.c_str(), target.string().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (!MoveFileExW(WideOf(path_).c_str(), target.wstring().c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return Fail("cannot be put in place: ", problem);
 #else
         if (rename(path_.c_str(), target.c_str()) != 0) return Fail("cannot be put in place: ", problem);
@@ -472,7 +487,7 @@ bool SameOutput(const std::string &a, const std::string &b) {
     std::string why;
     if (!FollowLinks(a, fa, why) || !FollowLinks(b, fb, why)) return false;
     FileState sa, sb;
-    if (StateOfPath(fa.string(), sa) == 0 && StateOfPath(fb.string(), sb) == 0 && sa.kind != FileKind::kMissing &&
+    if (StateOfPath(TextOf(fa), sa) == 0 && StateOfPath(TextOf(fb), sb) == 0 && sa.kind != FileKind::kMissing &&
         sb.kind != FileKind::kMissing)
         return sa.stamp.SameFile(sb.stamp);
     std::error_code error;

@@ -11,7 +11,8 @@
 // The temporary file's name starts with a dot, a shortened prefix of the target's name and a
 // hash of the whole name, then the process id and a counter; a run stopped by SIGINT, SIGTERM
 // or SIGHUP (a console break on Windows) removes it, and a later run on the same target removes
-// the ones of processes that no longer exist. "-" names standard output.
+// the ones of processes that no longer exist. "-" names standard output. Names are the
+// program's text (path_text.h); messages show them as given.
 #pragma once
 
 #include <cstdint>

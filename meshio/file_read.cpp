@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+#include "meshio/path_text.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -36,7 +38,7 @@ private:
 
 int Open(const std::string &path) {
 #ifdef _WIN32
-    return _open(path.c_str(), _O_RDONLY | _O_BINARY);
+    return _wopen(WideOf(path).c_str(), _O_RDONLY | _O_BINARY);
 #else
     // Non-blocking, so that a FIFO put in the file's place after the check cannot hang the open.
     return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

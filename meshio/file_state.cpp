@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "meshio/path_text.h"
+
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -128,8 +130,8 @@ int StateOfPath(const std::string &path, FileState &state) {
     state = FileState{};
 #ifdef _WIN32
     // No access asked for: the attributes can be read even of a file another program holds.
-    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(WideOf(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const int error = ErrnoOf(GetLastError());
         return error == ENOENT ? 0 : error;

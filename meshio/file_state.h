@@ -1,6 +1,7 @@
 // What a path names on disk: its kind, identity, size, modification time, links, permission
 // bits and owner, as the checks before reading a file or replacing one need them. POSIX and
-// Windows alike; the identity is the device and inode (the volume serial and file index).
+// Windows alike; the identity is the device and inode (the volume serial and file index). Names
+// are the program's text (path_text.h): on Windows UTF-8, given to the wide calls.
 #pragma once
 
 #include <cstdint>

@@ -6,12 +6,12 @@
 #include <set>
 
 #include "meshio/file_read.h"
+#include "meshio/path_text.h"
 
 namespace meshio {
-namespace fs = std::filesystem;
 
 std::optional<Format> FormatOfPath(const std::string &path) {
-    std::string extension = fs::path(path).extension().string();
+    std::string extension = TextOf(PathOf(path).extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     if (extension == ".lwo") return Format::kLwo2;
