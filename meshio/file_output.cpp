@@ -1,5 +1,6 @@
 #include "meshio/file_output.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -31,10 +32,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // --- The temporary file's name -------------------------------------------------------------
-// ".<up to 100 bytes of the name>.<hash of the name>.<pid>.<counter>.tmp": at most 148 bytes,
-// within every file system's limit of 255, and one target's temporaries are told apart from
-// another's that starts alike.
+// ".<up to 100 bytes of the name>.<hash of the name>.<host>.<pid>.<counter>.tmp": at most 210
+// bytes, within every file system's limit of 255, and one target's temporaries are told apart
+// from another's that starts alike. The host is in the name because a folder may be shared by
+// several hosts, and a process that looks gone from here may be running on another.
 constexpr size_t kNameKept = 100;
+constexpr size_t kHostKept = 64;
 
 uint64_t Fnv1a(const std::string &text) {
     uint64_t hash = 0xcbf29ce484222325ull;
@@ -42,29 +45,83 @@ uint64_t Fnv1a(const std::string &text) {
     return hash;
 }
 
+std::string Hex(uint64_t value, int digits) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%0*llx", digits, static_cast<unsigned long long>(value));
+    return text;
+}
+
 std::string TemporaryPrefix(const std::string &name) {
     size_t kept = name.size() < kNameKept ? name.size() : kNameKept;
     while (kept > 0 && kept < name.size() && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) --kept;
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(name)));
     std::string prefix(1, '.');
-    prefix.append(name, 0, kept).append(1, '.').append(hash).append(1, '.');
+    prefix.append(name, 0, kept).append(1, '.').append(Hex(Fnv1a(name), 16)).append(1, '.');
     return prefix;
 }
 
-// The process id of a temporary name of this prefix: "<pid>.<counter>.tmp" after it.
-bool TemporaryProcess(const std::string &entry, const std::string &prefix, unsigned long &pid) {
-    if (entry.compare(0, prefix.size(), prefix) != 0) return false;
-    const std::string rest = entry.substr(prefix.size());
-    const size_t dot = rest.find('.');
-    if (dot == 0 || dot == std::string::npos || dot > 10) return false;
-    const std::string counter = rest.substr(dot + 1);
-    if (counter.size() <= 4 || counter.compare(counter.size() - 4, 4, ".tmp") != 0) return false;
-    auto digits = [](const std::string &s) { return s.find_first_not_of("0123456789") == std::string::npos; };
-    if (!digits(rest.substr(0, dot)) || !digits(counter.substr(0, counter.size() - 4))) return false;
-    uint64_t value = 0;
-    for (size_t i = 0; i < dot; ++i) value = value * 10 + uint64_t(rest[i] - '0');
+// The host's name as it goes into temporary names: letters, digits, '-', '_' and '.' only, at
+// most 64 bytes. A name that had to be changed to fit (other characters, or longer) is cut and
+// followed by a hash of the whole, so that two hosts whose names differ there stay apart. Empty
+// when the system gives no name.
+std::string HostForNames() {
+    static const std::string host = [] {
+        const std::string name = HostName();
+        if (name.empty()) return std::string();
+        std::string safe;
+        bool changed = name.size() > kHostKept;
+        for (unsigned char c : name) {
+            const bool fits = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                              c == '_' || c == '.';
+            safe.push_back(fits ? char(c) : '_');
+            changed = changed || !fits;
+        }
+        if (!changed) return safe;
+        safe.resize(std::min(safe.size(), kHostKept - 9));
+        return safe + "-" + Hex(Fnv1a(name), 8);
+    }();
+    return host;
+}
+
+// Before the process id on Windows: a Windows program and a POSIX one on one host (under Wine,
+// or WSL) count their processes apart, so neither may judge the other's.
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+// The name of a temporary of a target with this prefix.
+std::string TemporaryName(const std::string &prefix, unsigned long pid, unsigned counter) {
+    const std::string host = HostForNames();
+    return prefix + (host.empty() ? "unknown-host" : host) + (kWindows ? ".w" : ".") + std::to_string(pid) + "." +
+           std::to_string(counter) + ".tmp";
+}
+
+// The host and process of a temporary name of this prefix: "<host>.<pid>.<counter>.tmp" after
+// it (the host may hold dots; it is read from the end; a Windows program's pid after a 'w'), or
+// "<pid>.<counter>.tmp" in the form of earlier versions, which names no host (`host` empty).
+bool TemporaryOwner(const std::string &entry, const std::string &prefix, std::string &host, bool &windows,
+                    unsigned long &pid) {
+    const std::string tail = ".tmp";
+    if (entry.size() <= prefix.size() + tail.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(entry.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string rest = entry.substr(prefix.size(), entry.size() - prefix.size() - tail.size());
+    auto digits = [](const std::string &s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const size_t counter = rest.rfind('.');
+    if (counter == std::string::npos || !digits(rest.substr(counter + 1))) return false;
+    const size_t process = counter == 0 ? std::string::npos : rest.rfind('.', counter - 1);
+    const size_t from = process == std::string::npos ? 0 : process + 1;
+    std::string number = rest.substr(from, counter - from);
+    windows = !number.empty() && number[0] == 'w';
+    if (windows) number.erase(0, 1);
+    if (!digits(number) || number.size() > 10) return false;
+    const uint64_t value = std::stoull(number);
     if (value > 0xffffffffull) return false;
+    host = process == std::string::npos ? std::string() : rest.substr(0, process);
+    if (process != std::string::npos && host.empty()) return false;
     pid = static_cast<unsigned long>(value);
     return true;
 }
@@ -213,15 +270,22 @@ bool Prepare(const std::string &path, const OutputGuard &guard, Target &target, 
     return true;
 }
 
-// Temporaries of this target left by runs that were killed outright; nothing else.
+// Temporaries of this target left by this host's runs that were killed outright; nothing
+// else: not another host's (whose processes cannot be seen from here), not one of the form
+// without a host (whose host cannot be known), not a live process's.
 void RemoveStale(const Target &target) {
+    const std::string host = HostForNames();
+    if (host.empty()) return; // this host's own cannot be told from others'
     const std::string prefix = TemporaryPrefix(target.name);
     const unsigned long self = CurrentProcess();
     std::error_code error;
     for (fs::directory_iterator it(target.folder, error), end; !error && it != end; it.increment(error)) {
+        std::string owner;
+        bool windows = false;
         unsigned long pid = 0;
-        const std::string entry = TextOf(it->path().filename());
-        if (!TemporaryProcess(entry, prefix, pid) || pid == self) continue;
+        if (!TemporaryOwner(TextOf(it->path().filename()), prefix, owner, windows, pid) || owner != host ||
+            windows != kWindows || pid == self)
+            continue;
         std::error_code ignored;
         if (fs::symlink_status(it->path(), ignored).type() != fs::file_type::regular) continue;
         if (ProcessGone(pid)) fs::remove(it->path(), ignored);
@@ -261,8 +325,8 @@ public:
 
     bool Create(const Target &target, Problem &problem) {
         static std::atomic<unsigned> counter{0};
-        path_ = TextOf(target.folder / PathOf(TemporaryPrefix(target.name) + std::to_string(CurrentProcess()) + "." +
-                                              std::to_string(counter++) + ".tmp"));
+        path_ = TextOf(target.folder /
+                       PathOf(TemporaryName(TemporaryPrefix(target.name), CurrentProcess(), counter++)));
         InstallCleanup();
         Arm(path_);
 #ifdef _WIN32

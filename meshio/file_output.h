@@ -9,10 +9,11 @@
 //   set them; a new file gets 0666 less the umask;
 // - each input is still the file that was read (identity, size, modification time).
 // The temporary file's name starts with a dot, a shortened prefix of the target's name and a
-// hash of the whole name, then the process id and a counter; a run stopped by SIGINT, SIGTERM
-// or SIGHUP (a console break on Windows) removes it, and a later run on the same target removes
-// the ones of processes that no longer exist. "-" names standard output. Names are the
-// program's text (path_text.h); messages show them as given.
+// hash of the whole name, then the host's name, the process id and a counter; a run stopped by
+// SIGINT, SIGTERM or SIGHUP (a console break on Windows) removes it, and a later run on the same
+// target removes the ones that this host's processes left and that no longer exist (never
+// another host's: its processes cannot be seen from here). "-" names standard output. Names are
+// the program's text (path_text.h); messages show them as given.
 #pragma once
 
 #include <cstdint>

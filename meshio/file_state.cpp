@@ -206,4 +206,17 @@ unsigned long CurrentProcess() {
 #endif
 }
 
+std::string HostName() {
+#ifdef _WIN32
+    wchar_t name[256];
+    DWORD size = DWORD(sizeof name / sizeof name[0]);
+    if (!GetComputerNameExW(ComputerNameDnsHostname, name, &size)) return "";
+    return Utf8Of(std::wstring(name, size));
+#else
+    char name[256] = "";
+    if (gethostname(name, sizeof name - 1) != 0) return "";
+    return name; // a name cut to fit may lack its NUL: the last byte stays one
+#endif
+}
+
 } // namespace meshio

@@ -336,6 +336,14 @@ TEST_F(FileOutputTest, TemporaryNamesFitTheFileSystem) {
         const std::string &temporary = seen[0];
         EXPECT_LE(temporary.size(), 255u);
         EXPECT_EQ(temporary.rfind("." + name.substr(0, 100) + ".", 0), 0u) << temporary; // é cut whole
+        // The host and the process that made it, before the counter.
+        char host[256] = "";
+        ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+        const std::string safe = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.";
+        if (std::strlen(host) <= 64 && std::string(host).find_first_not_of(safe) == std::string::npos) {
+            EXPECT_NE(temporary.find("." + std::string(host) + "." + std::to_string(getpid()) + "."), std::string::npos)
+                << temporary;
+        }
         EXPECT_EQ(Names(), std::vector<std::string>{name});
         fs::remove(Path(name));
     }
@@ -357,7 +365,8 @@ TEST_F(FileOutputTest, AStoppedRunRemovesItsTemporaryFile) {
 }
 
 // A run killed outright leaves its temporary file; a later run on that target removes it, and
-// nothing that is not a temporary of that target from a process that is gone.
+// nothing that is not a temporary of that target from a process of this host that is gone: a
+// folder may be shared by hosts, whose processes cannot be seen from here.
 TEST_F(FileOutputTest, TemporariesOfKilledRunsAreRemovedByTheNextRun) {
     auto killedWriting = [&](const std::string &name) {
         const int status = InChild([&] {
@@ -375,17 +384,36 @@ TEST_F(FileOutputTest, TemporariesOfKilledRunsAreRemovedByTheNextRun) {
     ASSERT_EQ(left.size(), 3u);
     const std::string stale = left[0].find("target") != std::string::npos ? left[0] : left[1];
     const std::string otherStale = stale == left[0] ? left[1] : left[0];
-    // The same pattern with a process that runs (init), and a file of another pattern.
-    const size_t counter = stale.rfind('.', stale.size() - 5); // ".<pid>.<counter>.tmp" ends the name
-    const std::string running = stale.substr(0, stale.rfind('.', counter - 1) + 1) + "1" + stale.substr(counter);
-    Put(running, "");
-    Put(".target.svg.tmp-999999-0", "");
+    // The killed run's name taken apart: ".target.svg.HASH." HOST "." PID "." COUNTER ".tmp".
+    const size_t hostAt = std::string(".target.svg.").size() + 17;
+    const size_t counterAt = stale.rfind('.', stale.size() - 5);
+    const size_t pidAt = stale.rfind('.', counterAt - 1);
+    ASSERT_GT(pidAt, hostAt) << stale;
+    const std::string host = stale.substr(hostAt, pidAt - hostAt),
+                      dead = stale.substr(pidAt + 1, counterAt - pidAt - 1);
+    auto named = [&](const std::string &by, const std::string &pid) {
+        return stale.substr(0, hostAt) + (by.empty() ? "" : by + ".") + pid + stale.substr(counterAt);
+    };
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {stale, true},                                   // this host, the process gone
+        {stale.substr(0, counterAt) + ".999.tmp", true}, // another of its files
+        {named(host, "1"), false},                       // this host, a process that runs (init)
+        {named("other-host", dead), false},              // another host: its process may run there
+        {named(host, "w" + dead), false},                // a Windows program's here (Wine): its own count
+        {named("", dead), false},                        // the form without a host: whose is unknown
+        {otherStale, false},                             // another target's
+        {".target.svg.tmp-999999-0", false},             // another pattern
+    };
+    for (const auto &c : cases)
+        if (!fs::exists(Path(c.name))) Put(c.name, "");
 
     meshio::Problem problem;
     ASSERT_TRUE(meshio::WriteFileAtomically(Path("target.svg"), Text("new"), problem)) << problem.Text();
-    std::vector<std::string> expected = {".target.svg.tmp-999999-0", otherStale, running, "target.svg"};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Names(), expected);
+    for (const auto &c : cases) EXPECT_EQ(fs::exists(Path(c.name)), !c.removed) << c.name;
+    EXPECT_EQ(Names().size(), 7u);
 }
 
 // Pieces of every size, crossing the file's buffer and larger than it, then bytes patched
