@@ -293,14 +293,8 @@ void RemoveStale(const Target &target) {
 }
 
 bool InputsUnchanged(const OutputGuard &guard, Problem &problem) {
-    for (const GuardedInput &input : guard.inputs) {
-        FileState now;
-        if (StateOfPath(input.path, now) != 0 || now.kind != FileKind::kRegular || !(now.stamp == input.stamp)) {
-            problem = {input.path, "",
-                       "changed while it was being read (another program is writing it?); nothing was written"};
-            return false;
-        }
-    }
+    for (const GuardedInput &input : guard.inputs)
+        if (!InputUnchanged(input.path, input.stamp, problem)) return false;
     return true;
 }
 
@@ -506,6 +500,19 @@ bool WriteStandardOutput(const std::vector<uint8_t> &bytes, Problem &problem) {
 }
 
 } // namespace
+
+Problem InputChanged(const std::string &path, const std::string &change) {
+    return {path, "", "changed since it was read: " + change + " (another run wrote it?); nothing was written"};
+}
+
+bool InputUnchanged(const std::string &path, const FileStamp &read, Problem &problem) {
+    FileState now;
+    const int error = StateOfPath(path, now);
+    const std::string change = error ? "it cannot be looked at: " + SystemError(error) : StampChange(now, read);
+    if (change.empty()) return true;
+    problem = InputChanged(path, change);
+    return false;
+}
 
 bool CheckOutput(const std::string &path, const OutputGuard &guard, Problem &problem) {
     Target target;

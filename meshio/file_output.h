@@ -44,6 +44,13 @@ struct OutputGuard {
 
 inline constexpr const char *kStandardOutput = "-";
 
+// The refusal of an input that is not the file that was read any more, `change` telling how
+// (StampChange): "PATH: changed since it was read: CHANGE (another run wrote it?); nothing was
+// written".
+Problem InputChanged(const std::string &path, const std::string &change);
+// Whether `path` still names the file `read` describes; false with that refusal if not.
+bool InputUnchanged(const std::string &path, const FileStamp &read, Problem &problem);
+
 // The refusals that can be known before anything is written: false with `problem` filled.
 bool CheckOutput(const std::string &path, const OutputGuard &guard, Problem &problem);
 

@@ -161,6 +161,17 @@ int StateOfDescriptor(int fd, FileState &state) {
 #endif
 }
 
+std::string StampChange(const FileState &now, const FileStamp &was) {
+    if (now.kind == FileKind::kMissing) return "it is gone";
+    if (now.kind != FileKind::kRegular) return std::string("it is ") + KindName(now.kind) + " now";
+    if (!now.stamp.SameFile(was)) return "it was replaced by another file";
+    const bool size = now.stamp.size != was.size, modified = now.stamp.modified != was.modified;
+    if (size && modified) return "its size and modification time differ";
+    if (size) return "its size differs";
+    if (modified) return "its modification time differs";
+    return "";
+}
+
 bool UserMayWrite(const std::string &path, const FileState &state) {
 #ifdef _WIN32
     (void)path;

@@ -38,6 +38,10 @@ int StateOfPath(const std::string &path, FileState &state);
 // The same for an open descriptor.
 int StateOfDescriptor(int fd, FileState &state);
 
+// What changed of a file since `was` was taken, for messages: "it is gone", "it was replaced by
+// another file", "its size and modification time differ", ...; empty when nothing did.
+std::string StampChange(const FileState &now, const FileStamp &was);
+
 // Whether the permission bits let this process's user write the file. The superuser, whom the
 // system lets write anything, is held to the bits too: a file nobody may write stays unwritten.
 bool UserMayWrite(const std::string &path, const FileState &state);

@@ -243,31 +243,57 @@ TEST_F(FileOutputTest, TheInputIsGuardedByIdentity) {
     }
     EXPECT_EQ(Get("in.obj"), kTriangle);
 
+    // Each change on its own, before each kind of output: an OBJ over the OBJ read (whose bytes
+    // are read again, which also tells), a conversion to LWO2 and a picture (where only the
+    // stamp check before the rename can tell; the picture's input changes while it is written,
+    // after every check before it).
     const struct {
         const char *change;
         std::function<void()> make;
+        const char *told;
     } changes[] = {
-        {"same size, other bytes", [&] { Put("in.obj", std::string(kTriangle).replace(0, 1, "#")); }},
+        {"same size, other bytes", [&] { Put("in.obj", std::string(kTriangle).replace(0, 1, "#")); },
+         "its modification time differs"},
         {"touched only",
          [&] {
              const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123456789}};
              utimensat(AT_FDCWD, Path("in.obj").c_str(), times, 0);
-         }},
+         },
+         "its modification time differs"},
+        {"grown", [&] { std::ofstream(Path("in.obj"), std::ios::app) << "# more\n"; },
+         "its size and modification time differ"},
         {"another file by its name",
          [&] {
              Put("new.obj", kTriangle);
              fs::rename(Path("new.obj"), Path("in.obj"));
-         }},
+         },
+         "it was replaced by another file"},
+        {"removed", [&] { fs::remove(Path("in.obj")); }, "it is gone"},
     };
-    for (const auto &c : changes) {
-        Put("in.obj", kTriangle);
-        ASSERT_TRUE(meshio::ReadMeshFile(Path("in.obj"), file, problem)) << problem.Text();
-        c.make();
-        EXPECT_FALSE(meshio::WriteMeshFile(file, Path("out.obj"), false, problem)) << c.change;
-        EXPECT_EQ(problem.Text(), Path("in.obj") + ": changed while it was being read (another program is writing "
-                                                   "it?); nothing was written");
-        EXPECT_FALSE(fs::exists(Path("out.obj"))) << c.change;
-    }
+    for (const auto &c : changes)
+        for (const char *out : {"out.obj", "out.lwo", "out.svg"}) {
+            Put("in.obj", kTriangle);
+            ASSERT_TRUE(meshio::ReadMeshFile(Path("in.obj"), file, problem)) << problem.Text();
+            if (std::string(out) == "out.svg") {
+                const meshio::OutputProducer picture = [&](meshio::ByteSink &sink, meshio::Problem &) {
+                    c.make();
+                    sink.Put("<svg/>");
+                    return true;
+                };
+                EXPECT_FALSE(meshio::WriteOutput(Path(out), picture, meshio::InputGuard(file, false), problem));
+            } else {
+                c.make();
+                EXPECT_FALSE(meshio::WriteMeshFile(file, Path(out), false, problem)) << c.change << ", " << out;
+            }
+            EXPECT_EQ(problem.Text(), Path("in.obj") + ": changed since it was read: " + c.told +
+                                          " (another run wrote it?); nothing was written")
+                << c.change << ", " << out;
+            EXPECT_FALSE(fs::exists(Path(out))) << c.change << ", " << out;
+            const std::vector<std::string> left = fs::exists(Path("in.obj"))
+                                                      ? std::vector<std::string>{"hard.obj", "in.obj", "link.obj"}
+                                                      : std::vector<std::string>{"hard.obj", "link.obj"};
+            EXPECT_EQ(Names(), left) << "no temporary file left";
+        }
 }
 
 // A write in the input's format reads the input again: one rewritten since it was read, its
