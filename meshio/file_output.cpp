@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -82,8 +84,8 @@ std::string HostForNames() {
     return host;
 }
 
-// Before the process id on Windows: a Windows program and a POSIX one on one host (under Wine,
-// or WSL) count their processes apart, so neither may judge the other's.
+// A Windows program's process id goes after a 'w': a Windows program and a POSIX one on one
+// host (under Wine, or WSL) count their processes apart, so neither may judge the other's.
 #ifdef _WIN32
 constexpr bool kWindows = true;
 #else
@@ -203,7 +205,6 @@ std::string WindowsError(DWORD error) {
     while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L'.')) text[--n] = 0;
     return n ? Utf8Of(std::wstring(text, n)) : "Windows error " + std::to_string(error);
 }
-
 #endif
 
 // --- The target ------------------------------------------------------------------------------
@@ -211,7 +212,7 @@ struct Target {
     fs::path file;   // links followed
     fs::path folder; // where the temporary file goes
     std::string name;
-    FileState state;
+    FileState state; // as the checks before the write found it
 };
 
 // The file a path names once its symbolic links are followed, also when that file does not
@@ -290,6 +291,220 @@ void RemoveStale(const Target &target) {
         if (fs::symlink_status(it->path(), ignored).type() != fs::file_type::regular) continue;
         if (ProcessGone(pid)) fs::remove(it->path(), ignored);
     }
+}
+
+// A refusal of a target that another program (most likely another run) wrote meanwhile.
+Problem WrittenMeanwhile(const std::string &path, const std::string &what) {
+    return {path, "", what + " (another run wrote it?); nothing was written"};
+}
+
+void Pause() {
+#ifdef _WIN32
+    Sleep(10);
+#else
+    usleep(10000);
+#endif
+}
+
+std::string Seconds(std::chrono::milliseconds wait) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(wait.count()) / 1000.0);
+    return std::string(text) + (wait == std::chrono::seconds(1) ? " second" : " seconds");
+}
+
+// --- The lock on the target ------------------------------------------------------------------
+// An advisory lock on an existing target, held from the last checks through the rename, so that
+// two runs that write one file take turns there and the second sees the file the first put in
+// place. POSIX: an open-file-description lock on the whole file (one per open, so also between
+// threads, and kept by NFS), else flock where the kernel has none; the lock goes with the
+// descriptor, which the rename over the file leaves open.
+// Windows replaces no file that a handle holds open (Wine and most systems, not even one shared
+// for deletion), so the lock on the target (LockFileEx on one byte far past any file's end,
+// since a Windows lock keeps every other handle from reading the bytes it covers) is held for
+// the checks only, and let go before the rename; what is held through the rename is the turn:
+// a file beside the target, named as its temporaries are with "lock" for the rest, opened for
+// no sharing (so that one handle at a time may have it, on a share of another host too) and
+// removed when its handle closes, also when the process is killed.
+class TargetLock {
+public:
+    TargetLock() = default;
+    ~TargetLock() {
+        Release();
+#ifdef _WIN32
+        if (turn_ != INVALID_HANDLE_VALUE) CloseHandle(turn_);
+#endif
+    }
+    TargetLock(const TargetLock &) = delete;
+    TargetLock &operator=(const TargetLock &) = delete;
+
+    // Locks the target the checks found, waiting up to `wait` for another program's lock; false
+    // with `problem` filled when it stays locked or cannot be locked. True with nothing locked
+    // when there is nothing to lock (the target was missing, or is not the file it was: the
+    // checks that follow tell) or the file system keeps no locks (the checks alone then).
+    bool Take(const Target &target, std::chrono::milliseconds wait, const std::string &shownAs, Problem &problem) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        auto tooLong = [&] {
+            if (std::chrono::steady_clock::now() < until) return false;
+            problem = {shownAs, "", "is locked by another program (waited " + Seconds(wait) + "); nothing was written"};
+            return true;
+        };
+#ifdef _WIN32
+        const std::wstring turn = WideOf(TextOf(target.folder / PathOf(TemporaryPrefix(target.name) + "lock")));
+        for (;;) {
+            turn_ = CreateFileW(turn.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            if (turn_ != INVALID_HANDLE_VALUE) break;
+            // Another run's (or one being removed as its run closes it).
+            const DWORD error = GetLastError();
+            if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) {
+                problem = {shownAs, "", "cannot be locked: " + WindowsError(error)};
+                return false;
+            }
+            if (tooLong()) return false;
+            Pause();
+        }
+#endif
+        if (target.state.kind != FileKind::kRegular) return true;
+        const std::string file = TextOf(target.file);
+#ifdef _WIN32
+        handle_ = CreateFileW(WideOf(file).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        const bool opened = handle_ != INVALID_HANDLE_VALUE;
+        const std::string why = opened ? "" : WindowsError(GetLastError());
+#else
+        // Open for writing, as a lock for writing needs over NFS; never blocking (a FIFO put in
+        // its place meanwhile), never becoming the controlling terminal (a device).
+        fd_ = open(file.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const bool opened = fd_ >= 0;
+        const std::string why = opened ? "" : SystemError(errno);
+#endif
+        FileState now;
+        if (!opened) {
+            if (StateOfPath(file, now) == 0 && StampChange(now, target.state.stamp).empty()) {
+                problem = {shownAs, "", "cannot be opened to lock it: " + why};
+                return false;
+            }
+            return true;
+        }
+        if (!LockedState(now) || now.kind != FileKind::kRegular || !now.stamp.SameFile(target.state.stamp)) {
+            Release();
+            return true;
+        }
+        for (;;) {
+            switch (TryLock()) {
+            case Try::kLocked:
+                return true;
+            case Try::kNone:
+                Release();
+                return true;
+            case Try::kError:
+                problem = {shownAs, "", "cannot be locked: " + error_};
+                return false;
+            case Try::kBusy:
+                break;
+            }
+            if (tooLong()) return false;
+            Pause();
+        }
+    }
+
+    // The state of the file locked; false when none is.
+    bool LockedState(FileState &state) const {
+#ifdef _WIN32
+        return handle_ != INVALID_HANDLE_VALUE && StateOfHandle(handle_, state) == 0;
+#else
+        return fd_ >= 0 && StateOfDescriptor(fd_, state) == 0;
+#endif
+    }
+
+    // The target's lock let go (on Windows the turn stays until the lock itself goes).
+    void Release() {
+#ifdef _WIN32
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+#else
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+#endif
+    }
+
+private:
+    enum class Try { kLocked, kBusy, kNone, kError };
+
+    Try TryLock() {
+#ifdef _WIN32
+        OVERLAPPED at{};
+        at.OffsetHigh = 0x40000000; // byte 2^62
+        if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return Try::kLocked;
+        const DWORD error = GetLastError();
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return Try::kBusy;
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return Try::kNone;
+        error_ = WindowsError(error);
+        return Try::kError;
+#else
+#ifdef F_OFD_SETLK
+        struct flock whole {}; // from byte 0 to the end, however long the file grows
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        int result;
+        do result = fcntl(fd_, F_OFD_SETLK, &whole);
+        while (result != 0 && errno == EINTR);
+        if (result == 0) return Try::kLocked;
+        if (errno == EAGAIN || errno == EACCES) return Try::kBusy;
+        if (errno != EINVAL) return Failed(errno); // EINVAL: a kernel without them
+#endif
+        int locked;
+        do locked = flock(fd_, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        if (locked == 0) return Try::kLocked;
+        if (errno == EWOULDBLOCK) return Try::kBusy;
+        return Failed(errno);
+#endif
+    }
+
+#ifndef _WIN32
+    Try Failed(int error) {
+        if (error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL) return Try::kNone;
+        error_ = SystemError(error);
+        return Try::kError;
+    }
+#endif
+
+#ifdef _WIN32
+    HANDLE turn_ = INVALID_HANDLE_VALUE, handle_ = INVALID_HANDLE_VALUE;
+#else
+    int fd_ = -1;
+#endif
+    std::string error_;
+};
+
+// Under the lock: the path still names the file the checks found, as they found it (the same
+// file, size and modification time), or still none.
+bool TargetUnchanged(const std::string &path, const Target &target, const TargetLock &lock, Problem &problem) {
+    fs::path file;
+    std::string why;
+    if (!FollowLinks(path, file, why) || file != target.file) {
+        problem = WrittenMeanwhile(path, "changed since this run looked at it: its links name another file now");
+        return false;
+    }
+    FileState now;
+    if (int error = StateOfPath(TextOf(target.file), now)) {
+        problem = {path, "", "cannot be looked at: " + SystemError(error)};
+        return false;
+    }
+    if (target.state.kind == FileKind::kMissing) {
+        if (now.kind == FileKind::kMissing) return true;
+        problem = WrittenMeanwhile(path, "was made since this run found no file there");
+        return false;
+    }
+    std::string change = StampChange(now, target.state.stamp);
+    FileState locked;
+    if (change.empty() && lock.LockedState(locked) && !locked.stamp.SameFile(now.stamp))
+        change = "it was replaced by another file";
+    if (change.empty()) return true;
+    problem = WrittenMeanwhile(path, "changed since this run looked at it: " + change);
+    return false;
 }
 
 bool InputsUnchanged(const OutputGuard &guard, Problem &problem) {
@@ -395,13 +610,41 @@ public:
         return Close() || Fail("cannot be written: ", problem);
     }
 
-    bool Commit(const fs::path &target, Problem &problem) {
+    // The temporary file renamed over the target, or onto its name where there was none: then
+    // only while there still is none, so that a file another run put there meanwhile stays.
+    bool Commit(const Target &target, TargetLock &lock, Problem &problem) {
+        const std::string to = TextOf(target.file);
+        const bool replacing = target.state.kind != FileKind::kMissing;
 #ifdef _WIN32
-        if (!MoveFileExW(WideOf(path_).c_str(), target.wstring().c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        // The target's lock is let go (its handle would keep the rename from replacing the
+        // file); the turn is held until the rename is done.
+        lock.Release();
+        const std::wstring from = WideOf(path_), onto = WideOf(to);
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (replacing ? MOVEFILE_REPLACE_EXISTING : 0);
+        // A program that has the target open for a moment (another run reading it, a virus
+        // scanner) keeps it from being replaced: tried again for a while, the turn held.
+        const auto until = std::chrono::steady_clock::now() + kBusyTarget;
+        DWORD error = 0;
+        for (;;) {
+            error = MoveFileExW(from.c_str(), onto.c_str(), flags) ? 0 : GetLastError();
+            if (error == 0) break;
+            const bool busy = replacing && (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION);
+            if (!busy || std::chrono::steady_clock::now() >= until) break;
+            Pause();
+        }
+        if (error != 0) {
+            if (!replacing && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
+                return MadeMeanwhile(problem);
+            SetLastError(error);
             return Fail("cannot be put in place: ", problem);
+        }
 #else
-        if (rename(path_.c_str(), target.c_str()) != 0) return Fail("cannot be put in place: ", problem);
+        (void)lock; // held until the rename is done
+        if (replacing) {
+            if (rename(path_.c_str(), to.c_str()) != 0) return Fail("cannot be put in place: ", problem);
+        } else if (!PutWhereNothingIs(to, problem)) {
+            return false;
+        }
 #endif
         committed_ = true;
         Disarm();
@@ -410,6 +653,9 @@ public:
 
 private:
     static constexpr size_t kMostAtOnce = size_t(1) << 20; // a 32-bit count on Windows
+#ifdef _WIN32
+    static constexpr std::chrono::milliseconds kBusyTarget{2000};
+#endif
 
     bool Close() {
 #ifdef _WIN32
@@ -422,6 +668,34 @@ private:
         fd_ = -1;
 #endif
         return ok;
+    }
+
+#ifndef _WIN32
+    // A rename that replaces nothing where the file system has one; else a hard link, which
+    // fails on a name that exists, and the temporary name removed; else (a file system without
+    // hard links) a plain rename after one more look, which leaves a moment uncovered.
+    bool PutWhereNothingIs(const std::string &to, Problem &problem) {
+#ifdef RENAME_NOREPLACE
+        if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) return MadeMeanwhile(problem);
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Fail("cannot be put in place: ", problem);
+#endif
+        if (link(path_.c_str(), to.c_str()) == 0) {
+            unlink(path_.c_str());
+            return true;
+        }
+        if (errno == EEXIST) return MadeMeanwhile(problem);
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return Fail("cannot be put in place: ", problem);
+        struct stat s;
+        if (lstat(to.c_str(), &s) == 0) return MadeMeanwhile(problem);
+        if (rename(path_.c_str(), to.c_str()) != 0) return Fail("cannot be put in place: ", problem);
+        return true;
+    }
+#endif
+
+    bool MadeMeanwhile(Problem &problem) {
+        problem = WrittenMeanwhile(shownAs_, "was made since this run found no file there");
+        return false;
     }
 
     bool Fail(const char *what, Problem &problem) {
@@ -547,9 +821,14 @@ bool WriteOutput(const std::string &path, const OutputProducer &produce, const O
         if (!produce(sink, problem) || !sink.Flush(problem)) return false;
     }
     if (!temporary.Finish(problem)) return false;
+    // The last checks and the rename under the target's lock: another run that writes the file
+    // meanwhile waits for it, then finds the file changed.
+    TargetLock lock;
+    if (!lock.Take(target, guard.lockWait, path, problem)) return false;
     if (!InputsUnchanged(guard, problem)) return false;
+    if (!TargetUnchanged(path, target, lock, problem)) return false;
     if (guard.lastCheck && !guard.lastCheck(problem)) return false;
-    return temporary.Commit(target.file, problem);
+    return temporary.Commit(target, lock, problem);
 }
 
 bool SameOutput(const std::string &a, const std::string &b) {

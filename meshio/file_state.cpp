@@ -39,8 +39,10 @@ int ErrnoOf(DWORD error) {
     }
 }
 
+} // namespace
+
 // The kind and the identity from an open handle; a device or pipe has no identity to tell.
-int StateOfHandle(HANDLE handle, FileState &state) {
+int StateOfHandle(void *handle, FileState &state) {
     state = FileState{};
     const DWORD type = GetFileType(handle);
     if (type == FILE_TYPE_CHAR)
@@ -62,6 +64,8 @@ int StateOfHandle(HANDLE handle, FileState &state) {
     state.mode = info.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0666;
     return 0;
 }
+
+namespace {
 #else
 FileKind KindOf(mode_t mode) {
     if (S_ISREG(mode)) return FileKind::kRegular;
@@ -152,7 +156,7 @@ int StateOfDescriptor(int fd, FileState &state) {
 #ifdef _WIN32
     const intptr_t handle = _get_osfhandle(fd);
     if (handle == -1) return EBADF;
-    return StateOfHandle(reinterpret_cast<HANDLE>(handle), state);
+    return StateOfHandle(reinterpret_cast<void *>(handle), state);
 #else
     struct stat s;
     if (fstat(fd, &s) != 0) return errno;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -440,6 +441,115 @@ TEST_F(FileOutputTest, TemporariesOfKilledRunsAreRemovedByTheNextRun) {
     ASSERT_TRUE(meshio::WriteFileAtomically(Path("target.svg"), Text("new"), problem)) << problem.Text();
     for (const auto &c : cases) EXPECT_EQ(fs::exists(Path(c.name)), !c.removed) << c.name;
     EXPECT_EQ(Names().size(), 7u);
+}
+
+// Under the lock, just before the rename, the target must be as the run found it: a file made
+// or replaced meanwhile by another program (another run) stays, and nothing is written.
+TEST_F(FileOutputTest, ATargetWrittenMeanwhileIsKept) {
+    const std::string made = "was made since this run found no file there";
+    const std::string changed = "changed since this run looked at it: ";
+    const struct {
+        const char *what;
+        bool existing, inLastCheck;
+        std::function<void()> theirs;
+        std::string told;
+    } cases[] = {
+        {"made while this one was written", false, false, [&] { Put("target.obj", "theirs"); }, made},
+        // After every check: only the rename that replaces nothing keeps theirs.
+        {"made just before the rename", false, true, [&] { Put("target.obj", "theirs"); }, made},
+        {"replaced", true, false,
+         [&] {
+             Put("their.tmp", "theirs");
+             fs::rename(Path("their.tmp"), Path("target.obj"));
+         },
+         changed + "it was replaced by another file"},
+        {"rewritten where it is", true, false, [&] { Put("target.obj", "theirs"); },
+         changed + "its size and modification time differ"},
+        {"removed", true, false, [&] { fs::remove(Path("target.obj")); }, changed + "it is gone"},
+    };
+    for (const auto &c : cases) {
+        fs::remove(Path("target.obj"));
+        if (c.existing) Put("target.obj", "old");
+        meshio::OutputGuard guard;
+        if (c.inLastCheck)
+            guard.lastCheck = [&](meshio::Problem &) {
+                c.theirs();
+                return true;
+            };
+        const meshio::OutputProducer produce = [&](meshio::ByteSink &sink, meshio::Problem &) {
+            if (!c.inLastCheck) c.theirs();
+            sink.Put("mine");
+            return true;
+        };
+        meshio::Problem problem;
+        EXPECT_FALSE(meshio::WriteOutput(Path("target.obj"), produce, guard, problem)) << c.what;
+        EXPECT_EQ(problem.Text(), Path("target.obj") + ": " + c.told + " (another run wrote it?); nothing was written");
+        const bool gone = !fs::exists(Path("target.obj"));
+        EXPECT_EQ(gone ? "" : Get("target.obj"), gone ? "" : "theirs") << c.what;
+        EXPECT_EQ(Names(), gone ? std::vector<std::string>{} : std::vector<std::string>{"target.obj"}) << c.what;
+    }
+}
+
+// The lock another run or program holds on a file it replaces; let go when it ends.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string &path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {}
+    ~HeldLock() { Release(); }
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+    // Whether the lock could be taken: false while another holds it.
+    bool Take() {
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        return fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &whole) == 0;
+    }
+    void Release() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+// The run holds the target's lock through its last check; a lock another holds is waited for,
+// a bounded time, and then refused.
+TEST_F(FileOutputTest, TheTargetIsLockedForTheLastCheckAndTheRename) {
+    Put("target.obj", "old");
+    meshio::OutputGuard guard;
+    bool heldByRun = false;
+    guard.lastCheck = [&](meshio::Problem &) {
+        heldByRun = !HeldLock(Path("target.obj")).Take();
+        return true;
+    };
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::WriteOutput(Path("target.obj"), Text("new"), guard, problem)) << problem.Text();
+    EXPECT_TRUE(heldByRun);
+    EXPECT_EQ(Get("target.obj"), "new");
+
+    // Held all the while: refused once the wait is over.
+    HeldLock other(Path("target.obj"));
+    ASSERT_TRUE(other.Take());
+    guard.lastCheck = nullptr;
+    guard.lockWait = std::chrono::milliseconds(200);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(meshio::WriteOutput(Path("target.obj"), Text("newer"), guard, problem));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, guard.lockWait);
+    EXPECT_EQ(problem.Text(), Path("target.obj") + ": is locked by another program (waited 0.2 seconds); nothing was "
+                                                   "written");
+    EXPECT_EQ(Get("target.obj"), "new");
+    EXPECT_EQ(Names(), std::vector<std::string>{"target.obj"});
+
+    // Let go within the wait: written.
+    guard.lockWait = meshio::kLockWait;
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        other.Release();
+    });
+    EXPECT_TRUE(meshio::WriteOutput(Path("target.obj"), Text("newer"), guard, problem)) << problem.Text();
+    release.join();
+    EXPECT_EQ(Get("target.obj"), "newer");
 }
 
 // Pieces of every size, crossing the file's buffer and larger than it, then bytes patched
