@@ -8,12 +8,24 @@
 // - a replaced file keeps its permission bits, and its owner and group where the process may
 //   set them; a new file gets 0666 less the umask;
 // - each input is still the file that was read (identity, size, modification time).
+// From the last of these checks through the rename the run holds an advisory lock on an
+// existing target (fcntl open-file-description locks, else flock), which another run waits for,
+// a few seconds at most; under it the target must still be the file the run looked at (the same
+// file, size and modification time), and a target that was missing is put in place only while
+// it still is (a rename that replaces nothing). So of two runs that write one file at once, the
+// second sees the first's file and is refused, never both kept with one lost. Windows, which
+// replaces no file a handle holds open, locks the target (LockFileEx) for the checks only and
+// holds a lock file beside it, removed when closed, through the rename. A program that takes no
+// lock is still caught by the stamps, except in the moment from the last check to the rename.
 // The temporary file's name starts with a dot, a shortened prefix of the target's name and a
-// hash of the whole name, then the process id and a counter; a run stopped by SIGINT, SIGTERM
-// or SIGHUP (a console break on Windows) removes it, and a later run on the same target removes
-// the ones of processes that no longer exist. "-" names standard output.
+// hash of the whole name, then the host's name, the process id and a counter; a run stopped by
+// SIGINT, SIGTERM or SIGHUP (a console break on Windows) removes it, and a later run on the same
+// target removes the ones that this host's processes left and that no longer exist (never
+// another host's: its processes cannot be seen from here). "-" names standard output. Names are
+// the program's text (path_text.h); messages show them as given.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,16 +43,30 @@ struct GuardedInput {
     bool replaceable = false; // the output may replace it (an edit in place)
 };
 
+// How long a run waits for another's lock on its target: far longer than a run holds it (its
+// last checks and the rename), so only a program that keeps the file locked is refused.
+inline constexpr std::chrono::milliseconds kLockWait{5000};
+
 struct OutputGuard {
     std::vector<GuardedInput> inputs;
     // Why an output onto a non-replaceable input is refused, after "is the input file".
     std::string inputRefusal = "it is only overwritten in place when asked";
-    // Run when the temporary file is complete, just before the rename; false abandons the
-    // write (the temporary file removed) with `problem` filled.
+    // Run when the temporary file is complete and every check passed, under the target's lock,
+    // just before the rename; false abandons the write (the temporary file removed) with
+    // `problem` filled.
     std::function<bool(Problem &)> lastCheck;
+    // How long to wait for another program's lock on the target before the write is refused.
+    std::chrono::milliseconds lockWait = kLockWait;
 };
 
 inline constexpr const char *kStandardOutput = "-";
+
+// The refusal of an input that is not the file that was read any more, `change` telling how
+// (StampChange): "PATH: changed since it was read: CHANGE (another run wrote it?); nothing was
+// written".
+Problem InputChanged(const std::string &path, const std::string &change);
+// Whether `path` still names the file `read` describes; false with that refusal if not.
+bool InputUnchanged(const std::string &path, const FileStamp &read, Problem &problem);
 
 // The refusals that can be known before anything is written: false with `problem` filled.
 bool CheckOutput(const std::string &path, const OutputGuard &guard, Problem &problem);

@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+#include "meshio/path_text.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -36,7 +38,7 @@ private:
 
 int Open(const std::string &path) {
 #ifdef _WIN32
-    return _open(path.c_str(), _O_RDONLY | _O_BINARY);
+    return _wopen(WideOf(path).c_str(), _O_RDONLY | _O_BINARY);
 #else
     // Non-blocking, so that a FIFO put in the file's place after the check cannot hang the open.
     return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -79,8 +81,9 @@ bool ReadRegularFile(const std::string &path, std::vector<uint8_t> &bytes, FileS
     FileState before;
     if (int error = StateOfDescriptor(fd.get(), before))
         return Refuse(path, std::string("cannot be read: ") + std::strerror(error), problem);
+    // The file opened is the one read, also when another program (or run) renamed a new file
+    // into its place since the look above: that one is whole as well.
     if (before.kind != FileKind::kRegular) return Refuse(path, NotRegular(before.kind), problem);
-    if (!before.stamp.SameFile(named.stamp)) return Refuse(path, kChangedWhileRead, problem);
     if (before.stamp.size >= std::numeric_limits<size_t>::max() || before.stamp.size >= bytes.max_size())
         return Refuse(path, "is too large to read (" + std::to_string(before.stamp.size) + " bytes)", problem);
 

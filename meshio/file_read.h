@@ -1,7 +1,8 @@
 // Reading an input file whole, and only when it is a regular file that holds still while it is
 // read: a directory, a device (which may never end), a FIFO (which may never open) or a socket
 // is refused before anything is read from it, and a file another program changes meanwhile is
-// refused rather than read half-written.
+// refused rather than read half-written. A file renamed into the name's place between the look
+// and the open (as a run writing it in place does) is read: the file opened is what counts.
 #pragma once
 
 #include <cstdint>

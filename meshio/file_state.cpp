@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "meshio/path_text.h"
+
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -37,8 +39,10 @@ int ErrnoOf(DWORD error) {
     }
 }
 
+} // namespace
+
 // The kind and the identity from an open handle; a device or pipe has no identity to tell.
-int StateOfHandle(HANDLE handle, FileState &state) {
+int StateOfHandle(void *handle, FileState &state) {
     state = FileState{};
     const DWORD type = GetFileType(handle);
     if (type == FILE_TYPE_CHAR)
@@ -60,6 +64,8 @@ int StateOfHandle(HANDLE handle, FileState &state) {
     state.mode = info.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? 0444 : 0666;
     return 0;
 }
+
+namespace {
 #else
 FileKind KindOf(mode_t mode) {
     if (S_ISREG(mode)) return FileKind::kRegular;
@@ -128,8 +134,8 @@ int StateOfPath(const std::string &path, FileState &state) {
     state = FileState{};
 #ifdef _WIN32
     // No access asked for: the attributes can be read even of a file another program holds.
-    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(WideOf(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const int error = ErrnoOf(GetLastError());
         return error == ENOENT ? 0 : error;
@@ -150,13 +156,24 @@ int StateOfDescriptor(int fd, FileState &state) {
 #ifdef _WIN32
     const intptr_t handle = _get_osfhandle(fd);
     if (handle == -1) return EBADF;
-    return StateOfHandle(reinterpret_cast<HANDLE>(handle), state);
+    return StateOfHandle(reinterpret_cast<void *>(handle), state);
 #else
     struct stat s;
     if (fstat(fd, &s) != 0) return errno;
     Fill(s, state);
     return 0;
 #endif
+}
+
+std::string StampChange(const FileState &now, const FileStamp &was) {
+    if (now.kind == FileKind::kMissing) return "it is gone";
+    if (now.kind != FileKind::kRegular) return std::string("it is ") + KindName(now.kind) + " now";
+    if (!now.stamp.SameFile(was)) return "it was replaced by another file";
+    const bool size = now.stamp.size != was.size, modified = now.stamp.modified != was.modified;
+    if (size && modified) return "its size and modification time differ";
+    if (size) return "its size differs";
+    if (modified) return "its modification time differs";
+    return "";
 }
 
 bool UserMayWrite(const std::string &path, const FileState &state) {
@@ -201,6 +218,19 @@ unsigned long CurrentProcess() {
     return static_cast<unsigned long>(_getpid());
 #else
     return static_cast<unsigned long>(getpid());
+#endif
+}
+
+std::string HostName() {
+#ifdef _WIN32
+    wchar_t name[256];
+    DWORD size = DWORD(sizeof name / sizeof name[0]);
+    if (!GetComputerNameExW(ComputerNameDnsHostname, name, &size)) return "";
+    return Utf8Of(std::wstring(name, size));
+#else
+    char name[256] = "";
+    if (gethostname(name, sizeof name - 1) != 0) return "";
+    return name; // a name cut to fit may lack its NUL: the last byte stays one
 #endif
 }
 

@@ -1,6 +1,8 @@
 // What a path names on disk: its kind, identity, size, modification time, links, permission
-// bits and owner, as the checks before reading a file or replacing one need them. POSIX and
-// Windows alike; the identity is the device and inode (the volume serial and file index).
+// bits and owner, as the checks before reading a file or replacing one need them, and the
+// processes and host that temporary files are named after. POSIX and Windows alike; the
+// identity is the device and inode (the volume serial and file index). Names are the
+// program's text (path_text.h): on Windows UTF-8, given to the wide calls.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,14 @@ struct FileState {
 int StateOfPath(const std::string &path, FileState &state);
 // The same for an open descriptor.
 int StateOfDescriptor(int fd, FileState &state);
+#ifdef _WIN32
+// The same for an open handle (a HANDLE).
+int StateOfHandle(void *handle, FileState &state);
+#endif
+
+// What changed of a file since `was` was taken, for messages: "it is gone", "it was replaced by
+// another file", "its size and modification time differ", ...; empty when nothing did.
+std::string StampChange(const FileState &now, const FileStamp &was);
 
 // Whether the permission bits let this process's user write the file. The superuser, whom the
 // system lets write anything, is held to the bits too: a file nobody may write stays unwritten.
@@ -44,8 +54,13 @@ bool UserMayWrite(const std::string &path, const FileState &state);
 // Whether the file system that holds `folder` is mounted read-only.
 bool OnReadOnlyFileSystem(const std::string &folder);
 
-// Whether the process with this id has ended (it does not exist any more).
+// Whether the process with this id has ended (it does not exist any more). Only of this
+// host: a process of another host that shares the folder is not seen from here.
 bool ProcessGone(unsigned long pid);
 unsigned long CurrentProcess();
+
+// The host's name as the system gives it (gethostname; the DNS host name on Windows), in
+// UTF-8; empty when it cannot be had.
+std::string HostName();
 
 } // namespace meshio

@@ -6,12 +6,12 @@
 #include <set>
 
 #include "meshio/file_read.h"
+#include "meshio/path_text.h"
 
 namespace meshio {
-namespace fs = std::filesystem;
 
 std::optional<Format> FormatOfPath(const std::string &path) {
-    std::string extension = fs::path(path).extension().string();
+    std::string extension = TextOf(PathOf(path).extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     if (extension == ".lwo") return Format::kLwo2;
@@ -70,16 +70,14 @@ public:
         Problem why;
         if (!ReadRegularFile(file_.path, *bytes_, now, why)) {
             // Gone, replaced or being written: what the check before the rename would say.
-            FileState state;
-            if (StateOfPath(file_.path, state) != 0 || state.kind != FileKind::kRegular ||
-                !(state.stamp == *file_.stamp))
-                problem = {file_.path, "", kChangedSinceRead};
-            else
-                problem = why;
+            if (InputUnchanged(file_.path, *file_.stamp, problem)) problem = why;
             return false;
         }
         if (!(now == *file_.stamp)) {
-            problem = {file_.path, "", kChangedSinceRead};
+            FileState read;
+            read.kind = FileKind::kRegular;
+            read.stamp = now;
+            problem = InputChanged(file_.path, StampChange(read, *file_.stamp));
             return false;
         }
         if (DigestOf(bytes_->data(), bytes_->size()) != *file_.digest) {
@@ -94,8 +92,6 @@ public:
     void Keep() { bytes_ = nullptr; }
 
 private:
-    static constexpr const char *kChangedSinceRead =
-        "changed while it was being read (another program is writing it?); nothing was written";
     const MeshFile &file_;
     std::vector<uint8_t> *bytes_ = nullptr;
 };

@@ -154,3 +154,36 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/uv.native.svg $
 if(NOT same EQUAL 0)
   message(FATAL_ERROR "the Wine picture ${OUT}/uv.wine.svg differs from the native one")
 endif()
+# Replacing a file under Wine: in place, and over an output that exists. Windows replaces no
+# file a handle holds open, so the run lets go of the target's lock before the rename and keeps
+# its turn (a lock file beside the target) through it; the files must be as natively, and no
+# temporary or lock file may stay.
+file(MAKE_DIRECTORY ${OUT}/replace)
+foreach(build native wine)
+  file(COPY_FILE ${OUT}/model/strip.obj ${OUT}/replace/${build}.obj)
+  file(COPY_FILE ${OUT}/model/strip.obj ${OUT}/replace/${build}.out.obj)
+endforeach()
+set(edit run UV_SetAlign --points 0,3 --mode u --u 10)
+foreach(output "--in-place" "-o;out.obj")
+  string(REPLACE "out.obj" "${OUT}/replace/native.out.obj" native_output "${output}")
+  string(REPLACE "out.obj" "${OUT}/replace/wine.out.obj" wine_output "${output}")
+  execute_process(COMMAND ${ORBHOST} ${edit} --mesh ${OUT}/replace/native.obj ${native_output} --module ${MODULE}
+                  RESULT_VARIABLE native_rc OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND ${WINE} ${WIN_ORBHOST} ${edit} --mesh ${OUT}/replace/wine.obj ${wine_output}
+                          --module ${WIN_MODULE}
+                  RESULT_VARIABLE wine_rc OUTPUT_QUIET ERROR_VARIABLE wine_err)
+  if(NOT native_rc EQUAL 0 OR NOT wine_rc EQUAL 0)
+    message(FATAL_ERROR "${output}: exit ${native_rc} natively, ${wine_rc} under Wine: ${wine_err}")
+  endif()
+endforeach()
+foreach(name obj out.obj)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/replace/native.${name} ${OUT}/replace/wine.${name}
+                  RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(FATAL_ERROR "the Wine file ${OUT}/replace/wine.${name} differs from the native one")
+  endif()
+endforeach()
+file(GLOB left RELATIVE ${OUT}/replace ${OUT}/replace/.*)
+if(left)
+  message(FATAL_ERROR "left in ${OUT}/replace: ${left}")
+endif()

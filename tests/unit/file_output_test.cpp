@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -243,31 +244,57 @@ TEST_F(FileOutputTest, TheInputIsGuardedByIdentity) {
     }
     EXPECT_EQ(Get("in.obj"), kTriangle);
 
+    // Each change on its own, before each kind of output: an OBJ over the OBJ read (whose bytes
+    // are read again, which also tells), a conversion to LWO2 and a picture (where only the
+    // stamp check before the rename can tell; the picture's input changes while it is written,
+    // after every check before it).
     const struct {
         const char *change;
         std::function<void()> make;
+        const char *told;
     } changes[] = {
-        {"same size, other bytes", [&] { Put("in.obj", std::string(kTriangle).replace(0, 1, "#")); }},
+        {"same size, other bytes", [&] { Put("in.obj", std::string(kTriangle).replace(0, 1, "#")); },
+         "its modification time differs"},
         {"touched only",
          [&] {
              const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123456789}};
              utimensat(AT_FDCWD, Path("in.obj").c_str(), times, 0);
-         }},
+         },
+         "its modification time differs"},
+        {"grown", [&] { std::ofstream(Path("in.obj"), std::ios::app) << "# more\n"; },
+         "its size and modification time differ"},
         {"another file by its name",
          [&] {
              Put("new.obj", kTriangle);
              fs::rename(Path("new.obj"), Path("in.obj"));
-         }},
+         },
+         "it was replaced by another file"},
+        {"removed", [&] { fs::remove(Path("in.obj")); }, "it is gone"},
     };
-    for (const auto &c : changes) {
-        Put("in.obj", kTriangle);
-        ASSERT_TRUE(meshio::ReadMeshFile(Path("in.obj"), file, problem)) << problem.Text();
-        c.make();
-        EXPECT_FALSE(meshio::WriteMeshFile(file, Path("out.obj"), false, problem)) << c.change;
-        EXPECT_EQ(problem.Text(), Path("in.obj") + ": changed while it was being read (another program is writing "
-                                                   "it?); nothing was written");
-        EXPECT_FALSE(fs::exists(Path("out.obj"))) << c.change;
-    }
+    for (const auto &c : changes)
+        for (const char *out : {"out.obj", "out.lwo", "out.svg"}) {
+            Put("in.obj", kTriangle);
+            ASSERT_TRUE(meshio::ReadMeshFile(Path("in.obj"), file, problem)) << problem.Text();
+            if (std::string(out) == "out.svg") {
+                const meshio::OutputProducer picture = [&](meshio::ByteSink &sink, meshio::Problem &) {
+                    c.make();
+                    sink.Put("<svg/>");
+                    return true;
+                };
+                EXPECT_FALSE(meshio::WriteOutput(Path(out), picture, meshio::InputGuard(file, false), problem));
+            } else {
+                c.make();
+                EXPECT_FALSE(meshio::WriteMeshFile(file, Path(out), false, problem)) << c.change << ", " << out;
+            }
+            EXPECT_EQ(problem.Text(), Path("in.obj") + ": changed since it was read: " + c.told +
+                                          " (another run wrote it?); nothing was written")
+                << c.change << ", " << out;
+            EXPECT_FALSE(fs::exists(Path(out))) << c.change << ", " << out;
+            const std::vector<std::string> left = fs::exists(Path("in.obj"))
+                                                      ? std::vector<std::string>{"hard.obj", "in.obj", "link.obj"}
+                                                      : std::vector<std::string>{"hard.obj", "link.obj"};
+            EXPECT_EQ(Names(), left) << "no temporary file left";
+        }
 }
 
 // A write in the input's format reads the input again: one rewritten since it was read, its
@@ -336,6 +363,14 @@ TEST_F(FileOutputTest, TemporaryNamesFitTheFileSystem) {
         const std::string &temporary = seen[0];
         EXPECT_LE(temporary.size(), 255u);
         EXPECT_EQ(temporary.rfind("." + name.substr(0, 100) + ".", 0), 0u) << temporary; // é cut whole
+        // The host and the process that made it, before the counter.
+        char host[256] = "";
+        ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+        const std::string safe = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.";
+        if (std::strlen(host) <= 64 && std::string(host).find_first_not_of(safe) == std::string::npos) {
+            EXPECT_NE(temporary.find("." + std::string(host) + "." + std::to_string(getpid()) + "."), std::string::npos)
+                << temporary;
+        }
         EXPECT_EQ(Names(), std::vector<std::string>{name});
         fs::remove(Path(name));
     }
@@ -357,7 +392,8 @@ TEST_F(FileOutputTest, AStoppedRunRemovesItsTemporaryFile) {
 }
 
 // A run killed outright leaves its temporary file; a later run on that target removes it, and
-// nothing that is not a temporary of that target from a process that is gone.
+// nothing that is not a temporary of that target from a process of this host that is gone: a
+// folder may be shared by hosts, whose processes cannot be seen from here.
 TEST_F(FileOutputTest, TemporariesOfKilledRunsAreRemovedByTheNextRun) {
     auto killedWriting = [&](const std::string &name) {
         const int status = InChild([&] {
@@ -375,17 +411,145 @@ TEST_F(FileOutputTest, TemporariesOfKilledRunsAreRemovedByTheNextRun) {
     ASSERT_EQ(left.size(), 3u);
     const std::string stale = left[0].find("target") != std::string::npos ? left[0] : left[1];
     const std::string otherStale = stale == left[0] ? left[1] : left[0];
-    // The same pattern with a process that runs (init), and a file of another pattern.
-    const size_t counter = stale.rfind('.', stale.size() - 5); // ".<pid>.<counter>.tmp" ends the name
-    const std::string running = stale.substr(0, stale.rfind('.', counter - 1) + 1) + "1" + stale.substr(counter);
-    Put(running, "");
-    Put(".target.svg.tmp-999999-0", "");
+    // The killed run's name taken apart: ".target.svg.HASH." HOST "." PID "." COUNTER ".tmp".
+    const size_t hostAt = std::string(".target.svg.").size() + 17;
+    const size_t counterAt = stale.rfind('.', stale.size() - 5);
+    const size_t pidAt = stale.rfind('.', counterAt - 1);
+    ASSERT_GT(pidAt, hostAt) << stale;
+    const std::string host = stale.substr(hostAt, pidAt - hostAt),
+                      dead = stale.substr(pidAt + 1, counterAt - pidAt - 1);
+    auto named = [&](const std::string &by, const std::string &pid) {
+        return stale.substr(0, hostAt) + (by.empty() ? "" : by + ".") + pid + stale.substr(counterAt);
+    };
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {stale, true},                                   // this host, the process gone
+        {stale.substr(0, counterAt) + ".999.tmp", true}, // another of its files
+        {named(host, "1"), false},                       // this host, a process that runs (init)
+        {named("other-host", dead), false},              // another host: its process may run there
+        {named(host, "w" + dead), false},                // a Windows program's here (Wine): its own count
+        {named("", dead), false},                        // the form without a host: whose is unknown
+        {otherStale, false},                             // another target's
+        {".target.svg.tmp-999999-0", false},             // another pattern
+    };
+    for (const auto &c : cases)
+        if (!fs::exists(Path(c.name))) Put(c.name, "");
 
     meshio::Problem problem;
     ASSERT_TRUE(meshio::WriteFileAtomically(Path("target.svg"), Text("new"), problem)) << problem.Text();
-    std::vector<std::string> expected = {".target.svg.tmp-999999-0", otherStale, running, "target.svg"};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Names(), expected);
+    for (const auto &c : cases) EXPECT_EQ(fs::exists(Path(c.name)), !c.removed) << c.name;
+    EXPECT_EQ(Names().size(), 7u);
+}
+
+// Under the lock, just before the rename, the target must be as the run found it: a file made
+// or replaced meanwhile by another program (another run) stays, and nothing is written.
+TEST_F(FileOutputTest, ATargetWrittenMeanwhileIsKept) {
+    const std::string made = "was made since this run found no file there";
+    const std::string changed = "changed since this run looked at it: ";
+    const struct {
+        const char *what;
+        bool existing, inLastCheck;
+        std::function<void()> theirs;
+        std::string told;
+    } cases[] = {
+        {"made while this one was written", false, false, [&] { Put("target.obj", "theirs"); }, made},
+        // After every check: only the rename that replaces nothing keeps theirs.
+        {"made just before the rename", false, true, [&] { Put("target.obj", "theirs"); }, made},
+        {"replaced", true, false,
+         [&] {
+             Put("their.tmp", "theirs");
+             fs::rename(Path("their.tmp"), Path("target.obj"));
+         },
+         changed + "it was replaced by another file"},
+        {"rewritten where it is", true, false, [&] { Put("target.obj", "theirs"); },
+         changed + "its size and modification time differ"},
+        {"removed", true, false, [&] { fs::remove(Path("target.obj")); }, changed + "it is gone"},
+    };
+    for (const auto &c : cases) {
+        fs::remove(Path("target.obj"));
+        if (c.existing) Put("target.obj", "old");
+        meshio::OutputGuard guard;
+        if (c.inLastCheck)
+            guard.lastCheck = [&](meshio::Problem &) {
+                c.theirs();
+                return true;
+            };
+        const meshio::OutputProducer produce = [&](meshio::ByteSink &sink, meshio::Problem &) {
+            if (!c.inLastCheck) c.theirs();
+            sink.Put("mine");
+            return true;
+        };
+        meshio::Problem problem;
+        EXPECT_FALSE(meshio::WriteOutput(Path("target.obj"), produce, guard, problem)) << c.what;
+        EXPECT_EQ(problem.Text(), Path("target.obj") + ": " + c.told + " (another run wrote it?); nothing was written");
+        const bool gone = !fs::exists(Path("target.obj"));
+        EXPECT_EQ(gone ? "" : Get("target.obj"), gone ? "" : "theirs") << c.what;
+        EXPECT_EQ(Names(), gone ? std::vector<std::string>{} : std::vector<std::string>{"target.obj"}) << c.what;
+    }
+}
+
+// The lock another run or program holds on a file it replaces; let go when it ends.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string &path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {}
+    ~HeldLock() { Release(); }
+    HeldLock(const HeldLock &) = delete;
+    HeldLock &operator=(const HeldLock &) = delete;
+    // Whether the lock could be taken: false while another holds it.
+    bool Take() {
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        return fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &whole) == 0;
+    }
+    void Release() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+// The run holds the target's lock through its last check; a lock another holds is waited for,
+// a bounded time, and then refused.
+TEST_F(FileOutputTest, TheTargetIsLockedForTheLastCheckAndTheRename) {
+    Put("target.obj", "old");
+    meshio::OutputGuard guard;
+    bool heldByRun = false;
+    guard.lastCheck = [&](meshio::Problem &) {
+        heldByRun = !HeldLock(Path("target.obj")).Take();
+        return true;
+    };
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::WriteOutput(Path("target.obj"), Text("new"), guard, problem)) << problem.Text();
+    EXPECT_TRUE(heldByRun);
+    EXPECT_EQ(Get("target.obj"), "new");
+
+    // Held all the while: refused once the wait is over.
+    HeldLock other(Path("target.obj"));
+    ASSERT_TRUE(other.Take());
+    guard.lastCheck = nullptr;
+    guard.lockWait = std::chrono::milliseconds(200);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(meshio::WriteOutput(Path("target.obj"), Text("newer"), guard, problem));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, guard.lockWait);
+    EXPECT_EQ(problem.Text(), Path("target.obj") + ": is locked by another program (waited 0.2 seconds); nothing was "
+                                                   "written");
+    EXPECT_EQ(Get("target.obj"), "new");
+    EXPECT_EQ(Names(), std::vector<std::string>{"target.obj"});
+
+    // Let go within the wait: written.
+    guard.lockWait = meshio::kLockWait;
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        other.Release();
+    });
+    EXPECT_TRUE(meshio::WriteOutput(Path("target.obj"), Text("newer"), guard, problem)) << problem.Text();
+    release.join();
+    EXPECT_EQ(Get("target.obj"), "newer");
 }
 
 // Pieces of every size, crossing the file's buffer and larger than it, then bytes patched

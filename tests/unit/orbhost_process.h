@@ -19,17 +19,26 @@ struct ProcessOutcome {
     std::string out, err;
 };
 
-// `program ARGS...` run in `workdir` (the current folder when empty), its output kept in two
-// files of `folder` while it runs; stopped by SIGALRM after `seconds` if it hangs.
-inline ProcessOutcome RunProgram(const std::string &program, const std::vector<std::string> &args,
-                                 const std::string &folder, const std::string &workdir = "", unsigned seconds = 20) {
+// A program started and not yet waited for: its process and the files its output goes to.
+struct StartedProgram {
+    pid_t pid = -1;
+    std::string outFile, errFile;
+};
+
+// `program ARGS...` started in `workdir` (the current folder when empty), its output going to
+// two files of `folder` named after `tag` (so that programs running at once keep theirs apart);
+// stopped by SIGALRM after `seconds` if it hangs.
+inline StartedProgram StartProgram(const std::string &program, const std::vector<std::string> &args,
+                                   const std::string &folder, const std::string &workdir = "", unsigned seconds = 20,
+                                   const std::string &tag = "program") {
     namespace fs = std::filesystem;
-    const std::string outFile = (fs::path(folder) / "program.out").string();
-    const std::string errFile = (fs::path(folder) / "program.err").string();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    StartedProgram started;
+    started.outFile = (fs::path(folder) / (tag + ".out")).string();
+    started.errFile = (fs::path(folder) / (tag + ".err")).string();
+    started.pid = fork();
+    if (started.pid == 0) {
+        const int out = open(started.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(started.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(100);
         if (!workdir.empty() && chdir(workdir.c_str()) != 0) _exit(100);
         std::vector<char *> argv = {const_cast<char *>(program.c_str())};
@@ -39,18 +48,30 @@ inline ProcessOutcome RunProgram(const std::string &program, const std::vector<s
         execv(program.c_str(), argv.data());
         _exit(101);
     }
+    return started;
+}
+
+// Waits for a started program to end; its output files are removed once read.
+inline ProcessOutcome FinishProgram(const StartedProgram &started) {
+    namespace fs = std::filesystem;
     int status = 0;
-    waitpid(child, &status, 0);
+    waitpid(started.pid, &status, 0);
     auto slurp = [](const std::string &path) {
         std::ifstream in(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    ProcessOutcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(outFile),
-                           slurp(errFile)};
+    ProcessOutcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(started.outFile),
+                           slurp(started.errFile)};
     std::error_code ignored;
-    fs::remove(outFile, ignored);
-    fs::remove(errFile, ignored);
+    fs::remove(started.outFile, ignored);
+    fs::remove(started.errFile, ignored);
     return outcome;
+}
+
+// `program ARGS...` run to its end, as StartProgram starts it.
+inline ProcessOutcome RunProgram(const std::string &program, const std::vector<std::string> &args,
+                                 const std::string &folder, const std::string &workdir = "", unsigned seconds = 20) {
+    return FinishProgram(StartProgram(program, args, folder, workdir, seconds));
 }
 
 } // namespace testfiles
