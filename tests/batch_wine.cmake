@@ -66,6 +66,36 @@ foreach(name ${native_outputs})
     message(FATAL_ERROR "folder run: ${OUT}/many/wine/${name} differs from the native one")
   endif()
 endforeach()
+# What the command line says is what runs, under Wine too: a "--" before the server and a file
+# whose name begins with "-" in a run over many; a value no file can take refused once, before
+# any file runs (one line, no document); a pattern of many stars answered at once.
+file(MAKE_DIRECTORY ${OUT}/said)
+file(COPY_FILE ${OUT}/model/strip.obj ${OUT}/said/a.obj)
+file(COPY_FILE ${OUT}/model/strip.obj ${OUT}/said/-b.obj)
+execute_process(COMMAND ${WINE} ${WIN_ORBHOST} run --points all --mesh ${OUT}/said/a.obj --mesh=${OUT}/said/-b.obj
+                        --output-dir ${OUT}/said/out --module ${WIN_MODULE} -- UV_XSymmetrize
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT EXISTS ${OUT}/said/out/-b.obj OR NOT EXISTS ${OUT}/said/out/a.obj)
+  message(FATAL_ERROR "a run over two files with -- under Wine: exit ${rc}: ${err}")
+endif()
+execute_process(COMMAND ${WINE} ${WIN_ORBHOST} run RoundUVValue --points all --resolution 100 --mesh ${OUT}/said
+                        --output-dir ${OUT}/said/refused --json --module ${WIN_MODULE}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REGEX MATCHALL "expected one of" refusals "${err}")
+list(LENGTH refusals count)
+if(NOT rc EQUAL 2 OR NOT out STREQUAL "" OR NOT count EQUAL 1 OR EXISTS ${OUT}/said/refused)
+  message(FATAL_ERROR "--resolution 100 over a folder under Wine: exit ${rc}, ${count} refusals, stdout '${out}': ${err}")
+endif()
+string(REPEAT "*a" 30 stars)
+string(REPEAT "a" 200 long)
+file(WRITE ${OUT}/said/${long}.obj "v 0 0 0\n")
+execute_process(COMMAND ${WINE} ${WIN_ORBHOST} run UV_GetLength --points all --mesh "${OUT}/said/${stars}b"
+                        --module ${WIN_MODULE}
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err TIMEOUT 120)
+if(NOT rc EQUAL 2 OR NOT err MATCHES "matches no file")
+  message(FATAL_ERROR "a pattern of 30 stars under Wine: exit ${rc}: ${err}")
+endif()
+
 # Many children at once: every file of a folder of a few hundred runs (a start that Wine
 # refuses for a moment is tried again), and so does each of 340 --mesh values whose line
 # together comes near Windows' limit of 32,767 characters: each child gets its own file only.
