@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <filesystem>
 #include <iostream>
@@ -224,14 +225,41 @@ void PrintBlock(const BatchCommands &c, const Planned &f, const ChildRun &run) {
     std::cout.flush();
 }
 
+// The columns a name takes in a terminal: one per UTF-8 character (a byte that is no part of
+// one counts as one), two for the wide characters of East Asian scripts and most emoji.
+size_t Columns(const std::string &text) {
+    size_t columns = 0;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+        const unsigned char lead = byte(i);
+        const size_t length = (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+        uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool whole = i + length <= text.size();
+        for (size_t k = 1; whole && k < length; ++k) {
+            whole = (byte(i + k) & 0xC0) == 0x80;
+            code = code << 6 | (byte(i + k) & 0x3F);
+        }
+        if (!whole) code = lead;
+        i += whole ? length : 1;
+        const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                          (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                          (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                          (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x1F300 && code <= 0x1F64F) ||
+                          (code >= 0x1F900 && code <= 0x1F9FF) || (code >= 0x20000 && code <= 0x3FFFD);
+        columns += wide ? 2 : 1;
+    }
+    return columns;
+}
+
 std::string Padded(const std::string &text, size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+    const size_t columns = Columns(text);
+    return columns >= width ? text : text + std::string(width - columns, ' ');
 }
 
 // The end table: a line for every file, in input order.
 void PrintTable(const std::vector<Planned> &files, int worst, int stop) {
     size_t width = 4;
-    for (const Planned &f : files) width = std::max(width, f.input.size());
+    for (const Planned &f : files) width = std::max(width, Columns(f.input));
     std::cerr << "orbhost: " << files.size() << " files, ";
     if (stop != 0)
         std::cerr << "stopped by " << SignalName(stop) << " (exit status " << StoppedStatus(stop) << ")\n";

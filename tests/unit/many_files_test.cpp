@@ -148,6 +148,29 @@ TEST_F(ManyFilesTest, EachFileRunsAsIfAlone) {
     EXPECT_NE(Get("leaked.obj"), Get("alone.obj"));
 }
 
+// The end table's columns line up whatever the names' scripts: a wide character takes two
+// columns, a letter beyond ASCII one, however many bytes each is.
+TEST_F(ManyFilesTest, TheTableLinesUpNamesInEveryScript) {
+    const std::vector<std::string> names = {"ab.obj", "\xC3\x96\xC3\x9C.obj", "\xE6\xBC\xA2.obj"}; // ab, ÖÜ, 漢
+    std::vector<std::string> args = {"run", "RoundUVValue", "--points", "all", "--output-dir", "out"};
+    for (const std::string &name : names) {
+        Put(name, kTriangle);
+        args.insert(args.end(), {"--mesh", name});
+    }
+    const Outcome o = Orbhost(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::set<size_t> columns; // where the output column begins, in terminal columns
+    for (const std::string &name : names) {
+        const size_t row = o.err.find(name + " ");
+        ASSERT_NE(row, std::string::npos) << o.err;
+        const size_t start = o.err.rfind('\n', row) + 1, output = o.err.find("out/", row);
+        size_t width = 0;
+        for (size_t i = start; i < output; ++i) width += (static_cast<unsigned char>(o.err[i]) & 0xC0) != 0x80;
+        columns.insert(width + (name[0] == '\xE6' ? 1 : 0));
+    }
+    EXPECT_EQ(columns.size(), 1u) << o.err;
+}
+
 TEST_F(ManyFilesTest, PatternsAndOutputFormatAndInPlace) {
     Put("in/a.obj", kTriangle);
     Put("in/b.obj", kQuad);
