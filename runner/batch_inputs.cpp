@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "../meshio/path_text.h"
+#include "utf8_text.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -44,42 +45,6 @@ std::optional<std::string> ListFolder(const std::string &shown, const std::strin
     if (error) return shown + ": cannot read the folder: " + error.message();
     std::sort(names.begin(), names.end());
     return std::nullopt;
-}
-
-// One unit of a name or pattern: a character of UTF-8 text (its code point), or a byte that is
-// not part of a valid UTF-8 sequence, as a value above every code point (a Latin-1 name on
-// POSIX holds such bytes). So "?" takes one character, as a user counts them, and never half
-// of one.
-constexpr uint32_t kLoneByte = 0x110000;
-
-uint32_t NextUnit(const std::string &text, size_t &at) {
-    const auto byte = [&](size_t i) { return uint32_t(uint8_t(text[i])); };
-    const uint32_t lead = byte(at);
-    size_t length = 0;
-    uint32_t code = 0, least = 0;
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2, code = lead & 0x1F, least = 0x80;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3, code = lead & 0x0F, least = 0x800;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4, code = lead & 0x07, least = 0x10000;
-    bool valid = length > 0 && at + length <= text.size();
-    for (size_t i = 1; valid && i < length; ++i) {
-        valid = (byte(at + i) & 0xC0) == 0x80;
-        code = code << 6 | (byte(at + i) & 0x3F);
-    }
-    // Overlong forms, UTF-16 surrogates and values past U+10FFFF are no characters either.
-    valid = valid && code >= least && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-    if (!valid) {
-        ++at;
-        return kLoneByte + lead;
-    }
-    at += length;
-    return code;
 }
 
 std::vector<uint32_t> Units(const std::string &text) {
@@ -199,46 +164,9 @@ std::string FoldedName(const std::string &name) {
     if (unicode == locale_t(0)) return AsciiLower(name);
     std::string folded;
     folded.reserve(name.size());
-    for (size_t i = 0; i < name.size();) {
-        const auto byte = [&](size_t k) { return static_cast<unsigned char>(name[k]); };
-        const unsigned char lead = byte(i);
-        const size_t length = lead < 0x80 ? 1
-                              : (lead >> 5) == 6 ? 2
-                              : (lead >> 4) == 14 ? 3
-                              : (lead >> 3) == 30 ? 4
-                                                  : 0;
-        bool whole = length > 0 && i + length <= name.size();
-        uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        for (size_t k = 1; whole && k < length; ++k) {
-            whole = (byte(i + k) & 0xC0) == 0x80;
-            code = code << 6 | (byte(i + k) & 0x3F);
-        }
-        // Overlong forms, surrogates and values past Unicode are bytes, not characters.
-        static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        whole = whole && code >= kLeast[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-        if (!whole || length == 1) {
-            folded += char(lead >= 'a' && lead <= 'z' ? lead - 'a' + 'A' : lead);
-            ++i;
-            continue;
-        }
-        const uint32_t upper = uint32_t(towupper_l(wint_t(code), unicode));
-        if (upper < 0x80) {
-            folded += char(upper);
-            i += length;
-            continue;
-        }
-        if (upper < 0x800) {
-            folded += char(0xC0 | upper >> 6);
-        } else if (upper < 0x10000) {
-            folded += char(0xE0 | upper >> 12);
-            folded += char(0x80 | (upper >> 6 & 0x3F));
-        } else {
-            folded += char(0xF0 | upper >> 18);
-            folded += char(0x80 | (upper >> 12 & 0x3F));
-            folded += char(0x80 | (upper >> 6 & 0x3F));
-        }
-        folded += char(0x80 | (upper & 0x3F));
-        i += length;
+    for (size_t at = 0; at < name.size();) {
+        const uint32_t unit = NextUnit(name, at);
+        AppendUnit(folded, unit >= kLoneByte ? unit : uint32_t(towupper_l(wint_t(unit), unicode)));
     }
     return folded;
 }

@@ -19,6 +19,7 @@
 #include "batch_inputs.h"
 #include "batch_result.h"
 #include "spawn.h"
+#include "utf8_text.h"
 
 namespace orbhost {
 namespace {
@@ -229,18 +230,8 @@ void PrintBlock(const BatchCommands &c, const Planned &f, const ChildRun &run) {
 // one counts as one), two for the wide characters of East Asian scripts and most emoji.
 size_t Columns(const std::string &text) {
     size_t columns = 0;
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-        const unsigned char lead = byte(i);
-        const size_t length = (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
-        uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        bool whole = i + length <= text.size();
-        for (size_t k = 1; whole && k < length; ++k) {
-            whole = (byte(i + k) & 0xC0) == 0x80;
-            code = code << 6 | (byte(i + k) & 0x3F);
-        }
-        if (!whole) code = lead;
-        i += whole ? length : 1;
+    for (size_t at = 0; at < text.size();) {
+        const uint32_t code = NextUnit(text, at);
         const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
                           (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
                           (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
