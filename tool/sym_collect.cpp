@@ -30,7 +30,7 @@ struct SymCollectContext {
 // The work records of one collection, beside the collection being built; whatever is still
 // held here when it ends is released.
 struct SymCollectBlocks {
-    SymCollection *kept; // what the instance keeps
+    SymCollection *collection; // being built: what the instance keeps
     ModuleBlock<LWPolID> polygons;
     ModuleBlock<UVSample> samples;
     ModuleBlock<SymRunEntry> runs;
@@ -38,7 +38,7 @@ struct SymCollectBlocks {
     ModuleBlock<uint64_t> sortScratch;
     ModuleBlock<int32_t> ownCorners;
     SymCornerTable cornerTable = {};
-    explicit SymCollectBlocks(SymCollection *collection) : kept(collection) {}
+    explicit SymCollectBlocks(SymCollection *collection) : collection(collection) {}
     SymCollectBlocks(const SymCollectBlocks &) = delete;
     SymCollectBlocks &operator=(const SymCollectBlocks &) = delete;
     ~SymCollectBlocks() { ReleaseSymCornerTable(&cornerTable); }
@@ -272,7 +272,7 @@ bool CollectPolygons(const SymToolInstance *tool, MeshEditOp *edit, int64_t poly
                      SymCollectContext *ctx) {
     const size_t n = static_cast<size_t>(polygonTotal);
     blocks->polygons.Reset(ModuleAllocArray(n, sizeof(LWPolID)));
-    ModuleBlock<int32_t> &cornerCounts = blocks->kept->polyCornerCounts;
+    ModuleBlock<int32_t> &cornerCounts = blocks->collection->polyCornerCounts;
     cornerCounts.Reset(ModuleAllocArray(n + 1, sizeof(int32_t)));
     if (!blocks->polygons || !cornerCounts) return false;
     cornerCounts[n] = 0;
@@ -291,22 +291,22 @@ bool CollectCorners(const SymToolInstance *tool, int64_t keptPolygons, const Poi
     const int64_t cornerTotal = ctx->cornerSum;
     if (!FitsInt32(cornerTotal)) return false;
     const size_t room = static_cast<size_t>(cornerTotal) + 1;
+    SymCollection *collection = blocks->collection;
     // Every record is written by the walk: no zero-filling first.
-    SymCollection *kept = blocks->kept;
-    kept->corners.Reset(ModuleAllocArray(room, sizeof(SymCorner)));
+    collection->corners.Reset(ModuleAllocArray(room, sizeof(SymCorner)));
     blocks->ownCorners.Reset(ModuleAllocArray(room, sizeof(int32_t)));
-    if (!kept->corners || !blocks->ownCorners) return false;
+    if (!collection->corners || !blocks->ownCorners) return false;
     SymCornerTable *table = nullptr;
     if (linked) {
-        kept->cornerLinks.Reset(ModuleAllocArray(room, sizeof(int32_t)));
-        if (!kept->cornerLinks) return false;
+        collection->cornerLinks.Reset(ModuleAllocArray(room, sizeof(int32_t)));
+        if (!collection->cornerLinks) return false;
         size_t sizeHint = static_cast<size_t>(points.count);
         if (sizeHint > static_cast<size_t>(cornerTotal)) sizeHint = static_cast<size_t>(cornerTotal);
         if (!BeginSymCornerLinks(points.span, sizeHint, 0, &blocks->cornerTable)) return false;
         table = &blocks->cornerTable;
     }
-    return WalkCorners(tool, ctx, keptPolygons, kept->corners.get(), cornerTotal, blocks->ownCorners.get(), table,
-                       kept->cornerLinks.get());
+    return WalkCorners(tool, ctx, keptPolygons, collection->corners.get(), cornerTotal, blocks->ownCorners.get(), table,
+                       collection->cornerLinks.get());
 }
 
 // Every UV value as one sample: the corners' own, then the points' shared ones (which need
@@ -321,7 +321,7 @@ bool CollectSamples(const SymToolInstance *tool, MeshEditOp *edit, int64_t point
     ctx->samples = blocks->samples.get();
     ctx->sampleCapacity = sampleRoom;
     ctx->stored = 0;
-    AppendOwnSamples(ctx, blocks->kept->corners.get(), blocks->ownCorners.get(), ctx->ownValues);
+    AppendOwnSamples(ctx, blocks->collection->corners.get(), blocks->ownCorners.get(), ctx->ownValues);
     blocks->ReleaseWalkLists();
     ScanForeground(edit, HostBuildOf(tool), AppendPointInfo, AppendPointId, ctx, EDSCAN_ALL);
     ReleaseSymCornerTable(&blocks->cornerTable); // every sample knows its corner now
@@ -349,21 +349,22 @@ bool GroupSamples(int32_t sampleCount, bool linked, SymCollectBlocks *blocks, in
 // handles. Unlinked, the corner links are not kept.
 bool MakeHandles(int32_t sampleCount, int32_t handleCount, bool linked, SymCollectBlocks *blocks) {
     const size_t refTotal = static_cast<size_t>(sampleCount) + static_cast<size_t>(handleCount);
+    SymCollection *collection = blocks->collection;
     // FillSymHandles writes every entry of both.
-    SymCollection *kept = blocks->kept;
-    kept->refPool.Reset(ModuleAllocArray(refTotal, sizeof(CornerRef)));
-    kept->handles.Reset(ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
-    if (!kept->refPool || !kept->handles) return false;
+    collection->refPool.Reset(ModuleAllocArray(refTotal, sizeof(CornerRef)));
+    collection->handles.Reset(ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
+    if (!collection->refPool || !collection->handles) return false;
     if (linked) {
-        kept->refCorners.Reset(ModuleAllocArray(refTotal, sizeof(int32_t)));
-        if (!kept->refCorners) return false;
+        collection->refCorners.Reset(ModuleAllocArray(refTotal, sizeof(int32_t)));
+        if (!collection->refCorners) return false;
     } else {
-        kept->cornerLinks.Free();
+        collection->cornerLinks.Free();
     }
     FillSymHandles(blocks->samples.get(), SymSampleOrder{blocks->sampleOrder.get(), linked ? sampleCount : 0},
-                   blocks->runs.get(), handleCount, kept->handles.get(), kept->refPool.get(), kept->refCorners.get());
-    kept->changedHandles.Reset(ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
-    return static_cast<bool>(kept->changedHandles);
+                   blocks->runs.get(), handleCount, collection->handles.get(), collection->refPool.get(),
+                   collection->refCorners.get());
+    collection->changedHandles.Reset(ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
+    return static_cast<bool>(collection->changedHandles);
 }
 
 } // namespace
