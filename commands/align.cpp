@@ -8,14 +8,14 @@
 
 namespace {
 
-// 1 with the point's value in uv; 0, uv untouched, when it has none.
-int ReadPointUV(MeshEditOp *edit, LWPntID point, float uv[2]) {
-    if (point == nullptr) return 0;
+// True with the point's value in uv; false, uv untouched, when it has none.
+bool ReadPointUV(MeshEditOp *edit, LWPntID point, float uv[2]) {
+    if (point == nullptr) return false;
     float value[2] = {0.0f, 0.0f};
-    if (!edit->pointVGet(edit->state, point, value)) return 0;
+    if (!edit->pointVGet(edit->state, point, value)) return false;
     uv[0] = value[0];
     uv[1] = value[1];
-    return 1;
+    return true;
 }
 
 // Both first-point readers stop the scan at the first selected point.
@@ -114,17 +114,14 @@ int SetAlign(GlobalFunc *global, MeshEditBegin *editBegin) {
     frame.SelectMap();
 
     MeshEditOp *edit = frame.Edit();
-    state.firstHasUV = 0;
-    if (frame.Host().hostBuild > kLastClassicScanBuild)
-        edit->idPointScan(edit->state, ReadFirstUV, &state, OPLYR_FG, EDSCAN_SELECTED);
-    else
-        edit->pointScan(edit->state, ReadFirstSelectedUV, &state, OPLYR_FG);
+    state.firstHasUV = false;
+    ScanForeground(edit, frame.Host().hostBuild, ReadFirstSelectedUV, ReadFirstUV, &state, EDSCAN_SELECTED);
 
     if (ShowAlignPanel(global, &state) == 0) return AFUNC_OK; // cancelled: discarded
 
     if (state.mode == AlignOrth || state.mode == AlignEach) {
         if (state.selectedCount <= 2) return frame.Refuse("Need 3 pts or more");
-        if (state.firstHasUV == 0) return frame.Refuse("no Mapped UV", "1st Pnt");
+        if (!state.firstHasUV) return frame.Refuse("no Mapped UV", "1st Pnt");
     }
 
     if (!frame.CollectPoints()) return AFUNC_OK;

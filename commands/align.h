@@ -15,9 +15,9 @@ struct AlignState {
     // selected), so the panel shows what an untouched field applies; after the panel the value
     // that " U", " V" and "U&V" apply.
     float uv[2];
-    int32_t uChanged;
-    int32_t vChanged;
-    int32_t firstHasUV;
+    bool uChanged; // the user edited the "U" field
+    bool vChanged;
+    bool firstHasUV;
     int32_t mode;
     int32_t selectedCount;
 };

@@ -9,7 +9,8 @@
 
 namespace {
 
-enum AlignControl { ModeChoice = 0, UField = 1, VField = 2, ClipButton = 3, kAlignControls = 4 };
+// The shared helpers ghost the value fields and pick the Tab target by the choice's value.
+static_assert(kAlignChoiceU == AlignU && kAlignChoiceV == AlignV && kAlignChoiceUV == AlignUV);
 
 constexpr int32_t kPercentWidth = 80;
 constexpr int32_t kPercentMinimum = -10;
@@ -18,7 +19,7 @@ constexpr int32_t kValueRowY = 22;
 constexpr PanelSize kAlignPanelSize = {240, 60};
 const char *kModeItems[] = {" U", " V", "U&V", "Orth", "Each", nullptr};
 
-const PanelControlRow kAlignLayout[kAlignControls] = {
+const PanelControlRow kAlignLayout[AlignPanelControlCount] = {
     {.type = PanelControlType::Choice, .label = "", .items = kModeItems, .x = 3, .y = 0, .layoutWidth = 250},
     {.type = PanelControlType::Percent,
      .label = "U",
@@ -40,10 +41,10 @@ const PanelControlRow kAlignLayout[kAlignControls] = {
 void MarkValueChanged(LWControl *control, void *userData) {
     auto *context = static_cast<PanelContext *>(userData);
     auto *state = static_cast<AlignState *>(context->command);
-    if (control == context->controls[UField])
-        state->uChanged = 1;
+    if (control == context->controls[AlignPanelUField])
+        state->uChanged = true;
     else
-        state->vChanged = 1;
+        state->vChanged = true;
 }
 
 // "ClipBrd": the values as shown, in percent; the panel stays open.
@@ -56,9 +57,9 @@ void CopyAlignValues(LWControl *, void *userData) {
         message->error("err", nullptr);
         return;
     }
-    int32_t mode = GetControlInt(context->controls[ModeChoice], CTL_VALUE);
-    float u = static_cast<float>(GetControlFloat(context->controls[UField], CTL_VALUE));
-    float v = static_cast<float>(GetControlFloat(context->controls[VField], CTL_VALUE));
+    int32_t mode = GetControlInt(context->controls[AlignPanelModeChoice], CTL_VALUE);
+    float u = static_cast<float>(GetControlFloat(context->controls[AlignPanelUField], CTL_VALUE));
+    float v = static_cast<float>(GetControlFloat(context->controls[AlignPanelVField], CTL_VALUE));
     char text[64];
     FormatAlignClipText(mode, u, v, text, sizeof text);
     int failed = CopyTextToClipboard(display, text);
@@ -69,54 +70,36 @@ void CopyAlignValues(LWControl *, void *userData) {
 
 } // namespace
 
-void AlignPanelTab(const PanelContext *context) {
-    int32_t mode = GetControlInt(context->controls[ModeChoice], CTL_VALUE);
-    SetControlInt(context->controls[mode == AlignV ? VField : UField], CTL_ACTIVATE, 0);
-}
-
-void AlignPanelDigit(PanelContext *context, int32_t mode) {
-    SetControlInt(context->controls[ModeChoice], CTL_VALUE, mode);
-    UpdateValueControls(context->controls[ModeChoice], context);
-}
-
-void UpdateValueControls(LWControl *modeChoice, void *userData) {
-    const PanelContext *context = static_cast<const PanelContext *>(userData);
-    int32_t mode = GetControlInt(modeChoice, CTL_VALUE);
-    // " U" and "U&V" use the U field, " V" and "U&V" the V field; "Orth" and "Each" neither.
-    LWControl *u = context->controls[UField];
-    LWControl *v = context->controls[VField];
-    u->draw(u, (mode == AlignU || mode == AlignUV) ? DR_RENDER : DR_GHOST);
-    v->draw(v, (mode == AlignV || mode == AlignUV) ? DR_RENDER : DR_GHOST);
-}
-
 int ShowAlignPanel(GlobalFunc *global, AlignState *state) {
-    LWControl *controls[kAlignControls] = {};
+    LWControl *controls[AlignPanelControlCount] = {};
     PanelContext context = {controls, state, AlignPanel, 0, 0};
-    state->uChanged = 0;
-    state->vChanged = 0;
+    state->uChanged = false;
+    state->vChanged = false;
     OptionPanel panel;
-    if (!panel.Build(global, kNameSetAlign, &context, kAlignLayout, kAlignControls, controls)) return 0;
+    if (!panel.Build(global, kNameSetAlign, &context, kAlignLayout, AlignPanelControlCount, controls)) return 0;
 
-    SetControlInt(controls[ModeChoice], CTL_VALUE, ReadAlignMode(RememberedChoices));
-    SetControlFloat(controls[UField], CTL_VALUE, static_cast<double>(state->uv[0]) * 100.0);
-    SetControlFloat(controls[VField], CTL_VALUE, static_cast<double>(state->uv[1]) * 100.0);
+    SetControlInt(controls[AlignPanelModeChoice], CTL_VALUE, ReadAlignMode(RememberedChoices));
+    SetControlFloat(controls[AlignPanelUField], CTL_VALUE, static_cast<double>(state->uv[0]) * 100.0);
+    SetControlFloat(controls[AlignPanelVField], CTL_VALUE, static_cast<double>(state->uv[1]) * 100.0);
 
     for (LWControl *control : controls) SetControlPointer(control, CTL_USERDATA, &context);
-    SetControlPointer(controls[ModeChoice], CTL_USEREVENT, reinterpret_cast<void *>(UpdateValueControls));
-    SetControlPointer(controls[UField], CTL_USEREVENT, reinterpret_cast<void *>(MarkValueChanged));
-    SetControlPointer(controls[VField], CTL_USEREVENT, reinterpret_cast<void *>(MarkValueChanged));
-    SetControlPointer(controls[ClipButton], CTL_USEREVENT, reinterpret_cast<void *>(CopyAlignValues));
-    UpdateValueControls(controls[ModeChoice], &context);
+    SetControlPointer(controls[AlignPanelModeChoice], CTL_USEREVENT, reinterpret_cast<void *>(UpdateValueControls));
+    SetControlPointer(controls[AlignPanelUField], CTL_USEREVENT, reinterpret_cast<void *>(MarkValueChanged));
+    SetControlPointer(controls[AlignPanelVField], CTL_USEREVENT, reinterpret_cast<void *>(MarkValueChanged));
+    SetControlPointer(controls[AlignPanelClipButton], CTL_USEREVENT, reinterpret_cast<void *>(CopyAlignValues));
+    UpdateValueControls(controls[AlignPanelModeChoice], &context);
 
     int result = panel.Open(PanelKeyHandler, kAlignPanelSize);
     if (result == 0) return 0;
-    int32_t mode = GetControlInt(controls[ModeChoice], CTL_VALUE);
+    int32_t mode = GetControlInt(controls[AlignPanelModeChoice], CTL_VALUE);
     if (!IsAlignMode(mode)) return 0; // no mode we know: nothing to run, nothing to remember
     state->mode = mode;
     RememberedChoices = StoreAlignMode(RememberedChoices, mode);
     // An untouched field keeps the first point's value exactly, without the round trip
     // through percent.
-    if (state->uChanged) state->uv[0] = static_cast<float>(0.01 * GetControlFloat(controls[UField], CTL_VALUE));
-    if (state->vChanged) state->uv[1] = static_cast<float>(0.01 * GetControlFloat(controls[VField], CTL_VALUE));
+    if (state->uChanged)
+        state->uv[0] = static_cast<float>(0.01 * GetControlFloat(controls[AlignPanelUField], CTL_VALUE));
+    if (state->vChanged)
+        state->uv[1] = static_cast<float>(0.01 * GetControlFloat(controls[AlignPanelVField], CTL_VALUE));
     return result;
 }

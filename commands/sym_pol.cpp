@@ -98,7 +98,7 @@ void PairStep(PolygonSymmetryJob *job, LWPolID polygon, const LWPntID *points, i
 
 // The pairing pass over the selected polygons, with the source table and its index for as
 // long as it runs. False, with nothing paired, when either cannot be allocated.
-bool PairSelectedPolygons(PolygonSymmetryJob *job, bool classic) {
+bool PairSelectedPolygons(PolygonSymmetryJob *job, uint32_t hostBuild) {
     ModuleBlock<MirrorEntry> table(ModuleAllocZeroed(static_cast<size_t>(job->maxPoints), sizeof(MirrorEntry)));
     job->index.capacity = sympol::MirrorIndexCapacity(job->maxPoints);
     ModuleBlock<MirrorSlot> slots(
@@ -109,10 +109,7 @@ bool PairSelectedPolygons(PolygonSymmetryJob *job, bool classic) {
 
     MeshEditOp *edit = job->edit;
     job->phase = 0;
-    if (classic)
-        edit->polyScan(edit->state, PairSelectedPolygon, job, OPLYR_FG);
-    else
-        edit->idPolyScan(edit->state, PairPolygon, job, OPLYR_FG, EDSCAN_SELECTED);
+    ScanForeground(edit, hostBuild, PairSelectedPolygon, PairPolygon, job, EDSCAN_SELECTED);
     job->table = nullptr;
     job->index.slots = nullptr;
     return true;
@@ -130,23 +127,17 @@ int RunSymPol(GlobalFunc *global, MeshEditBegin *editBegin) {
     PolygonSymmetryJob job = {};
     job.edit = edit;
     job.mapName = frame.MapName();
-    const bool classic = frame.Host().hostBuild <= kLastClassicScanBuild;
+    const uint32_t hostBuild = frame.Host().hostBuild;
 
     job.phase = 0;
-    if (classic)
-        edit->pointScan(edit->state, ReadCentreSelectedUV, &job, OPLYR_FG);
-    else
-        edit->idPointScan(edit->state, ReadCentreUV, &job, OPLYR_FG, EDSCAN_SELECTED);
+    ScanForeground(edit, hostBuild, ReadCentreSelectedUV, ReadCentreUV, &job, EDSCAN_SELECTED);
     if (job.phase == 0) return frame.Refuse("not assigned UV, centerPnt");
 
     job.maxPoints = 0;
-    if (classic)
-        edit->polyScan(edit->state, MaxSelectedPolygonSize, &job, OPLYR_FG);
-    else
-        edit->idPolyScan(edit->state, MaxPolygonSize, &job, OPLYR_FG, EDSCAN_SELECTED);
+    ScanForeground(edit, hostBuild, MaxSelectedPolygonSize, MaxPolygonSize, &job, EDSCAN_SELECTED);
 
     if (!ShowSymPolPanel(global, &job.mirrorAxis, &job.uvAxis)) return AFUNC_OK; // discarded
-    if (!PairSelectedPolygons(&job, classic)) return frame.Fail("memErr");
+    if (!PairSelectedPolygons(&job, hostBuild)) return frame.Fail("memErr");
     frame.Keep();
     return AFUNC_OK;
 }

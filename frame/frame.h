@@ -1,6 +1,6 @@
 // The frame every command stands on: the host context, the selected-point list, the preamble
-// steps and the getters of the host's globals. A command runs them through CommandFrame
-// (command_frame.h).
+// steps, the choice of scan by host build and the getters of the host's globals. A command
+// runs them through CommandFrame (command_frame.h).
 #pragma once
 
 #include "host_api.h"
@@ -24,6 +24,18 @@ struct PointCollector {
 
 // Builds above this use the ID scans of MeshEditOp instead of the classic scans.
 constexpr uint32_t kLastClassicScanBuild = 997;
+// The one choice between the two kinds of scan by host build: the ID scans above
+// kLastClassicScanBuild, the classic scans with their info records up to it.
+inline bool UsesIdScans(uint32_t hostBuild) { return hostBuild > kLastClassicScanBuild; }
+// Every caller scans the foreground this way, handing the callback of each kind: pointScan
+// with `classic`, or idPointScan with `byId` and `selectedOnly` (EDSCAN_ALL or
+// EDSCAN_SELECTED). The classic scan reports every point; its callback tests the selection
+// itself where it cares. A null `byId` means the ID builds need no scan at all.
+void ScanForeground(MeshEditOp *edit, uint32_t hostBuild, EDPointScanFunc *classic, EDPointIDScanFunc *byId, void *data,
+                    int selectedOnly);
+// The same for polygons: polyScan with `classic`, or idPolyScan with `byId`.
+void ScanForeground(MeshEditOp *edit, uint32_t hostBuild, EDPolyScanFunc *classic, EDPolyIDScanFunc *byId, void *data,
+                    int selectedOnly);
 // Builds above this call the two LWToolFuncs entries after panel (extra14, extra15).
 constexpr uint32_t kLastBuildWithoutToolExtras = 1165;
 // Builds above this also call the four after those (extra16 to extra19) and the

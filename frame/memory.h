@@ -24,18 +24,34 @@ void ModuleFree(void *block);
 void ModuleFreeAligned(void *block);
 
 // Owns one block of T from the allocators above (ModuleAllocAligned16 when Aligned, else
-// ModuleAllocArray or ModuleAllocZeroed) and frees it when it goes out of scope, or earlier at
-// Free. The allocation itself stays at the caller, so that each call site is its own.
+// ModuleAllocArray or ModuleAllocZeroed) and frees it when it goes out of scope, when it is
+// given another block (Reset, or a move), or earlier at Free. The allocation itself stays at
+// the caller, so that each call site is its own. Moving hands the block on and leaves null.
 template <typename T, bool Aligned = false> class ModuleBlock {
 public:
+    ModuleBlock() = default;
     explicit ModuleBlock(void *block) : block_(static_cast<T *>(block)) {}
     ~ModuleBlock() { Free(); }
     ModuleBlock(const ModuleBlock &) = delete;
     ModuleBlock &operator=(const ModuleBlock &) = delete;
+    ModuleBlock(ModuleBlock &&other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    ModuleBlock &operator=(ModuleBlock &&other) noexcept {
+        if (this != &other) {
+            Free();
+            block_ = other.block_;
+            other.block_ = nullptr;
+        }
+        return *this;
+    }
 
     T *get() const { return block_; }
     explicit operator bool() const { return block_ != nullptr; }
     T &operator[](size_t i) const { return block_[i]; }
+    // Frees the block held and takes this one (null for none).
+    void Reset(void *block) {
+        Free();
+        block_ = static_cast<T *>(block);
+    }
     void Free() {
         if (Aligned)
             ModuleFreeAligned(block_);
@@ -45,7 +61,7 @@ public:
     }
 
 private:
-    T *block_;
+    T *block_ = nullptr;
 };
 
 #ifdef ORB_ALLOC_HOOK

@@ -35,10 +35,22 @@ void ActivateForTyping(LWControl *control) { SetControlInt(control, CTL_ACTIVATE
 
 void ToggleChoice(LWControl *control) { SetControlInt(control, CTL_VALUE, GetControlInt(control, CTL_VALUE) ^ 1); }
 
+// Tab on an AlignPanel: the field of the chosen mode, "U" for the modes that use neither.
+void ActivateAlignField(const PanelContext *context) {
+    const int32_t mode = GetControlInt(context->controls[AlignPanelModeChoice], CTL_VALUE);
+    ActivateForTyping(context->controls[mode == kAlignChoiceV ? AlignPanelVField : AlignPanelUField]);
+}
+
+// A digit on an AlignPanel picks the mode, and the value fields follow it at once.
+void PickAlignMode(PanelContext *context, int32_t mode) {
+    SetControlInt(context->controls[AlignPanelModeChoice], CTL_VALUE, mode);
+    UpdateValueControls(context->controls[AlignPanelModeChoice], context);
+}
+
 void PressTab(const PanelContext *context) {
     switch (context->kind) {
     case AlignPanel:
-        AlignPanelTab(context);
+        ActivateAlignField(context);
         break;
     case ValuePanel:
         ActivateForTyping(context->controls[0]);
@@ -153,7 +165,7 @@ int PanelKeyHandler(LWPanelID panel, void *userData, uint32_t key) {
         return 1;
     }
     if (code >= kKeyFirstDigit && code <= kKeyLastDigit) {
-        if (context->kind == AlignPanel) AlignPanelDigit(context, static_cast<int32_t>(code - kKeyFirstDigit));
+        if (context->kind == AlignPanel) PickAlignMode(context, static_cast<int32_t>(code - kKeyFirstDigit));
         return 1;
     }
     if (code == kKeyToggleFirst || code == kKeyToggleSecond) {
@@ -161,6 +173,15 @@ int PanelKeyHandler(LWPanelID panel, void *userData, uint32_t key) {
         return 1;
     }
     return 0;
+}
+
+void UpdateValueControls(LWControl *modeChoice, void *userData) {
+    const PanelContext *context = static_cast<const PanelContext *>(userData);
+    const int32_t mode = GetControlInt(modeChoice, CTL_VALUE);
+    LWControl *u = context->controls[AlignPanelUField];
+    LWControl *v = context->controls[AlignPanelVField];
+    u->draw(u, (mode == kAlignChoiceU || mode == kAlignChoiceUV) ? DR_RENDER : DR_GHOST);
+    v->draw(v, (mode == kAlignChoiceV || mode == kAlignChoiceUV) ? DR_RENDER : DR_GHOST);
 }
 
 int CopyTextToClipboard(const HostDisplayInfo *display, const char *text) {

@@ -1,6 +1,8 @@
 // What the option panels share: the context their callbacks reach the controls through,
-// placement in the middle of the desktop, the shared key and open callbacks, the builder that
-// makes a panel from its command's table of controls, and the clipboard helper.
+// placement in the middle of the desktop, the shared key and open callbacks (with what the keys
+// and the mode choice do to the alignment panel's controls), the builder that makes a panel
+// from its command's table of controls, and the clipboard helper. Nothing here knows a
+// command: each kind of panel is known by the order of its controls alone.
 #pragma once
 
 #include <stddef.h>
@@ -31,17 +33,29 @@ void DesktopPanelPosition(PanelContext *context);
 void PanelOpenHandler(LWPanelID panel, void *userData);
 // Only the low 16 bits of the key count. Enter and 'd' close the panel; Tab, '1' to '5', 'q'
 // and 'w' are claimed on every kind and do what the kind makes of them: Tab activates the
-// value field (AlignPanel: the one of the chosen mode), a digit picks the alignment mode
-// (AlignPanel), 'q' and 'w' toggle the first and the second choice (TwoChoicePanel). 1 for
-// those keys, 0 for every other.
+// value field (AlignPanel: "V" for mode " V", "U" for every other), a digit sets the mode
+// choice of an AlignPanel (0 to 4) and redraws its value fields with UpdateValueControls,
+// 'q' and 'w' toggle the first and the second choice (TwoChoicePanel). 1 for those keys, 0
+// for every other.
 int PanelKeyHandler(LWPanelID panel, void *userData, uint32_t key);
 
-// The alignment panel's own keys and ghosting, defined with its command: Tab activates "V"
-// for mode " V" and "U" for every other; a digit sets the mode (0 to 4) and redraws the value
-// fields; UpdateValueControls (the mode choice's event callback) draws "U" and then "V",
-// each normal where the chosen mode uses it and ghosted where it does not.
-void AlignPanelTab(const PanelContext *context);
-void AlignPanelDigit(PanelContext *context, int32_t mode);
+// The controls of an AlignPanel, in the order its command makes them, and the values of its
+// mode choice that the shared helpers tell apart (the choice's items: " U", " V", "U&V",
+// "Orth", "Each").
+enum AlignPanelControl : int32_t {
+    AlignPanelModeChoice = 0,
+    AlignPanelUField = 1,
+    AlignPanelVField = 2,
+    AlignPanelClipButton = 3,
+    AlignPanelControlCount = 4,
+};
+constexpr int32_t kAlignChoiceU = 0;
+constexpr int32_t kAlignChoiceV = 1;
+constexpr int32_t kAlignChoiceUV = 2;
+
+// The mode choice's event callback of an AlignPanel, also called by the digit keys: draws "U"
+// and then "V", each normal where the chosen mode uses it (" U" and "U&V" the U field, " V"
+// and "U&V" the V field) and ghosted where it does not.
 void UpdateValueControls(LWControl *modeChoice, void *userData);
 
 // 0 when the text is on the clipboard, 1 when the block or the clipboard could not be had.

@@ -1,4 +1,5 @@
-// The steps every command runs before it edits: host services, current map, point list.
+// The steps every command runs before it edits: host services, current map, point list, and
+// the scans by host build.
 #include "frame.h"
 #include "memory.h"
 
@@ -50,12 +51,25 @@ EDError AppendPoint(void *data, LWPntID point) {
 }
 
 void CollectSelectedPoints(MeshEditOp *edit, const HostContext *ctx, PointCollector *collector) {
-    if (ctx->hostBuild > kLastClassicScanBuild)
-        edit->idPointScan(edit->state, AppendPoint, collector, OPLYR_FG, EDSCAN_SELECTED);
-    else
-        edit->pointScan(edit->state, AppendSelectedPoint, collector, OPLYR_FG);
+    ScanForeground(edit, ctx->hostBuild, AppendSelectedPoint, AppendPoint, collector, EDSCAN_SELECTED);
     // A host that delivered fewer points than it counted leaves the tail null, never garbage.
     for (int32_t i = collector->count; i < collector->capacity; ++i) collector->entries[i] = nullptr;
+}
+
+void ScanForeground(MeshEditOp *edit, uint32_t hostBuild, EDPointScanFunc *classic, EDPointIDScanFunc *byId, void *data,
+                    int selectedOnly) {
+    if (!UsesIdScans(hostBuild))
+        edit->pointScan(edit->state, classic, data, OPLYR_FG);
+    else if (byId != nullptr)
+        edit->idPointScan(edit->state, byId, data, OPLYR_FG, selectedOnly);
+}
+
+void ScanForeground(MeshEditOp *edit, uint32_t hostBuild, EDPolyScanFunc *classic, EDPolyIDScanFunc *byId, void *data,
+                    int selectedOnly) {
+    if (!UsesIdScans(hostBuild))
+        edit->polyScan(edit->state, classic, data, OPLYR_FG);
+    else if (byId != nullptr)
+        edit->idPolyScan(edit->state, byId, data, OPLYR_FG, selectedOnly);
 }
 
 const LWStateQueryFuncs *GetStateQuery(GlobalFunc *global) {

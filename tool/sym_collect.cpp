@@ -27,88 +27,39 @@ struct SymCollectContext {
     int64_t cornerSum;                 // T: corners in all
 };
 
-// The work records of one collection; whatever is still held here when it ends is released.
+// The work records of one collection, beside the collection being built; whatever is still
+// held here when it ends is released.
 struct SymCollectBlocks {
-    char *mapName = nullptr;
-    LWPolID *polygons = nullptr;
-    int32_t *cornerCounts = nullptr;
-    SymCorner *corners = nullptr;
-    UVSample *samples = nullptr;
-    SymRunEntry *runs = nullptr;
-    uint64_t *sampleOrder = nullptr;
-    uint64_t *sortScratch = nullptr;
-    CornerRef *refPool = nullptr;
-    SymHandle *handles = nullptr;
-    int32_t *cornerLinks = nullptr;
-    int32_t *ownCorners = nullptr;
-    int32_t *refCorners = nullptr;
-    int32_t *changedHandles = nullptr;
+    SymCollection *collection; // being built: what the instance keeps
+    ModuleBlock<LWPolID> polygons;
+    ModuleBlock<UVSample> samples;
+    ModuleBlock<SymRunEntry> runs;
+    ModuleBlock<uint64_t> sampleOrder;
+    ModuleBlock<uint64_t> sortScratch;
+    ModuleBlock<int32_t> ownCorners;
     SymCornerTable cornerTable = {};
-    ~SymCollectBlocks() {
-        ModuleFree(mapName);
-        ModuleFree(cornerCounts);
-        ModuleFree(corners);
-        ReleaseWork();
-        ModuleFree(refPool);
-        ModuleFree(handles);
-        ModuleFree(cornerLinks);
-        ModuleFree(refCorners);
-        ModuleFree(changedHandles);
-    }
+    explicit SymCollectBlocks(SymCollection *collection) : collection(collection) {}
+    SymCollectBlocks(const SymCollectBlocks &) = delete;
+    SymCollectBlocks &operator=(const SymCollectBlocks &) = delete;
+    ~SymCollectBlocks() { ReleaseSymCornerTable(&cornerTable); }
     // The work records the instance does not keep, released as soon as the handles are made.
     void ReleaseWork() {
         ReleaseWalkLists();
-        ModuleFree(samples);
-        ModuleFree(runs);
-        ModuleFree(sampleOrder);
-        ReleaseSortScratch();
+        samples.Free();
+        runs.Free();
+        sampleOrder.Free();
+        sortScratch.Free();
         ReleaseSymCornerTable(&cornerTable);
-        samples = nullptr;
-        runs = nullptr;
-        sampleOrder = nullptr;
     }
     // The polygon list and the list of corners with values of their own serve the corner walk
     // and the samples taken after it.
     void ReleaseWalkLists() {
-        ModuleFree(polygons);
-        ModuleFree(ownCorners);
-        polygons = nullptr;
-        ownCorners = nullptr;
-    }
-    void ReleaseSortScratch() {
-        ModuleFree(sortScratch);
-        sortScratch = nullptr;
-    }
-    // The blocks the instance keeps become its collection (the map name replacing the one it
-    // had); nothing is left here to release.
-    void HandOverTo(SymToolInstance *tool, int32_t polygonCount, int32_t cornerCount, int32_t handleCount) {
-        ModuleFree(tool->uvMapName);
-        tool->uvMapName = mapName;
-        tool->refPool = refPool;
-        tool->handles = handles;
-        tool->corners = corners;
-        tool->polyCornerCounts = cornerCounts;
-        tool->polygonCount = polygonCount;
-        tool->cornerCount = cornerCount;
-        tool->handleCount = handleCount;
-        tool->cornerLinks = cornerLinks;
-        tool->refCorners = refCorners;
-        tool->changedHandles = changedHandles;
-        tool->changedCount = 0;
-        tool->changedSorted = 1;
-        tool->collected = 1;
-        mapName = nullptr;
-        refPool = nullptr;
-        handles = nullptr;
-        corners = nullptr;
-        cornerCounts = nullptr;
-        cornerLinks = nullptr;
-        refCorners = nullptr;
-        changedHandles = nullptr;
+        polygons.Free();
+        ownCorners.Free();
     }
 };
 
-bool UsesIdScans(const SymToolInstance *tool) { return tool->hostBuild > static_cast<int32_t>(kLastClassicScanBuild); }
+uint32_t HostBuildOf(const SymToolInstance *tool) { return static_cast<uint32_t>(tool->hostBuild); }
 
 template <typename Element> EDError CountElement(void *counter, Element) {
     ++*static_cast<int64_t *>(counter);
@@ -134,7 +85,7 @@ EDError CountPointInfo(void *data, const EDPointInfo *info) { return CountPointI
 // knows nothing of the polygon.
 bool QueryPolygon(const SymToolInstance *tool, MeshEditOp *edit, LWPolID polygon, int *flags, int *cornerCount,
                   const LWPntID **points) {
-    if (UsesIdScans(tool)) {
+    if (UsesIdScans(HostBuildOf(tool))) {
         *flags = edit->polyFlags(edit->state, polygon);
         *points = nullptr;
         *cornerCount = edit->polyPoints(edit->state, polygon, points);
@@ -299,23 +250,19 @@ bool FitsInt32(int64_t n) { return n >= 0 && n <= INT32_MAX; }
 
 // How many points and polygons the foreground holds, by the scans the host build offers.
 void CountForeground(const SymToolInstance *tool, MeshEditOp *edit, PointCounter *points, int64_t *polygons) {
-    if (UsesIdScans(tool)) {
-        edit->idPointScan(edit->state, CountPointId, points, OPLYR_FG, EDSCAN_ALL);
-        edit->idPolyScan(edit->state, CountElement<LWPolID>, polygons, OPLYR_FG, EDSCAN_ALL);
-    } else {
-        edit->pointScan(edit->state, CountPointInfo, points, OPLYR_FG);
-        edit->polyScan(edit->state, CountElement<const EDPolygonInfo *>, polygons, OPLYR_FG);
-    }
+    ScanForeground(edit, HostBuildOf(tool), CountPointInfo, CountPointId, points, EDSCAN_ALL);
+    ScanForeground(edit, HostBuildOf(tool), CountElement<const EDPolygonInfo *>, CountElement<LWPolID>, polygons,
+                   EDSCAN_ALL);
 }
 
 // The host's text need not outlive this call; the map is selected by our copy, which later
 // write-backs use as well.
-bool SelectMapCopy(MeshEditOp *edit, const char *currentMap, SymCollectBlocks *blocks) {
+bool SelectMapCopy(MeshEditOp *edit, const char *currentMap, SymCollection *collection) {
     size_t nameLength = strlen(currentMap);
-    blocks->mapName = static_cast<char *>(ModuleAllocArray(nameLength + 1, 1));
-    if (blocks->mapName == nullptr) return false;
-    memcpy(blocks->mapName, currentMap, nameLength + 1);
-    edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, blocks->mapName);
+    collection->uvMapName.Reset(ModuleAllocArray(nameLength + 1, 1));
+    if (!collection->uvMapName) return false;
+    memcpy(collection->uvMapName.get(), currentMap, nameLength + 1);
+    edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, collection->uvMapName.get());
     return true;
 }
 
@@ -324,42 +271,42 @@ bool SelectMapCopy(MeshEditOp *edit, const char *currentMap, SymCollectBlocks *b
 bool CollectPolygons(const SymToolInstance *tool, MeshEditOp *edit, int64_t polygonTotal, SymCollectBlocks *blocks,
                      SymCollectContext *ctx) {
     const size_t n = static_cast<size_t>(polygonTotal);
-    blocks->polygons = static_cast<LWPolID *>(ModuleAllocArray(n, sizeof(LWPolID)));
-    blocks->cornerCounts = static_cast<int32_t *>(ModuleAllocArray(n + 1, sizeof(int32_t)));
-    if (blocks->polygons == nullptr || blocks->cornerCounts == nullptr) return false;
-    blocks->cornerCounts[n] = 0;
+    blocks->polygons.Reset(ModuleAllocArray(n, sizeof(LWPolID)));
+    ModuleBlock<int32_t> &cornerCounts = blocks->collection->polyCornerCounts;
+    cornerCounts.Reset(ModuleAllocArray(n + 1, sizeof(int32_t)));
+    if (!blocks->polygons || !cornerCounts) return false;
+    cornerCounts[n] = 0;
 
-    *ctx = {edit, blocks->polygons, polygonTotal, blocks->cornerCounts, nullptr, 0, &blocks->cornerTable, 0, 0, 0};
-    if (UsesIdScans(tool))
-        edit->idPolyScan(edit->state, CollectPolygonId, ctx, OPLYR_FG, EDSCAN_ALL);
-    else
-        edit->polyScan(edit->state, CollectPolygonInfo, ctx, OPLYR_FG);
-    blocks->cornerCounts[ctx->stored] = 0; // a host that delivered fewer polygons ends the list early
+    *ctx = {edit, blocks->polygons.get(), polygonTotal, cornerCounts.get(), nullptr, 0, &blocks->cornerTable, 0, 0, 0};
+    ScanForeground(edit, HostBuildOf(tool), CollectPolygonInfo, CollectPolygonId, ctx, EDSCAN_ALL);
+    cornerCounts[static_cast<size_t>(ctx->stored)] = 0; // a host that delivered fewer polygons ends the list early
     return true;
 }
 
 // Every corner of the kept polygons, with the list of those with values of their own and,
 // when linked, the corner links (the point IDs' span from the counting scan places the points
 // in the table).
-bool CollectCorners(const SymToolInstance *tool, int64_t kept, const PointCounter &points, bool linked,
+bool CollectCorners(const SymToolInstance *tool, int64_t keptPolygons, const PointCounter &points, bool linked,
                     SymCollectBlocks *blocks, SymCollectContext *ctx) {
     const int64_t cornerTotal = ctx->cornerSum;
     if (!FitsInt32(cornerTotal)) return false;
     const size_t room = static_cast<size_t>(cornerTotal) + 1;
+    SymCollection *collection = blocks->collection;
     // Every record is written by the walk: no zero-filling first.
-    blocks->corners = static_cast<SymCorner *>(ModuleAllocArray(room, sizeof(SymCorner)));
-    blocks->ownCorners = static_cast<int32_t *>(ModuleAllocArray(room, sizeof(int32_t)));
-    if (blocks->corners == nullptr || blocks->ownCorners == nullptr) return false;
+    collection->corners.Reset(ModuleAllocArray(room, sizeof(SymCorner)));
+    blocks->ownCorners.Reset(ModuleAllocArray(room, sizeof(int32_t)));
+    if (!collection->corners || !blocks->ownCorners) return false;
     SymCornerTable *table = nullptr;
     if (linked) {
-        blocks->cornerLinks = static_cast<int32_t *>(ModuleAllocArray(room, sizeof(int32_t)));
-        if (blocks->cornerLinks == nullptr) return false;
+        collection->cornerLinks.Reset(ModuleAllocArray(room, sizeof(int32_t)));
+        if (!collection->cornerLinks) return false;
         size_t sizeHint = static_cast<size_t>(points.count);
         if (sizeHint > static_cast<size_t>(cornerTotal)) sizeHint = static_cast<size_t>(cornerTotal);
         if (!BeginSymCornerLinks(points.span, sizeHint, 0, &blocks->cornerTable)) return false;
         table = &blocks->cornerTable;
     }
-    return WalkCorners(tool, ctx, kept, blocks->corners, cornerTotal, blocks->ownCorners, table, blocks->cornerLinks);
+    return WalkCorners(tool, ctx, keptPolygons, collection->corners.get(), cornerTotal, blocks->ownCorners.get(), table,
+                       collection->cornerLinks.get());
 }
 
 // Every UV value as one sample: the corners' own, then the points' shared ones (which need
@@ -369,37 +316,32 @@ bool CollectSamples(const SymToolInstance *tool, MeshEditOp *edit, int64_t point
                     SymCollectContext *ctx) {
     const int64_t sampleRoom = ctx->ownValues + pointTotal;
     if (!FitsInt32(sampleRoom + 1)) return false;
-    blocks->samples = static_cast<UVSample *>(ModuleAllocArray(static_cast<size_t>(sampleRoom) + 1, sizeof(UVSample)));
-    if (blocks->samples == nullptr) return false;
-    ctx->samples = blocks->samples;
+    blocks->samples.Reset(ModuleAllocArray(static_cast<size_t>(sampleRoom) + 1, sizeof(UVSample)));
+    if (!blocks->samples) return false;
+    ctx->samples = blocks->samples.get();
     ctx->sampleCapacity = sampleRoom;
     ctx->stored = 0;
-    AppendOwnSamples(ctx, blocks->corners, blocks->ownCorners, ctx->ownValues);
+    AppendOwnSamples(ctx, blocks->collection->corners.get(), blocks->ownCorners.get(), ctx->ownValues);
     blocks->ReleaseWalkLists();
-    if (UsesIdScans(tool))
-        edit->idPointScan(edit->state, AppendPointId, ctx, OPLYR_FG, EDSCAN_ALL);
-    else
-        edit->pointScan(edit->state, AppendPointInfo, ctx, OPLYR_FG);
+    ScanForeground(edit, HostBuildOf(tool), AppendPointInfo, AppendPointId, ctx, EDSCAN_ALL);
     ReleaseSymCornerTable(&blocks->cornerTable); // every sample knows its corner now
     return true;
 }
 
 // The samples grouped by value into handleCount runs.
 bool GroupSamples(int32_t sampleCount, bool linked, SymCollectBlocks *blocks, int32_t *handleCount) {
-    blocks->runs = static_cast<SymRunEntry *>(ModuleAllocArray(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
-    if (blocks->runs == nullptr) return false;
+    blocks->runs.Reset(ModuleAllocArray(static_cast<size_t>(sampleCount), sizeof(SymRunEntry)));
+    if (!blocks->runs) return false;
     // The reference grouping sorts the samples themselves by comparison; the module sorts their
     // order by radix, which at a million samples costs a fraction of the comparison sorts.
     if (linked) {
-        blocks->sampleOrder = static_cast<uint64_t *>(
-            ModuleAllocArray(static_cast<size_t>(sampleCount), sizeof(uint64_t)));
-        blocks->sortScratch = static_cast<uint64_t *>(
-            ModuleAllocArray(2 * static_cast<size_t>(sampleCount), sizeof(uint64_t)));
-        if (blocks->sampleOrder == nullptr || blocks->sortScratch == nullptr) return false;
+        blocks->sampleOrder.Reset(ModuleAllocArray(static_cast<size_t>(sampleCount), sizeof(uint64_t)));
+        blocks->sortScratch.Reset(ModuleAllocArray(2 * static_cast<size_t>(sampleCount), sizeof(uint64_t)));
+        if (!blocks->sampleOrder || !blocks->sortScratch) return false;
     }
-    *handleCount = GroupSymSamples(blocks->samples, sampleCount, blocks->sampleOrder, blocks->sortScratch,
-                                   blocks->runs);
-    blocks->ReleaseSortScratch();
+    *handleCount = GroupSymSamples(blocks->samples.get(), sampleCount, blocks->sampleOrder.get(),
+                                   blocks->sortScratch.get(), blocks->runs.get());
+    blocks->sortScratch.Free();
     return true;
 }
 
@@ -407,28 +349,27 @@ bool GroupSamples(int32_t sampleCount, bool linked, SymCollectBlocks *blocks, in
 // handles. Unlinked, the corner links are not kept.
 bool MakeHandles(int32_t sampleCount, int32_t handleCount, bool linked, SymCollectBlocks *blocks) {
     const size_t refTotal = static_cast<size_t>(sampleCount) + static_cast<size_t>(handleCount);
+    SymCollection *collection = blocks->collection;
     // FillSymHandles writes every entry of both.
-    blocks->refPool = static_cast<CornerRef *>(ModuleAllocArray(refTotal, sizeof(CornerRef)));
-    blocks->handles = static_cast<SymHandle *>(
-        ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
-    if (blocks->refPool == nullptr || blocks->handles == nullptr) return false;
+    collection->refPool.Reset(ModuleAllocArray(refTotal, sizeof(CornerRef)));
+    collection->handles.Reset(ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
+    if (!collection->refPool || !collection->handles) return false;
     if (linked) {
-        blocks->refCorners = static_cast<int32_t *>(ModuleAllocArray(refTotal, sizeof(int32_t)));
-        if (blocks->refCorners == nullptr) return false;
+        collection->refCorners.Reset(ModuleAllocArray(refTotal, sizeof(int32_t)));
+        if (!collection->refCorners) return false;
     } else {
-        ModuleFree(blocks->cornerLinks);
-        blocks->cornerLinks = nullptr;
+        collection->cornerLinks.Free();
     }
-    FillSymHandles(blocks->samples, SymSampleOrder{blocks->sampleOrder, linked ? sampleCount : 0}, blocks->runs,
-                   handleCount, blocks->handles, blocks->refPool, blocks->refCorners);
-    blocks->changedHandles = static_cast<int32_t *>(
-        ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
-    return blocks->changedHandles != nullptr;
+    FillSymHandles(blocks->samples.get(), SymSampleOrder{blocks->sampleOrder.get(), linked ? sampleCount : 0},
+                   blocks->runs.get(), handleCount, collection->handles.get(), collection->refPool.get(),
+                   collection->refCorners.get());
+    collection->changedHandles.Reset(ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
+    return static_cast<bool>(collection->changedHandles);
 }
 
 } // namespace
 
-LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
+LWError CollectSymHandles(const SymToolInstance *tool, MeshEditOp *edit, SymCollection *collection) {
     PointCounter points;
     int64_t polygonTotal = 0;
     CountForeground(tool, edit, &points, &polygonTotal);
@@ -439,9 +380,9 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     const char *currentMap = tool->stateQuery->vmap(LWVMAP_KIND_TEXTURE, &type);
     if (currentMap == nullptr) return "no selected UV";
 
-    SymCollectBlocks blocks;
+    SymCollectBlocks blocks(collection);
     SymCollectContext ctx = {};
-    if (!SelectMapCopy(edit, currentMap, &blocks)) return "err";
+    if (!SelectMapCopy(edit, currentMap, collection)) return "err";
     if (!CollectPolygons(tool, edit, polygonTotal, &blocks, &ctx)) return "err";
     const int64_t kept = ctx.stored;
     // The reference APPLY searches the corners and needs no links.
@@ -453,6 +394,9 @@ LWError CollectSymHandles(SymToolInstance *tool, MeshEditOp *edit) {
     if (!GroupSamples(sampleCount, linked, &blocks, &handleCount)) return "err";
     if (!MakeHandles(sampleCount, handleCount, linked, &blocks)) return "err";
     blocks.ReleaseWork();
-    blocks.HandOverTo(tool, static_cast<int32_t>(kept), static_cast<int32_t>(ctx.cornerSum), handleCount);
+    collection->polygonCount = static_cast<int32_t>(kept);
+    collection->cornerCount = static_cast<int32_t>(ctx.cornerSum);
+    collection->handleCount = handleCount;
+    collection->collected = true;
     return nullptr;
 }

@@ -24,12 +24,13 @@ void DrawSymmetryLine(const SymToolInstance *tool, LWWireDrawAccess *access) {
 }
 
 void DrawOutlines(const SymToolInstance *tool, LWWireDrawAccess *access) {
+    const SymCollection &collection = tool->collection;
     int32_t first = 0;
-    for (int32_t k = 0; k < tool->polygonCount; ++k) {
-        const int32_t n = tool->polyCornerCounts[k];
+    for (int32_t k = 0; k < collection.polygonCount; ++k) {
+        const int32_t n = collection.polyCornerCounts[k];
         // A polygon without corners has no outline; the next one starts at the same corner.
         if (n > 0) {
-            const SymCorner *corners = tool->corners + first;
+            const SymCorner *corners = collection.corners.get() + first;
             access->moveTo(access->data, corners[0].position, 0);
             for (int32_t j = 1; j < n; ++j) access->lineTo(access->data, corners[j].position, 0);
             access->lineTo(access->data, corners[0].position, 0);
@@ -40,7 +41,7 @@ void DrawOutlines(const SymToolInstance *tool, LWWireDrawAccess *access) {
 
 void DrawMark(const SymToolInstance *tool, LWWireDrawAccess *access) {
     if (tool->markedHandle < 0) return;
-    const SymHandle &marked = tool->handles[tool->markedHandle];
+    const SymHandle &marked = tool->collection.handles[tool->markedHandle];
     const float p[3] = {marked.u, marked.v, kLineDepth};
     access->moveTo(access->data, p, 0);
     access->circle(access->data, kMarkRadius, kMarkFlag);
@@ -50,7 +51,7 @@ void DrawMark(const SymToolInstance *tool, LWWireDrawAccess *access) {
 
 void SymToolDraw(LWInstance instance, LWWireDrawAccess *access) {
     const auto *tool = static_cast<const SymToolInstance *>(instance);
-    if (tool->collected != 1 || access->axis != kViewAlongZ) return;
+    if (!tool->collection.collected || access->axis != kViewAlongZ) return;
     DrawSymmetryLine(tool, access);
     DrawOutlines(tool, access);
     DrawMark(tool, access);

@@ -80,7 +80,7 @@ int SymToolPanelSet(void *instance, uint32_t vid, void *value) {
     default:
         return 0;
     }
-    tool->needsRedraw = 1;
+    tool->needsRedraw = true;
     return 1;
 }
 

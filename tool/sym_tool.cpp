@@ -1,6 +1,8 @@
 // The symmetry tool's activation, its state callbacks, the mouse press and the tool events.
 #include "sym_tool.h"
 
+#include <new>
+
 #include "../frame/frame.h"
 #include "../frame/memory.h"
 
@@ -28,36 +30,13 @@ void ClearMarkAndCentre(SymToolInstance *tool) {
 
 } // namespace
 
-void ReleaseSymCollection(SymToolInstance *tool) {
-    if (tool->handles != nullptr) {
-        ModuleFree(tool->refPool);
-        ModuleFree(tool->handles);
-    }
-    ModuleFree(tool->corners);
-    ModuleFree(tool->polyCornerCounts);
-    ModuleFree(tool->cornerLinks);
-    ModuleFree(tool->refCorners);
-    ModuleFree(tool->changedHandles);
-    tool->cornerLinks = nullptr;
-    tool->refCorners = nullptr;
-    tool->changedHandles = nullptr;
-    tool->changedCount = 0;
-    tool->changedSorted = 1;
-    tool->refPool = nullptr;
-    tool->handles = nullptr;
-    tool->corners = nullptr;
-    tool->polyCornerCounts = nullptr;
-}
+void ReleaseSymCollection(SymToolInstance *tool) { tool->collection = SymCollection{}; }
 
 void FullResetSymTool(SymToolInstance *tool, int32_t pendingTest) {
-    ReleaseSymCollection(tool);
-    tool->cornerCount = 0;
-    tool->polygonCount = 0;
-    tool->handleCount = 0;
-    tool->collected = 0;
+    ReleaseSymCollection(tool); // its counts and its collected flag with it
     tool->clickMode = kClickNone;
     ClearMarkAndCentre(tool);
-    tool->needsRedraw = 1;
+    tool->needsRedraw = true;
     tool->pendingTest = pendingTest;
 }
 
@@ -70,7 +49,7 @@ int SymToolTest(LWInstance instance) {
 void SymToolEnd(LWInstance instance, int keep) {
     SymToolInstance *tool = Tool(instance);
     if (keep != 0) {
-        tool->needsRedraw = 1;
+        tool->needsRedraw = true;
         tool->pendingTest = LWT_TEST_UPDATE;
     } else {
         FullResetSymTool(tool, LWT_TEST_NOTHING);
@@ -83,38 +62,38 @@ void SymToolDone(LWInstance instance) {
     symToolDefaults.centerU = tool->centerU;
     symToolDefaults.centerV = tool->centerV;
     symToolDefaults.symAxis = tool->symAxis;
-    ReleaseSymCollection(tool);
-    ModuleFree(tool->uvMapName);
+    tool->~SymToolInstance(); // the collection with it
     ModuleFree(tool);
 }
 
 const char *SymToolHelp(LWInstance instance, LWToolEvent *) {
-    return Tool(instance)->collected == 1 ? "UVSym(MARK:Right, APPLY:Left, CENTER:Ctrl+Right)" : "UVSym(DISABLE)";
+    return Tool(instance)->collection.collected ? "UVSym(MARK:Right, APPLY:Left, CENTER:Ctrl+Right)" : "UVSym(DISABLE)";
 }
 
 int SymToolDirty(LWInstance instance) {
-    int32_t dirty = Tool(instance)->needsRedraw;
-    Tool(instance)->needsRedraw = 0;
-    return dirty;
+    const bool dirty = Tool(instance)->needsRedraw;
+    Tool(instance)->needsRedraw = false;
+    return dirty ? 1 : 0;
 }
 
 int SymToolCount(LWInstance instance, LWToolEvent *) {
-    return Tool(instance)->collected == 1 ? Tool(instance)->handleCount : 0;
+    const SymCollection &collection = Tool(instance)->collection;
+    return collection.collected ? collection.handleCount : 0;
 }
 
 int SymToolHandle(LWInstance instance, LWToolEvent *, int index, double position[3]) {
-    SymToolInstance *tool = Tool(instance);
+    const SymCollection &collection = Tool(instance)->collection;
     // An index past the handles names none; the position is left alone as before collection.
-    if (tool->collected != 1 || index < 0 || index >= tool->handleCount) return 0;
-    position[0] = tool->handles[index].u;
-    position[1] = tool->handles[index].v;
+    if (!collection.collected || index < 0 || index >= collection.handleCount) return 0;
+    position[0] = collection.handles[index].u;
+    position[1] = collection.handles[index].v;
     position[2] = 0.0;
     return index + 1;
 }
 
 int SymToolDown(LWInstance instance, LWToolEvent *event) {
     SymToolInstance *tool = Tool(instance);
-    if (tool->collected == 0) return 0;
+    if (!tool->collection.collected) return 0;
     const bool right = (event->flags & LWTOOLF_ALT_BUTTON) != 0;
     const bool ctrl = (event->flags & LWTOOLF_CONSTRAIN) != 0;
     if (right)
@@ -128,7 +107,7 @@ void SymToolEvent(LWInstance instance, int code) {
     SymToolInstance *tool = Tool(instance);
     switch (code) {
     case LWT_EVENT_DROP:
-        if (tool->handles != nullptr) {
+        if (tool->collection.handles) {
             tool->pendingTest = LWT_TEST_REJECT;
             ClearMarkAndCentre(tool);
         } else {
@@ -148,7 +127,7 @@ void SymToolEvent(LWInstance instance, int code) {
     default:
         break;
     }
-    tool->needsRedraw = 1;
+    tool->needsRedraw = true;
 }
 
 extern "C" int ActivateSymTool(int, GlobalFunc *global, void *local, void *) {
@@ -161,15 +140,17 @@ extern "C" int ActivateSymTool(int, GlobalFunc *global, void *local, void *) {
     // Only a present record replaces the one the panels of a living instance use.
     symToolXPanel = xpanel;
 
-    auto *tool = static_cast<SymToolInstance *>(ModuleAllocZeroed(1, sizeof(SymToolInstance)));
-    if (tool == nullptr) return AFUNC_BADLOCAL;
+    void *memory = ModuleAllocZeroed(1, sizeof(SymToolInstance));
+    if (memory == nullptr) return AFUNC_BADLOCAL;
+    auto *tool = new (memory) SymToolInstance{}; // released by done
+
     tool->hostBuild = static_cast<int32_t>(GetBuildNumber(global));
     tool->stateQuery = query;
     tool->centerU = symToolDefaults.centerU;
     tool->centerV = symToolDefaults.centerV;
     tool->symAxis = symToolDefaults.symAxis;
     tool->pendingTest = LWT_TEST_UPDATE;
-    tool->needsRedraw = 1;
+    tool->needsRedraw = true;
     tool->markedHandle = -1;
 
     record->instance = tool;

@@ -2,6 +2,8 @@
 // scan the build selects, and the list it fills.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,6 +124,58 @@ TEST_F(FrameTest, ScanChoiceByBuildAndDeliveryOrder) {
     }
 }
 
+// What each kind of scan callback was handed.
+struct ScanCalls {
+    int classic = 0;
+    int byId = 0;
+};
+EDError CountClassicPoint(void *data, const EDPointInfo *) { return ++static_cast<ScanCalls *>(data)->classic, 0; }
+EDError CountIdPoint(void *data, LWPntID) { return ++static_cast<ScanCalls *>(data)->byId, 0; }
+EDError CountClassicPolygon(void *data, const EDPolygonInfo *) { return ++static_cast<ScanCalls *>(data)->classic, 0; }
+EDError CountIdPolygon(void *data, LWPolID) { return ++static_cast<ScanCalls *>(data)->byId, 0; }
+
+// Every caller's scan: the classic one up to build 997, whatever the selection flag, which only
+// the ID scan above it is handed; without an ID callback the ID builds scan nothing.
+TEST_F(FrameTest, ScanForegroundRunsTheScanOfTheBuildWithItsCallback) {
+    struct Case {
+        uint32_t build;
+        bool polygons;
+        int selectedOnly;
+        bool withId;
+        const char *scans;
+        int classic, byId;
+    } cases[] = {
+        {997, false, EDSCAN_SELECTED, true, "pointScan1", 4, 0},
+        {998, false, EDSCAN_SELECTED, true, "idPointScan11", 0, 2},
+        {998, false, EDSCAN_ALL, true, "idPointScan10", 0, 4},
+        {0, true, EDSCAN_SELECTED, true, "polyScan1", 2, 0},
+        {998, true, EDSCAN_SELECTED, true, "idPolyScan11", 0, 1},
+        {998, true, EDSCAN_ALL, true, "idPolyScan10", 0, 2},
+        {997, true, EDSCAN_ALL, false, "polyScan1", 2, 0},
+        {998, true, EDSCAN_ALL, false, "", 0, 0},
+    };
+    for (const Case &c : cases) {
+        hostsim::Mesh mesh = Points(4, {3, 1});
+        mesh.polygons = {{0, 1, 2}, {1, 2, 3}};
+        mesh.selectedPolygons = {1};
+        hostsim::Host host(Build(c.build), mesh);
+        host.BeginStep(0, nullptr);
+        hostsim::Edit *edit = host.BeginEdit(0, false);
+        ScanCalls calls;
+        if (c.polygons)
+            ScanForeground(edit->Op(), c.build, CountClassicPolygon, c.withId ? CountIdPolygon : nullptr, &calls,
+                           c.selectedOnly);
+        else
+            ScanForeground(edit->Op(), c.build, CountClassicPoint, c.withId ? CountIdPoint : nullptr, &calls,
+                           c.selectedOnly);
+        edit->Discard();
+        EXPECT_EQ(LastScan(host), c.scans) << c.build << (c.polygons ? " polygons" : " points");
+        EXPECT_EQ(calls.classic, c.classic) << c.build;
+        EXPECT_EQ(calls.byId, c.byId) << c.build;
+        EXPECT_TRUE(host.Violations().empty()) << testhost::ViolationText(host);
+    }
+}
+
 TEST_F(FrameTest, ClassicScanKeepsOnlySelectedPoints) {
     // Points 0 and 3 selected, 2 deleted; the list has room for more than the two, as after a
     // host that counted more than it then delivers.
@@ -171,6 +225,22 @@ TEST_F(FrameTest, ListAllocationFailureReportsErr) {
     ModuleAllocFailAt(0);
     EXPECT_EQ(NewPointList(testhost::SimulatedMessages(), -1), nullptr);
     EXPECT_EQ(testhost::MessageFirsts(host), (Texts{"error:err", "error:err"}));
+}
+
+// The frame is the floor the commands and the tool stand on: none of its files may reach up
+// into them (the server table names their activations through frame/servers.h).
+TEST(FrameLayer, IncludesNothingOfTheCommandsOrTheTool) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    for (const auto &entry : fs::directory_iterator(fs::path(ORB_SOURCE_DIR) / "frame")) {
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (line.starts_with("#include") &&
+                (line.find("commands/") != std::string::npos || line.find("tool/") != std::string::npos))
+                found.push_back(entry.path().filename().string() + ":" + std::to_string(number) + " " + line);
+    }
+    EXPECT_EQ(found, std::vector<std::string>{});
 }
 
 } // namespace

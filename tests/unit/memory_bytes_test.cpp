@@ -1,7 +1,9 @@
-// The byte counts of the allocation hook, which the benchmarks read for a collection's peak.
+// The byte counts of the allocation hook, which the benchmarks read for a collection's peak,
+// and the owning blocks made from its allocations.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "frame/memory.h"
 
@@ -45,6 +47,32 @@ TEST(MemoryBytes, SizesThatOverflowAreRefusedByEveryAllocator) {
         EXPECT_EQ(ModuleAllocArray(c.count, c.size), nullptr) << c.count << " x " << c.size;
         EXPECT_EQ(ModuleAllocZeroed(c.count, c.size), nullptr) << c.count << " x " << c.size;
         EXPECT_EQ(ModuleAllocAligned16(c.count, c.size), nullptr) << c.count << " x " << c.size;
+    }
+    EXPECT_EQ(ModuleAllocLive(), live);
+}
+
+// An owning block frees what it holds exactly once, whether it goes, is given another block or
+// hands its own on; what it handed on is the receiver's to free.
+TEST(ModuleBlock, MovesHandOnAndResetsFreeTheOldBlockOnce) {
+    const long live = ModuleAllocLive();
+    {
+        ModuleBlock<int> a(ModuleAllocArray(4, sizeof(int)));
+        ModuleBlock<int> b;
+        EXPECT_FALSE(b);
+        int *held = a.get();
+        b = std::move(a);
+        EXPECT_FALSE(a);
+        EXPECT_EQ(b.get(), held);
+        EXPECT_EQ(ModuleAllocLive(), live + 1);
+        b.Reset(ModuleAllocZeroed(2, sizeof(int)));
+        EXPECT_EQ(ModuleAllocLive(), live + 1) << "the old block freed as the new one came";
+        EXPECT_EQ(b[1], 0);
+        ModuleBlock<int> c(std::move(b));
+        EXPECT_FALSE(b);
+        ModuleBlock<int, true> aligned(ModuleAllocAligned16(3, sizeof(int)));
+        ModuleBlock<int, true> other;
+        other = std::move(aligned);
+        EXPECT_EQ(ModuleAllocLive(), live + 2);
     }
     EXPECT_EQ(ModuleAllocLive(), live);
 }

@@ -77,15 +77,15 @@ std::string ToolState(const hostsim::Host &host, const SymToolInstance *t) {
                     std::to_string(Bits(t->markUV[1])) + " c" + std::to_string(t->centerU) + "," +
                     std::to_string(t->centerV) + " k" + std::to_string(t->clickMode) + " a" +
                     std::to_string(t->symAxis) + " ";
-    for (int32_t h = 0; h < t->handleCount; ++h) {
-        const SymHandle &handle = t->handles[h];
+    for (int32_t h = 0; h < t->collection.handleCount; ++h) {
+        const SymHandle &handle = t->collection.handles[h];
         s += "h" + std::to_string(Bits(handle.u)) + "," + std::to_string(Bits(handle.v)) + "," +
              std::to_string(handle.changed) + ":";
         for (int32_t r = 0; r < handle.refCount; ++r)
             s += polygon(handle.refs[r].polygon) + "/" + point(handle.refs[r].point) + " ";
     }
-    for (int32_t c = 0; c < t->cornerCount; ++c) {
-        const SymCorner &corner = t->corners[c];
+    for (int32_t c = 0; c < t->collection.cornerCount; ++c) {
+        const SymCorner &corner = t->collection.corners[c];
         s += "c" + std::to_string(Bits(corner.position[0])) + "," + std::to_string(Bits(corner.position[1])) + "," +
              polygon(corner.polygon) + "/" + point(corner.point) + " ";
     }
@@ -124,11 +124,11 @@ std::vector<std::string> PlayTool(const hostsim::Mesh &mesh, uint32_t seed, int 
     build();
     seen.push_back(ToolState(host, t));
     LWToolEvent event{};
-    for (int press = 0; press < 12 && t->handleCount > 0; ++press) {
+    for (int press = 0; press < 12 && t->collection.handleCount > 0; ++press) {
         const int kind = int(rng() % 4);
         event.flags = kind == 0 ? LWTOOLF_ALT_BUTTON : kind == 1 ? (LWTOOLF_ALT_BUTTON | LWTOOLF_CONSTRAIN) : 0;
         funcs.down(tool.instance, &event);
-        const int handle = int(rng() % uint32_t(t->handleCount));
+        const int handle = int(rng() % uint32_t(t->collection.handleCount));
         funcs.adjust(tool.instance, &event, handle);
         funcs.adjust(tool.instance, &event, handle);
         if (rng() % 3 == 0) t->symAxis ^= 1;
