@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "meshio/file_read.h"
 #include "meshio/path_text.h"
 
 #ifdef _WIN32
@@ -293,6 +294,11 @@ void RemoveStale(const Target &target) {
     }
 }
 
+// The refusal of an input that is not the file that was read any more, `change` telling how.
+Problem InputChanged(const std::string &path, const std::string &change) {
+    return {path, "", "changed since it was read: " + change + " (another run wrote it?); nothing was written"};
+}
+
 // A refusal of a target that another program (most likely another run) wrote meanwhile.
 Problem WrittenMeanwhile(const std::string &path, const std::string &what) {
     return {path, "", what + " (another run wrote it?); nothing was written"};
@@ -509,7 +515,7 @@ bool TargetUnchanged(const std::string &path, const Target &target, const Target
 
 bool InputsUnchanged(const OutputGuard &guard, Problem &problem) {
     for (const GuardedInput &input : guard.inputs)
-        if (!InputUnchanged(input.path, input.stamp, problem)) return false;
+        if (!InputUnchanged(input, problem)) return false;
     return true;
 }
 
@@ -775,16 +781,35 @@ bool WriteStandardOutput(const std::vector<uint8_t> &bytes, Problem &problem) {
 
 } // namespace
 
-Problem InputChanged(const std::string &path, const std::string &change) {
-    return {path, "", "changed since it was read: " + change + " (another run wrote it?); nothing was written"};
-}
-
-bool InputUnchanged(const std::string &path, const FileStamp &read, Problem &problem) {
+bool InputUnchanged(const GuardedInput &input, Problem &problem, std::vector<uint8_t> *again) {
+    if (again) {
+        FileStamp now;
+        Problem why;
+        if (!ReadRegularFile(input.path, *again, now, why)) {
+            // Gone, replaced or being written: what the check before the rename would say.
+            if (InputUnchanged(input, problem)) problem = why;
+            return false;
+        }
+        if (!(now == input.stamp)) {
+            FileState read;
+            read.kind = FileKind::kRegular;
+            read.stamp = now;
+            problem = InputChanged(input.path, StampChange(read, input.stamp));
+            return false;
+        }
+        if (input.digest && DigestOf(again->data(), again->size()) != *input.digest) {
+            problem = {input.path, "",
+                       "changed since it was read: its bytes differ, though its size and modification time are the "
+                       "same (another program is writing it?); nothing was written"};
+            return false;
+        }
+        return true;
+    }
     FileState now;
-    const int error = StateOfPath(path, now);
-    const std::string change = error ? "it cannot be looked at: " + SystemError(error) : StampChange(now, read);
+    const int error = StateOfPath(input.path, now);
+    const std::string change = error ? "it cannot be looked at: " + SystemError(error) : StampChange(now, input.stamp);
     if (change.empty()) return true;
-    problem = InputChanged(path, change);
+    problem = InputChanged(input.path, change);
     return false;
 }
 
