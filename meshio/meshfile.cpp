@@ -148,15 +148,24 @@ std::optional<Format> OutputFormat(const std::string &path, Problem &problem) {
 } // namespace
 
 bool CheckMeshOutput(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem) {
-    return OutputFormat(path, problem) && CheckOutput(path, InputGuard(file, overwriteInput), problem);
+    return CheckMeshOutput(file, path, InputGuard(file, overwriteInput), problem);
+}
+
+bool CheckMeshOutput(const MeshFile &, const std::string &path, const OutputGuard &guard, Problem &problem) {
+    return OutputFormat(path, problem) && CheckOutput(path, guard, problem);
 }
 
 bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem) {
+    return WriteMeshFile(file, path, InputGuard(file, overwriteInput), problem);
+}
+
+bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem) {
     std::optional<Format> format = OutputFormat(path, problem);
     if (!format) return false;
-    const OutputGuard guard = InputGuard(file, overwriteInput);
     if (!CheckOutput(path, guard, problem)) return false;
     // Known before the write: the input's identity changes with it.
+    const bool overwriteInput = std::any_of(guard.inputs.begin(), guard.inputs.end(),
+                                            [](const GuardedInput &input) { return input.replaceable; });
     const bool replacesInput = overwriteInput && !file.path.empty() && SameOutput(path, file.path);
     ReadAgain again(file, *format);
     if (!again.Read(problem)) return false;

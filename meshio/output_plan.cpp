@@ -3,8 +3,14 @@
 namespace meshio {
 
 OutputGuard OutputPlan::PictureGuard() const {
-    OutputGuard guard = InputGuard(input_, false);
+    OutputGuard guard = guard_;
     guard.inputRefusal = "a picture is never written over it";
+    return guard;
+}
+
+OutputGuard OutputPlan::MeshGuard() const {
+    OutputGuard guard = guard_;
+    for (GuardedInput &input : guard.inputs) input.replaceable = mesh_.inPlace;
     return guard;
 }
 
@@ -15,7 +21,7 @@ bool OutputPlan::Check(Problem &problem) const {
         return false;
     }
     if (picture && !CheckOutput(picture_.path, PictureGuard(), problem)) return false;
-    if (mesh && mesh_.write && !CheckMeshOutput(input_, mesh_.path, mesh_.inPlace, problem)) return false;
+    if (mesh && mesh_.write && !CheckMeshOutput(input_, mesh_.path, MeshGuard(), problem)) return false;
     return true;
 }
 
@@ -26,7 +32,7 @@ bool OutputPlan::Commit(Problem &problem) {
         pictureWritten_ = true;
     }
     if (!mesh_.path.empty() && mesh_.write) {
-        if (!WriteMeshFile(input_, mesh_.path, mesh_.inPlace, problem)) return false;
+        if (!WriteMeshFile(input_, mesh_.path, MeshGuard(), problem)) return false;
         meshWritten_ = true;
     }
     return true;

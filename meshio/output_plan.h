@@ -40,7 +40,7 @@ class OutputPlan {
 public:
     // The outputs of a run on `input`, which must outlive the plan; a file read from a path is
     // guarded (never replaced unless in place, unchanged until each output is put in place).
-    explicit OutputPlan(const MeshFile &input) : input_(input) {}
+    explicit OutputPlan(const MeshFile &input) : input_(input), guard_(InputGuard(input, false)) {}
 
     void SetMesh(MeshOutput mesh) { mesh_ = std::move(mesh); }
     void SetPicture(PictureOutput picture) { picture_ = std::move(picture); }
@@ -57,9 +57,12 @@ public:
     bool MeshWritten() const { return meshWritten_; }
 
 private:
+    // The one guard of the input, as each output is checked against it.
     OutputGuard PictureGuard() const;
+    OutputGuard MeshGuard() const;
 
     const MeshFile &input_;
+    OutputGuard guard_;
     MeshOutput mesh_;
     PictureOutput picture_;
     bool pictureWritten_ = false, meshWritten_ = false;
