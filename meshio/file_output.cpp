@@ -74,15 +74,13 @@ std::string HostForNames() {
     return host;
 }
 
-// A Windows program's process id goes after a 'w': a Windows program and a POSIX one on one
-// host (under Wine, or WSL) count their processes apart, so neither may judge the other's.
-const bool kWindows = platform::IsWindows();
-
-// The name of a temporary of a target with this prefix.
+// The name of a temporary of a target with this prefix. A Windows program's process id goes
+// after a 'w': a Windows program and a POSIX one on one host (under Wine, or WSL) count their
+// processes apart, so neither may judge the other's.
 std::string TemporaryName(const std::string &prefix, unsigned long pid, unsigned counter) {
     const std::string host = HostForNames();
-    return prefix + (host.empty() ? "unknown-host" : host) + (kWindows ? ".w" : ".") + std::to_string(pid) + "." +
-           std::to_string(counter) + ".tmp";
+    return prefix + (host.empty() ? "unknown-host" : host) + (platform::IsWindows() ? ".w" : ".") +
+           std::to_string(pid) + "." + std::to_string(counter) + ".tmp";
 }
 
 // The host and process of a temporary name of this prefix: "<host>.<pid>.<counter>.tmp" after
@@ -194,7 +192,7 @@ void RemoveStale(const Target &target) {
         bool windows = false;
         unsigned long pid = 0;
         if (!TemporaryOwner(TextOf(it->path().filename()), prefix, owner, windows, pid) || owner != host ||
-            windows != kWindows || pid == self)
+            windows != platform::IsWindows() || pid == self)
             continue;
         std::error_code ignored;
         if (fs::symlink_status(it->path(), ignored).type() != fs::file_type::regular) continue;
