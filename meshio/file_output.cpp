@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,21 +11,12 @@
 #include <memory>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
 
+#include "meshio/file_read.h"
 #include "meshio/path_text.h"
-
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "meshio/platform_file.h"
 
 namespace meshio {
 namespace {
@@ -84,19 +74,13 @@ std::string HostForNames() {
     return host;
 }
 
-// A Windows program's process id goes after a 'w': a Windows program and a POSIX one on one
-// host (under Wine, or WSL) count their processes apart, so neither may judge the other's.
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
-
-// The name of a temporary of a target with this prefix.
+// The name of a temporary of a target with this prefix. A Windows program's process id goes
+// after a 'w': a Windows program and a POSIX one on one host (under Wine, or WSL) count their
+// processes apart, so neither may judge the other's.
 std::string TemporaryName(const std::string &prefix, unsigned long pid, unsigned counter) {
     const std::string host = HostForNames();
-    return prefix + (host.empty() ? "unknown-host" : host) + (kWindows ? ".w" : ".") + std::to_string(pid) + "." +
-           std::to_string(counter) + ".tmp";
+    return prefix + (host.empty() ? "unknown-host" : host) + (platform::IsWindows() ? ".w" : ".") +
+           std::to_string(pid) + "." + std::to_string(counter) + ".tmp";
 }
 
 // The host and process of a temporary name of this prefix: "<host>.<pid>.<counter>.tmp" after
@@ -128,84 +112,7 @@ bool TemporaryOwner(const std::string &entry, const std::string &prefix, std::st
     return true;
 }
 
-// --- The one temporary file in flight, for the signal handler --------------------------------
-// Copied as the system call takes it (on Windows the wide name) before any signal may come, so
-// that the handler only reads it.
-#ifdef _WIN32
-wchar_t inFlight[32768]; // the longest name Windows takes
-#else
-char inFlight[4096];
-#endif
-volatile std::sig_atomic_t armed = 0;
-
-void Arm(const std::string &path) {
-    armed = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-#ifdef _WIN32
-    const std::wstring name = WideOf(path);
-#else
-    const std::string &name = path;
-#endif
-    if (name.size() >= sizeof inFlight / sizeof inFlight[0]) return;
-    std::memcpy(inFlight, name.c_str(), (name.size() + 1) * sizeof inFlight[0]);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    armed = 1;
-}
-
-void Disarm() { armed = 0; }
-
-#ifdef _WIN32
-// Runs on a thread of its own; the file was opened for sharing deletion, so it goes when the
-// process ends.
-BOOL WINAPI OnBreak(DWORD) {
-    if (armed) DeleteFileW(inFlight);
-    return FALSE; // on to the default handler, which ends the process
-}
-
-void InstallCleanup() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    SetConsoleCtrlHandler(OnBreak, TRUE);
-}
-#else
-void OnSignal(int signal) {
-    if (armed) unlink(inFlight);
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(signal, &byDefault, nullptr);
-    raise(signal); // delivered with the default action once this handler returns
-}
-
-// Only where the signal has its default action: an ignored SIGHUP (nohup) stays ignored.
-void InstallCleanup() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old {};
-        if (sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
-        struct sigaction on {};
-        on.sa_handler = OnSignal;
-        sigemptyset(&on.sa_mask);
-        sigaction(signal, &on, nullptr);
-    }
-}
-#endif
-
-std::string SystemError(int error) { return std::strerror(error); }
-
-#ifdef _WIN32
-// The system's text in UTF-8, as every message is.
-std::string WindowsError(DWORD error) {
-    wchar_t text[256] = L"";
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                             DWORD(sizeof text / sizeof text[0]), nullptr);
-    while (n > 0 && (text[n - 1] == L'\n' || text[n - 1] == L'\r' || text[n - 1] == L'.')) text[--n] = 0;
-    return n ? Utf8Of(std::wstring(text, n)) : "Windows error " + std::to_string(error);
-}
-#endif
+std::string SystemError(int error) { return platform::ErrnoText(error); }
 
 // --- The target ------------------------------------------------------------------------------
 struct Target {
@@ -285,7 +192,7 @@ void RemoveStale(const Target &target) {
         bool windows = false;
         unsigned long pid = 0;
         if (!TemporaryOwner(TextOf(it->path().filename()), prefix, owner, windows, pid) || owner != host ||
-            windows != kWindows || pid == self)
+            windows != platform::IsWindows() || pid == self)
             continue;
         std::error_code ignored;
         if (fs::symlink_status(it->path(), ignored).type() != fs::file_type::regular) continue;
@@ -293,18 +200,17 @@ void RemoveStale(const Target &target) {
     }
 }
 
+// The refusal of an input that is not the file that was read any more, `change` telling how.
+Problem InputChanged(const std::string &path, const std::string &change) {
+    return {path, "", "changed since it was read: " + change + " (another run wrote it?); nothing was written"};
+}
+
 // A refusal of a target that another program (most likely another run) wrote meanwhile.
 Problem WrittenMeanwhile(const std::string &path, const std::string &what) {
     return {path, "", what + " (another run wrote it?); nothing was written"};
 }
 
-void Pause() {
-#ifdef _WIN32
-    Sleep(10);
-#else
-    usleep(10000);
-#endif
-}
+void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
 std::string Seconds(std::chrono::milliseconds wait) {
     char text[32];
@@ -315,24 +221,17 @@ std::string Seconds(std::chrono::milliseconds wait) {
 // --- The lock on the target ------------------------------------------------------------------
 // An advisory lock on an existing target, held from the last checks through the rename, so that
 // two runs that write one file take turns there and the second sees the file the first put in
-// place. POSIX: an open-file-description lock on the whole file (one per open, so also between
-// threads, and kept by NFS), else flock where the kernel has none; the lock goes with the
-// descriptor, which the rename over the file leaves open.
-// Windows replaces no file that a handle holds open (Wine and most systems, not even one shared
-// for deletion), so the lock on the target (LockFileEx on one byte far past any file's end,
-// since a Windows lock keeps every other handle from reading the bytes it covers) is held for
-// the checks only, and let go before the rename; what is held through the rename is the turn:
-// a file beside the target, named as its temporaries are with "lock" for the rest, opened for
-// no sharing (so that one handle at a time may have it, on a share of another host too) and
-// removed when its handle closes, also when the process is killed.
+// place (POSIX: fcntl open-file-description locks, else flock; see platform_file_posix.cpp).
+// Windows replaces no file that a handle holds open, so the lock on the target (LockFileEx) is
+// held for the checks only, and let go before the rename; what is held through the rename is
+// the turn: a file beside the target, named as its temporaries are with "lock" for the rest,
+// that one handle at a time may have and that goes when its handle closes.
 class TargetLock {
 public:
     TargetLock() = default;
     ~TargetLock() {
         Release();
-#ifdef _WIN32
-        if (turn_ != INVALID_HANDLE_VALUE) CloseHandle(turn_);
-#endif
+        platform::Close(turn_);
     }
     TargetLock(const TargetLock &) = delete;
     TargetLock &operator=(const TargetLock &) = delete;
@@ -348,39 +247,23 @@ public:
             problem = {shownAs, "", "is locked by another program (waited " + Seconds(wait) + "); nothing was written"};
             return true;
         };
-#ifdef _WIN32
-        const std::wstring turn = WideOf(TextOf(target.folder / PathOf(TemporaryPrefix(target.name) + "lock")));
-        for (;;) {
-            turn_ = CreateFileW(turn.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-            if (turn_ != INVALID_HANDLE_VALUE) break;
-            // Another run's (or one being removed as its run closes it).
-            const DWORD error = GetLastError();
-            if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) {
-                problem = {shownAs, "", "cannot be locked: " + WindowsError(error)};
+        const std::string turn = TextOf(target.folder / PathOf(TemporaryPrefix(target.name) + "lock"));
+        for (std::string why;;) {
+            const platform::Try taken = platform::TakeTurn(turn, turn_, why);
+            if (taken == platform::Try::kLocked || taken == platform::Try::kNone) break;
+            if (taken == platform::Try::kError) {
+                problem = {shownAs, "", "cannot be locked: " + why};
                 return false;
             }
             if (tooLong()) return false;
             Pause();
         }
-#endif
         if (target.state.kind != FileKind::kRegular) return true;
         const std::string file = TextOf(target.file);
-#ifdef _WIN32
-        handle_ = CreateFileW(WideOf(file).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-        const bool opened = handle_ != INVALID_HANDLE_VALUE;
-        const std::string why = opened ? "" : WindowsError(GetLastError());
-#else
-        // Open for writing, as a lock for writing needs over NFS; never blocking (a FIFO put in
-        // its place meanwhile), never becoming the controlling terminal (a device).
-        fd_ = open(file.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        const bool opened = fd_ >= 0;
-        const std::string why = opened ? "" : SystemError(errno);
-#endif
+        std::string why;
+        file_ = platform::OpenToLock(file, why);
         FileState now;
-        if (!opened) {
+        if (file_ == platform::kNoFile) {
             if (StateOfPath(file, now) == 0 && StampChange(now, target.state.stamp).empty()) {
                 problem = {shownAs, "", "cannot be opened to lock it: " + why};
                 return false;
@@ -392,16 +275,16 @@ public:
             return true;
         }
         for (;;) {
-            switch (TryLock()) {
-            case Try::kLocked:
+            switch (platform::TryLock(file_, why)) {
+            case platform::Try::kLocked:
                 return true;
-            case Try::kNone:
+            case platform::Try::kNone:
                 Release();
                 return true;
-            case Try::kError:
-                problem = {shownAs, "", "cannot be locked: " + error_};
+            case platform::Try::kError:
+                problem = {shownAs, "", "cannot be locked: " + why};
                 return false;
-            case Try::kBusy:
+            case platform::Try::kBusy:
                 break;
             }
             if (tooLong()) return false;
@@ -411,72 +294,14 @@ public:
 
     // The state of the file locked; false when none is.
     bool LockedState(FileState &state) const {
-#ifdef _WIN32
-        return handle_ != INVALID_HANDLE_VALUE && StateOfHandle(handle_, state) == 0;
-#else
-        return fd_ >= 0 && StateOfDescriptor(fd_, state) == 0;
-#endif
+        return file_ != platform::kNoFile && platform::StateOfFile(file_, state) == 0;
     }
 
-    // The target's lock let go (on Windows the turn stays until the lock itself goes).
-    void Release() {
-#ifdef _WIN32
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-#else
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-#endif
-    }
+    // The target's lock let go (the turn stays until the lock itself goes).
+    void Release() { platform::Close(file_); }
 
 private:
-    enum class Try { kLocked, kBusy, kNone, kError };
-
-    Try TryLock() {
-#ifdef _WIN32
-        OVERLAPPED at{};
-        at.OffsetHigh = 0x40000000; // byte 2^62
-        if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return Try::kLocked;
-        const DWORD error = GetLastError();
-        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return Try::kBusy;
-        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return Try::kNone;
-        error_ = WindowsError(error);
-        return Try::kError;
-#else
-#ifdef F_OFD_SETLK
-        struct flock whole {}; // from byte 0 to the end, however long the file grows
-        whole.l_type = F_WRLCK;
-        whole.l_whence = SEEK_SET;
-        int result;
-        do result = fcntl(fd_, F_OFD_SETLK, &whole);
-        while (result != 0 && errno == EINTR);
-        if (result == 0) return Try::kLocked;
-        if (errno == EAGAIN || errno == EACCES) return Try::kBusy;
-        if (errno != EINVAL) return Failed(errno); // EINVAL: a kernel without them
-#endif
-        int locked;
-        do locked = flock(fd_, LOCK_EX | LOCK_NB);
-        while (locked != 0 && errno == EINTR);
-        if (locked == 0) return Try::kLocked;
-        if (errno == EWOULDBLOCK) return Try::kBusy;
-        return Failed(errno);
-#endif
-    }
-
-#ifndef _WIN32
-    Try Failed(int error) {
-        if (error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL) return Try::kNone;
-        error_ = SystemError(error);
-        return Try::kError;
-    }
-#endif
-
-#ifdef _WIN32
-    HANDLE turn_ = INVALID_HANDLE_VALUE, handle_ = INVALID_HANDLE_VALUE;
-#else
-    int fd_ = -1;
-#endif
-    std::string error_;
+    platform::NativeFile turn_ = platform::kNoFile, file_ = platform::kNoFile;
 };
 
 // Under the lock: the path still names the file the checks found, as they found it (the same
@@ -509,7 +334,7 @@ bool TargetUnchanged(const std::string &path, const Target &target, const Target
 
 bool InputsUnchanged(const OutputGuard &guard, Problem &problem) {
     for (const GuardedInput &input : guard.inputs)
-        if (!InputUnchanged(input.path, input.stamp, problem)) return false;
+        if (!InputUnchanged(input, problem)) return false;
     return true;
 }
 
@@ -519,15 +344,9 @@ class Temporary {
 public:
     explicit Temporary(const std::string &shownAs) : shownAs_(shownAs) {}
     ~Temporary() {
-        Close();
-        if (created_ && !committed_) {
-#ifdef _WIN32
-            DeleteFileW(WideOf(path_).c_str());
-#else
-            unlink(path_.c_str());
-#endif
-        }
-        Disarm();
+        platform::Close(file_);
+        if (created_ && !committed_) platform::Remove(path_);
+        platform::Disarm();
     }
     Temporary(const Temporary &) = delete;
     Temporary &operator=(const Temporary &) = delete;
@@ -536,78 +355,40 @@ public:
         static std::atomic<unsigned> counter{0};
         path_ = TextOf(target.folder /
                        PathOf(TemporaryName(TemporaryPrefix(target.name), CurrentProcess(), counter++)));
-        InstallCleanup();
-        Arm(path_);
-#ifdef _WIN32
-        handle_ = CreateFileW(WideOf(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE) return Fail("cannot create a temporary file in its folder: ", problem);
-        created_ = true;
-#else
+        platform::InstallCleanup();
+        platform::Arm(path_);
         const bool replacing = target.state.kind == FileKind::kRegular;
-        fd_ = open(path_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, replacing ? 0600 : 0666);
-        if (fd_ < 0) return Fail("cannot create a temporary file in its folder: ", problem);
-        created_ = true;
-        if (replacing) {
-            // The owner first: a change of owner clears the set-id bits that fchmod then sets.
-            uint32_t mode = target.state.mode;
-            if (fchown(fd_, uid_t(target.state.owner), gid_t(target.state.group)) != 0) {
-                if (errno != EPERM) return Fail("cannot keep its owner: ", problem);
-                mode &= ~uint32_t(S_ISUID | S_ISGID); // never set-id for another owner
-            }
-            if (fchmod(fd_, mode_t(mode)) != 0) return Fail("cannot keep its permissions: ", problem);
+        const platform::CreateFailure failed = platform::CreateNew(path_, replacing ? &target.state : nullptr, file_);
+        created_ = file_ != platform::kNoFile;
+        switch (failed) {
+        case platform::CreateFailure::kNone:
+            return true;
+        case platform::CreateFailure::kCreate:
+            return Fail("cannot create a temporary file in its folder: ", problem);
+        case platform::CreateFailure::kOwner:
+            return Fail("cannot keep its owner: ", problem);
+        case platform::CreateFailure::kPermissions:
+            return Fail("cannot keep its permissions: ", problem);
         }
-#endif
-        return true;
+        return Fail("cannot create a temporary file in its folder: ", problem);
     }
 
     bool Write(const uint8_t *data, size_t size, Problem &problem) {
-        size_t done = 0;
-        while (done < size) {
-            const size_t chunk = size - done < kMostAtOnce ? size - done : kMostAtOnce;
-#ifdef _WIN32
-            DWORD n = 0;
-            if (!WriteFile(handle_, data + done, DWORD(chunk), &n, nullptr) || n == 0)
+        for (size_t done = 0; done < size; done += kMostAtOnce)
+            if (!platform::WriteAll(file_, data + done, std::min(size - done, kMostAtOnce)))
                 return Fail("cannot be written: ", problem);
-#else
-            const ssize_t n = write(fd_, data + done, chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return Fail("cannot be written: ", problem);
-#endif
-            done += size_t(n);
-        }
         return true;
     }
 
     // Over bytes written before, at `offset`; later writes still go to the end.
     bool WriteAt(uint64_t offset, const uint8_t *data, size_t size, Problem &problem) {
-#ifdef _WIN32
-        LARGE_INTEGER at, none{};
-        at.QuadPart = LONGLONG(offset);
-        if (!SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN)) return Fail("cannot be written: ", problem);
-        const bool written = Write(data, size, problem);
-        if (!SetFilePointerEx(handle_, none, nullptr, FILE_END)) return Fail("cannot be written: ", problem);
-        return written;
-#else
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t n = pwrite(fd_, data + done, size - done, off_t(offset + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return Fail("cannot be written: ", problem);
-            done += size_t(n);
-        }
-        return true;
-#endif
+        return platform::WriteAt(file_, offset, data, size) || Fail("cannot be written: ", problem);
     }
 
     // Everything on the disk and the file closed, so that the rename publishes a whole file.
     bool Finish(Problem &problem) {
-#ifdef _WIN32
-        if (!FlushFileBuffers(handle_)) return Fail("cannot be written: ", problem);
-#else
-        if (fsync(fd_) != 0) return Fail("cannot be written: ", problem);
-#endif
-        return Close() || Fail("cannot be written: ", problem);
+        if (!platform::FlushToDisk(file_)) return Fail("cannot be written: ", problem);
+        return platform::Close(file_) || Fail("cannot be written: ", problem);
     }
 
     // The temporary file renamed over the target, or onto its name where there was none: then
@@ -615,105 +396,34 @@ public:
     bool Commit(const Target &target, TargetLock &lock, Problem &problem) {
         const std::string to = TextOf(target.file);
         const bool replacing = target.state.kind != FileKind::kMissing;
-#ifdef _WIN32
-        // The target's lock is let go (its handle would keep the rename from replacing the
-        // file); the turn is held until the rename is done.
-        lock.Release();
-        const std::wstring from = WideOf(path_), onto = WideOf(to);
-        const DWORD flags = MOVEFILE_WRITE_THROUGH | (replacing ? MOVEFILE_REPLACE_EXISTING : 0);
-        // A program that has the target open for a moment (another run reading it, a virus
-        // scanner) keeps it from being replaced: tried again for a while, the turn held.
-        const auto until = std::chrono::steady_clock::now() + kBusyTarget;
-        DWORD error = 0;
-        for (;;) {
-            error = MoveFileExW(from.c_str(), onto.c_str(), flags) ? 0 : GetLastError();
-            if (error == 0) break;
-            const bool busy = replacing && (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION);
-            if (!busy || std::chrono::steady_clock::now() >= until) break;
-            Pause();
-        }
-        if (error != 0) {
-            if (!replacing && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
-                return MadeMeanwhile(problem);
-            SetLastError(error);
+        // Where the target's lock would keep the rename from replacing the file, it is let go;
+        // the turn is held until the rename is done.
+        if (!platform::RenamesOverOpenFiles()) lock.Release();
+        switch (replacing ? platform::ReplaceWith(path_, to) : platform::PutWhereNothingIs(path_, to)) {
+        case platform::Placed::kDone:
+            break;
+        case platform::Placed::kExists:
+            problem = WrittenMeanwhile(shownAs_, "was made since this run found no file there");
+            return false;
+        case platform::Placed::kFailed:
             return Fail("cannot be put in place: ", problem);
         }
-#else
-        (void)lock; // held until the rename is done
-        if (replacing) {
-            if (rename(path_.c_str(), to.c_str()) != 0) return Fail("cannot be put in place: ", problem);
-        } else if (!PutWhereNothingIs(to, problem)) {
-            return false;
-        }
-#endif
         committed_ = true;
-        Disarm();
+        platform::Disarm();
         return true;
     }
 
 private:
     static constexpr size_t kMostAtOnce = size_t(1) << 20; // a 32-bit count on Windows
-#ifdef _WIN32
-    static constexpr std::chrono::milliseconds kBusyTarget{2000};
-#endif
-
-    bool Close() {
-#ifdef _WIN32
-        if (handle_ == INVALID_HANDLE_VALUE) return true;
-        const bool ok = CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-#else
-        if (fd_ < 0) return true;
-        const bool ok = close(fd_) == 0;
-        fd_ = -1;
-#endif
-        return ok;
-    }
-
-#ifndef _WIN32
-    // A rename that replaces nothing where the file system has one; else a hard link, which
-    // fails on a name that exists, and the temporary name removed; else (a file system without
-    // hard links) a plain rename after one more look, which leaves a moment uncovered.
-    bool PutWhereNothingIs(const std::string &to, Problem &problem) {
-#ifdef RENAME_NOREPLACE
-        if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-        if (errno == EEXIST) return MadeMeanwhile(problem);
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Fail("cannot be put in place: ", problem);
-#endif
-        if (link(path_.c_str(), to.c_str()) == 0) {
-            unlink(path_.c_str());
-            return true;
-        }
-        if (errno == EEXIST) return MadeMeanwhile(problem);
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return Fail("cannot be put in place: ", problem);
-        struct stat s;
-        if (lstat(to.c_str(), &s) == 0) return MadeMeanwhile(problem);
-        if (rename(path_.c_str(), to.c_str()) != 0) return Fail("cannot be put in place: ", problem);
-        return true;
-    }
-#endif
-
-    bool MadeMeanwhile(Problem &problem) {
-        problem = WrittenMeanwhile(shownAs_, "was made since this run found no file there");
-        return false;
-    }
 
     bool Fail(const char *what, Problem &problem) {
-#ifdef _WIN32
-        problem = {shownAs_, "", what + WindowsError(GetLastError())};
-#else
-        problem = {shownAs_, "", what + SystemError(errno)};
-#endif
+        problem = {shownAs_, "", what + platform::LastError()};
         return false;
     }
 
     std::string shownAs_, path_;
     bool created_ = false, committed_ = false;
-#ifdef _WIN32
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-#else
-    int fd_ = -1;
-#endif
+    platform::NativeFile file_ = platform::kNoFile;
 };
 
 // The temporary file as a sink: small pieces gathered in a buffer, pieces as large as it
@@ -775,16 +485,35 @@ bool WriteStandardOutput(const std::vector<uint8_t> &bytes, Problem &problem) {
 
 } // namespace
 
-Problem InputChanged(const std::string &path, const std::string &change) {
-    return {path, "", "changed since it was read: " + change + " (another run wrote it?); nothing was written"};
-}
-
-bool InputUnchanged(const std::string &path, const FileStamp &read, Problem &problem) {
+bool InputUnchanged(const GuardedInput &input, Problem &problem, std::vector<uint8_t> *again) {
+    if (again) {
+        FileStamp now;
+        Problem why;
+        if (!ReadRegularFile(input.path, *again, now, why)) {
+            // Gone, replaced or being written: what the check before the rename would say.
+            if (InputUnchanged(input, problem)) problem = why;
+            return false;
+        }
+        if (!(now == input.stamp)) {
+            FileState read;
+            read.kind = FileKind::kRegular;
+            read.stamp = now;
+            problem = InputChanged(input.path, StampChange(read, input.stamp));
+            return false;
+        }
+        if (input.digest && DigestOf(again->data(), again->size()) != *input.digest) {
+            problem = {input.path, "",
+                       "changed since it was read: its bytes differ, though its size and modification time are the "
+                       "same (another program is writing it?); nothing was written"};
+            return false;
+        }
+        return true;
+    }
     FileState now;
-    const int error = StateOfPath(path, now);
-    const std::string change = error ? "it cannot be looked at: " + SystemError(error) : StampChange(now, read);
+    const int error = StateOfPath(input.path, now);
+    const std::string change = error ? "it cannot be looked at: " + SystemError(error) : StampChange(now, input.stamp);
     if (change.empty()) return true;
-    problem = InputChanged(path, change);
+    problem = InputChanged(input.path, change);
     return false;
 }
 

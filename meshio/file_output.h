@@ -28,10 +28,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "meshio/byte_sink.h"
+#include "meshio/content_digest.h"
 #include "meshio/file_state.h"
 #include "meshio/problem.h"
 
@@ -41,6 +43,8 @@ struct GuardedInput {
     std::string path;
     FileStamp stamp;          // as it was read
     bool replaceable = false; // the output may replace it (an edit in place)
+    // The bytes as read, for a check that reads the file again; none for bytes from elsewhere.
+    std::optional<ContentDigest> digest = std::nullopt;
 };
 
 // How long a run waits for another's lock on its target: far longer than a run holds it (its
@@ -61,12 +65,12 @@ struct OutputGuard {
 
 inline constexpr const char *kStandardOutput = "-";
 
-// The refusal of an input that is not the file that was read any more, `change` telling how
-// (StampChange): "PATH: changed since it was read: CHANGE (another run wrote it?); nothing was
-// written".
-Problem InputChanged(const std::string &path, const std::string &change);
-// Whether `path` still names the file `read` describes; false with that refusal if not.
-bool InputUnchanged(const std::string &path, const FileStamp &read, Problem &problem);
+// The one check that an input is still the file that was read: its path names the same file,
+// of the same size and modification time; false with the refusal if not ("PATH: changed since
+// it was read: CHANGE (another run wrote it?); nothing was written", CHANGE as StampChange
+// tells it). With `again` the file is read again into it (for a write over its source), and
+// must then also hold the same bytes (the input's digest).
+bool InputUnchanged(const GuardedInput &input, Problem &problem, std::vector<uint8_t> *again = nullptr);
 
 // The refusals that can be known before anything is written: false with `problem` filled.
 bool CheckOutput(const std::string &path, const OutputGuard &guard, Problem &problem);

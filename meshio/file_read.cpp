@@ -2,17 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <new>
 
-#include "meshio/path_text.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "meshio/platform_file.h"
 
 namespace meshio {
 namespace {
@@ -21,13 +14,7 @@ namespace {
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-#ifdef _WIN32
-        if (fd_ >= 0) _close(fd_);
-#else
-        if (fd_ >= 0) close(fd_);
-#endif
-    }
+    ~Descriptor() { platform::CloseDescriptor(fd_); }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return fd_; }
@@ -35,28 +22,6 @@ public:
 private:
     int fd_;
 };
-
-int Open(const std::string &path) {
-#ifdef _WIN32
-    return _wopen(WideOf(path).c_str(), _O_RDONLY | _O_BINARY);
-#else
-    // Non-blocking, so that a FIFO put in the file's place after the check cannot hang the open.
-    return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-#endif
-}
-
-// Reads up to `count` bytes at `at`; the count read, 0 at the end, -1 with errno on an error.
-long long ReadSome(int fd, uint8_t *at, size_t count) {
-    const size_t chunk = count < (size_t(1) << 30) ? count : size_t(1) << 30;
-    for (;;) {
-#ifdef _WIN32
-        const int n = _read(fd, at, unsigned(chunk));
-#else
-        const ssize_t n = read(fd, at, chunk);
-#endif
-        if (n >= 0 || errno != EINTR) return n;
-    }
-}
 
 bool Refuse(const std::string &path, const std::string &message, Problem &problem) {
     problem = {path, "", message};
@@ -76,7 +41,7 @@ bool ReadRegularFile(const std::string &path, std::vector<uint8_t> &bytes, FileS
         return Refuse(path, std::string("cannot be opened: ") + std::strerror(ENOENT), problem);
     if (named.kind != FileKind::kRegular) return Refuse(path, NotRegular(named.kind), problem);
 
-    Descriptor fd(Open(path));
+    Descriptor fd(platform::OpenForReading(path));
     if (fd.get() < 0) return Refuse(path, std::string("cannot be opened: ") + std::strerror(errno), problem);
     FileState before;
     if (int error = StateOfDescriptor(fd.get(), before))
@@ -97,7 +62,7 @@ bool ReadRegularFile(const std::string &path, std::vector<uint8_t> &bytes, FileS
     }
     size_t done = 0;
     while (done < room) {
-        const long long n = ReadSome(fd.get(), bytes.data() + done, room - done);
+        const long long n = platform::ReadSome(fd.get(), bytes.data() + done, room - done);
         if (n < 0) {
             const int error = errno;
             bytes.clear();

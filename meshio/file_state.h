@@ -2,7 +2,8 @@
 // bits and owner, as the checks before reading a file or replacing one need them, and the
 // processes and host that temporary files are named after. POSIX and Windows alike; the
 // identity is the device and inode (the volume serial and file index). Names are the
-// program's text (path_text.h): on Windows UTF-8, given to the wide calls.
+// program's text (path_text.h): on Windows UTF-8, given to the wide calls. The calls to the
+// system are made in platform_file_posix.cpp and platform_file_windows.cpp.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +39,6 @@ struct FileState {
 int StateOfPath(const std::string &path, FileState &state);
 // The same for an open descriptor.
 int StateOfDescriptor(int fd, FileState &state);
-#ifdef _WIN32
-// The same for an open handle (a HANDLE).
-int StateOfHandle(void *handle, FileState &state);
-#endif
 
 // What changed of a file since `was` was taken, for messages: "it is gone", "it was replaced by
 // another file", "its size and modification time differ", ...; empty when nothing did.

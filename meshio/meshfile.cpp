@@ -66,27 +66,8 @@ public:
     // also when there is nothing to read.
     bool Read(Problem &problem) {
         if (!bytes_) return true;
-        FileStamp now;
-        Problem why;
-        if (!ReadRegularFile(file_.path, *bytes_, now, why)) {
-            // Gone, replaced or being written: what the check before the rename would say.
-            if (InputUnchanged(file_.path, *file_.stamp, problem)) problem = why;
-            return false;
-        }
-        if (!(now == *file_.stamp)) {
-            FileState read;
-            read.kind = FileKind::kRegular;
-            read.stamp = now;
-            problem = InputChanged(file_.path, StampChange(read, *file_.stamp));
-            return false;
-        }
-        if (DigestOf(bytes_->data(), bytes_->size()) != *file_.digest) {
-            problem = {file_.path, "",
-                       "changed since it was read: its bytes differ, though its size and modification time are the "
-                       "same (another program is writing it?); nothing was written"};
-            return false;
-        }
-        return true;
+        const GuardedInput input{file_.path, *file_.stamp, false, file_.digest};
+        return InputUnchanged(input, problem, bytes_);
     }
     // The source keeps the bytes.
     void Keep() { bytes_ = nullptr; }
@@ -151,7 +132,7 @@ OutputGuard InputGuard(const MeshFile &file, bool replaceable) {
     // Bytes read elsewhere: the file by that name as it is now.
     FileState now;
     if (!file.stamp && (StateOfPath(file.path, now) != 0 || now.kind != FileKind::kRegular)) return guard;
-    guard.inputs.push_back({file.path, file.stamp ? *file.stamp : now.stamp, replaceable});
+    guard.inputs.push_back({file.path, file.stamp ? *file.stamp : now.stamp, replaceable, file.digest});
     return guard;
 }
 
@@ -167,15 +148,24 @@ std::optional<Format> OutputFormat(const std::string &path, Problem &problem) {
 } // namespace
 
 bool CheckMeshOutput(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem) {
-    return OutputFormat(path, problem) && CheckOutput(path, InputGuard(file, overwriteInput), problem);
+    return CheckMeshOutput(file, path, InputGuard(file, overwriteInput), problem);
+}
+
+bool CheckMeshOutput(const MeshFile &, const std::string &path, const OutputGuard &guard, Problem &problem) {
+    return OutputFormat(path, problem) && CheckOutput(path, guard, problem);
 }
 
 bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem) {
+    return WriteMeshFile(file, path, InputGuard(file, overwriteInput), problem);
+}
+
+bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem) {
     std::optional<Format> format = OutputFormat(path, problem);
     if (!format) return false;
-    const OutputGuard guard = InputGuard(file, overwriteInput);
     if (!CheckOutput(path, guard, problem)) return false;
     // Known before the write: the input's identity changes with it.
+    const bool overwriteInput = std::any_of(guard.inputs.begin(), guard.inputs.end(),
+                                            [](const GuardedInput &input) { return input.replaceable; });
     const bool replacesInput = overwriteInput && !file.path.empty() && SameOutput(path, file.path);
     ReadAgain again(file, *format);
     if (!again.Read(problem)) return false;

@@ -62,6 +62,8 @@ OutputGuard InputGuard(const MeshFile &file, bool replaceable);
 
 // The refusals WriteMeshFile would make before writing anything.
 bool CheckMeshOutput(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem);
+// The same against a guard of the file's input given (InputGuard's, held by an output plan).
+bool CheckMeshOutput(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem);
 
 // Writes the mesh to `path` in the format of its extension ("-": OBJ on standard output).
 // Refuses to replace the file it was read from unless `overwriteInput`; never leaves a partial
@@ -69,6 +71,8 @@ bool CheckMeshOutput(const MeshFile &file, const std::string &path, bool overwri
 // (the output is never held whole); once it has replaced the input, the source keeps the
 // bytes read, which the file no longer holds.
 bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem);
+// The same against a guard given: the input may be replaced where the guard lets it.
+bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem);
 
 // Writes bytes to `path` as WriteOutput does, with no input to guard.
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes, Problem &problem);

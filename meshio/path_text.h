@@ -16,6 +16,8 @@ std::filesystem::path PathOf(const std::string &name);
 // The name of a path, the inverse of PathOf.
 std::string TextOf(const std::filesystem::path &path);
 
+// Windows only, where the wide calls need them (POSIX names are bytes, given to the system as
+// they are); defined in platform_file_windows.cpp with PathOf and TextOf.
 #ifdef _WIN32
 // UTF-8 to UTF-16 and back. Bytes that are not UTF-8 become U+FFFD, and so does an unpaired
 // surrogate on the way back: no Windows name holds the former, and the latter cannot be written

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "../meshio/meshfile.h"
+#include "../meshio/output_plan.h"
 #include "batch_report.h"
 #include "batch_result.h"
 #include "draw_png.h"
@@ -416,31 +417,30 @@ bool Kept(const Json &record) {
 // The file's mesh holds the result already; `before` the mesh as read (its maps at least).
 std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile &file, const hostsim::Mesh &before,
                                         bool write, const std::vector<DrawCall> &tool) {
-    meshio::Problem problem;
     const std::string target = c.inPlace ? file.path : c.out.value_or("");
     UVPicture picture;
     picture.before = &before;
     picture.tool = tool;
     picture.file = file.path;
     picture.note = c.server;
+    picture.mesh = &file.mesh;
     ParseLabels(c.labels, picture.labels); // checked when the run began
-    if (!c.svg.empty() && !target.empty() && meshio::SameOutput(c.svg, target))
-        return c.svg + ": is also the mesh output; --svg needs a file of its own";
-    meshio::OutputGuard guard = meshio::InputGuard(file, false);
-    guard.inputRefusal = "a picture is never written over it";
-    if (!c.svg.empty() && !meshio::CheckOutput(c.svg, guard, problem)) return problem.Text();
-    if (write && !meshio::CheckMeshOutput(file, target, c.inPlace, problem)) return problem.Text();
-    if (!c.svg.empty()) {
-        picture.mesh = &file.mesh;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        if (!PictureBytes(c.svg, picture, bytes, error)) return error;
-        if (!meshio::WriteOutput(c.svg, bytes, guard, problem)) return problem.Text();
-        if (gRecord) gRecord->svg = c.svg;
-    }
-    if (!write) return std::nullopt;
-    if (!meshio::WriteMeshFile(file, target, c.inPlace, problem)) return problem.Text();
-    if (gRecord) gRecord->mesh = target;
+    meshio::OutputPlan plan(file);
+    plan.SetMesh({target, c.inPlace, write});
+    std::string drawError; // a picture that cannot be made tells why in the runner's words
+    plan.SetPicture({c.svg,
+                     [&](meshio::ByteSink &sink, meshio::Problem &) {
+                         std::vector<uint8_t> bytes;
+                         if (!PictureBytes(c.svg, picture, bytes, drawError)) return false;
+                         sink.Put(bytes);
+                         return true;
+                     },
+                     "--svg needs a file of its own"});
+    meshio::Problem problem;
+    const bool written = plan.Commit(problem);
+    if (gRecord && plan.PictureWritten()) gRecord->svg = c.svg;
+    if (gRecord && plan.MeshWritten()) gRecord->mesh = target;
+    if (!written) return drawError.empty() ? problem.Text() : drawError;
     return std::nullopt;
 }
 
@@ -614,15 +614,14 @@ int RunDraw(BatchCommands &c) {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!PictureBytes(target, picture, bytes, error)) return Refuse(error);
-    if (target == meshio::kStandardOutput) {
-        std::cout.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-        return kBatchKept;
-    }
+    meshio::OutputPlan plan(file);
+    plan.SetPicture({target, [&bytes](meshio::ByteSink &sink, meshio::Problem &) {
+                         sink.Put(bytes);
+                         return true;
+                     }});
     meshio::Problem problem;
-    meshio::OutputGuard guard = meshio::InputGuard(file, false);
-    guard.inputRefusal = "a picture is never written over it";
-    if (!meshio::WriteOutput(target, bytes, guard, problem)) return Refuse(problem.Text());
-    if (gRecord) gRecord->svg = target;
+    if (!plan.Commit(problem)) return Refuse(problem.Text());
+    if (gRecord && target != meshio::kStandardOutput) gRecord->svg = target;
     return kBatchKept;
 }
 
