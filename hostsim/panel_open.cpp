@@ -20,7 +20,7 @@ int ClassicPanels::Open(Panel &p, int flags) {
     }
     StepLog &log = host_.log();
     size_t slot = log.panels.size();
-    log.panels.push_back(nullptr); // listed in the order the panels opened
+    log.panels.emplace_back(); // listed in the order the panels opened
     p.open = true;
     p.closeRequested = false;
     Json services = {{"userData", funcs_.user_data != nullptr}, {"globalFun", funcs_.globalFun == Host::Global()}};
@@ -40,7 +40,7 @@ int ClassicPanels::Open(Panel &p, int flags) {
     p.open = false;
     Json record = Record(p, initial, keys, unplayed, flags, result);
     record["services"] = services;
-    log.panels[slot] = record;
+    log.panels[slot] = {p.title, unplayed, record};
     return result;
 }
 

@@ -354,14 +354,14 @@ std::optional<std::string> UnservedCommand(const BatchCommands &c) {
     return std::nullopt;
 }
 
-std::string Optional(const Json &value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string Optional(const std::optional<std::string> &text) { return text ? *text : "null"; }
 
 // Messages as the host shows them: the kind, the first line, the second line under it.
-void PrintMessages(const Json &record) {
-    for (const Json &m : record["messages"]) {
-        if (gRecord) gRecord->messages.push_back(m);
-        Show(m["kind"].get<std::string>() + ": " + Optional(m["first"]));
-        if (!m["second"].is_null()) std::cerr << "  " << Optional(m["second"]) << "\n";
+void PrintMessages(const hostsim::StepRecord &record) {
+    for (const hostsim::MessageRecord &m : record.messages) {
+        if (gRecord) gRecord->messages.push_back(hostsim::MessageJson(m));
+        Show(m.kind + ": " + Optional(m.first));
+        if (m.second) std::cerr << "  " << *m.second << "\n";
     }
 }
 
@@ -377,21 +377,20 @@ void PrintResult(const BatchCommands &c, const char *kind, const std::string &te
 }
 
 // What the tool drew, for the picture.
-std::vector<DrawCall> ToolDrawing(const Json &record) {
+std::vector<DrawCall> ToolDrawing(const hostsim::StepRecord &record) {
     std::vector<DrawCall> drawn;
-    for (const Json &a : record["actions"])
-        if (a.contains("calls"))
-            for (const Json &call : a["calls"]) {
+    for (const hostsim::ToolActionRecord &a : record.actions)
+        if (a.calls)
+            for (const hostsim::DrawCallRecord &call : *a.calls) {
                 DrawCall d;
-                const std::string kind = call[0].get<std::string>();
-                d.kind = kind == "moveTo"   ? DrawCall::Kind::MoveTo
-                         : kind == "lineTo" ? DrawCall::Kind::LineTo
-                                            : DrawCall::Kind::Circle;
+                d.kind = call.kind == hostsim::DrawCallRecord::Kind::MoveTo   ? DrawCall::Kind::MoveTo
+                         : call.kind == hostsim::DrawCallRecord::Kind::LineTo ? DrawCall::Kind::LineTo
+                                                                              : DrawCall::Kind::Circle;
                 if (d.kind == DrawCall::Kind::Circle)
-                    d.radius = call[1].get<double>();
-                else
-                    d.x = call[1][0].get<double>(), d.y = call[1][1].get<double>();
-                d.flag = call[2].get<int>();
+                    d.radius = call.radius;
+                else if (call.at)
+                    d.x = (*call.at)[0], d.y = (*call.at)[1];
+                d.flag = call.flag;
                 drawn.push_back(d);
             }
     return drawn;
@@ -399,13 +398,13 @@ std::vector<DrawCall> ToolDrawing(const Json &record) {
 
 // Success: the command kept its edit, or it reported a result (only info messages, as the
 // measuring commands do) without a warning or an error.
-bool Kept(const Json &record) {
-    for (const Json &edit : record["edits"])
-        for (const Json &code : edit["done"])
+bool Kept(const hostsim::StepRecord &record) {
+    for (const hostsim::EditRecord &edit : record.edits)
+        for (int code : edit.done)
             if (code == 0) return true;
     bool result = false;
-    for (const Json &m : record["messages"]) {
-        if (m["kind"] != "info") return false;
+    for (const hostsim::MessageRecord &m : record.messages) {
+        if (m.kind != "info") return false;
         result = true;
     }
     return result;
@@ -469,11 +468,10 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
     PlayResult result = Play(std::move(scenario), *module, {.finalMaps = false, .countChanges = false});
     file.mesh = std::move(result.mesh);
     if (result.scenarioError) return Refuse(*result.scenarioError);
-    const Json &record = result.document["steps"][0];
+    const hostsim::StepRecord &record = *result.steps[0];
     PrintMessages(record);
-    for (const Json &v : result.document["violations"])
-        Say("host violation (" + v["kind"].get<std::string>() + "): " + v["text"].get<std::string>());
-    if (result.violations) return Fail(c.server + " broke a rule of the host; nothing written", kBatchFault);
+    for (const hostsim::Violation &v : result.violations) Say("host violation (" + v.kind + "): " + v.text);
+    if (!result.violations.empty()) return Fail(c.server + " broke a rule of the host; nothing written", kBatchFault);
 
     RunOutcome outcome;
     outcome.input = c.mesh;
@@ -487,27 +485,21 @@ int PlayOnFile(BatchCommands &c, const Step &step, meshio::MeshFile &file, bool 
     std::vector<DrawCall> drawn;
     if (isTool) {
         outcome.kept = !outcome.changes.empty();
-        for (const Json &a : record["actions"])
-            if (a["action"] == "pump" && a["result"].is_object() && a["result"].contains("build") &&
-                a["result"]["build"].is_string())
-                Say("UV_Sym_Tool: " + a["result"]["build"].get<std::string>());
-        const ClickReport clicks = ReportClicks(c.toolClicks, record["actions"], before,
+        const ClickReport clicks = ReportClicks(c.toolClicks, record.actions, before,
                                                 c.pickRadius.value_or(kDefaultPickRadius));
         for (const std::string &hit : clicks.hits) Say(hit);
         if (clicks.refusal) return Refuse(*clicks.refusal);
         drawn = ToolDrawing(record);
-    } else if (record.contains("panels")) {
-        bool anyPanel = !record["panels"].empty();
-        if (!anyPanel && step.hasPanel) Say(c.server + " opened no panel; its options were not used");
-        for (const Json &p : record["panels"])
-            if (!p["unplayed"].empty()) Say("the panel closed before " + p["unplayed"].dump() + " was played");
+    } else {
+        if (record.panels.empty() && step.hasPanel) Say(c.server + " opened no panel; its options were not used");
+        for (const hostsim::PanelRecord &p : record.panels)
+            if (!p.unplayed.empty()) Say("the panel closed before " + p.unplayed.dump() + " was played");
     }
-    if (!record["clipboard"].is_null())
-        PrintResult(c, "clipboard", record["clipboard"].get<std::string>()); // a measured (or copied) value
+    if (record.clipboard) PrintResult(c, "clipboard", *record.clipboard); // a measured (or copied) value
     // The rotation commands show the angle they turned by: a result as well.
     if (outcome.kept && (c.server == "UV_RotX" || c.server == "UV_RotY"))
-        for (const Json &m : record["messages"])
-            if (m["kind"] == "info") PrintResult(c, "angle", Optional(m["first"]));
+        for (const hostsim::MessageRecord &m : record.messages)
+            if (m.kind == "info") PrintResult(c, "angle", Optional(m.first));
     const bool write = outcome.kept && (c.out || c.inPlace);
     if (auto problem = WriteOutputs(c, file, before, write, drawn)) return Refuse(*problem);
     if (write) outcome.written = c.inPlace ? file.path : *c.out;
