@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,11 +28,29 @@ struct EditRecord {
     bool discarded = false; // the host discarded it, nobody having ended it
 };
 
+// A key the scripted user pressed on a panel, and what the key callback returned (none when
+// the panel has no key callback).
+struct PanelKey {
+    uint32_t code = 0;
+    std::optional<int> handled;
+};
+
+// A control's value when the panel opened (after its open callback) and when it ended, as the
+// document prints them (null for a control that holds no value).
+struct ControlValues {
+    std::string type;
+    std::string label;
+    Json initial, value;
+};
+
 struct PanelRecord {
     std::string title;
+    int result = 0; // what open returned: 1 confirmed, 0 cancelled
+    std::vector<PanelKey> keys;
+    std::vector<ControlValues> controls;
     // The scenario's actions this panel left unplayed, as the scenario gave them.
     Json unplayed = Json::array();
-    Json printed; // the panel's whole entry of the document
+    Json printed; // the panel's whole entry of the document (its attributes and layout too)
 };
 
 // One call of a tool's draw. The position is the float the tool passed as the document shows

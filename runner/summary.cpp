@@ -25,19 +25,18 @@ void Edits(std::string &out, const hostsim::StepRecord &step) {
     }
 }
 
-// A panel as the document describes it: its title, how it ended, the keys played on it and
-// each control's value before and after.
+// A panel: its title, how it ended, the keys played on it, and each control's value before and
+// after.
 void Panels(std::string &out, const hostsim::StepRecord &step) {
-    for (const hostsim::PanelRecord &panel : step.panels) {
-        const Json &p = panel.printed;
-        out += "  panel " + Text(p["title"]) + ": " + (p["result"] == 1 ? "confirmed" : "cancelled");
-        for (const Json &k : p["keys"]) out += ", key " + Text(k["code"]) + " -> " + Text(k["handled"]);
-        if (!panel.unplayed.empty()) out += ", unplayed " + Text(panel.unplayed);
+    for (const hostsim::PanelRecord &p : step.panels) {
+        out += "  panel " + Text(p.title) + ": " + (p.result == 1 ? "confirmed" : "cancelled");
+        for (const hostsim::PanelKey &k : p.keys)
+            out += ", key " + std::to_string(k.code) + " -> " + (k.handled ? std::to_string(*k.handled) : "null");
+        if (!p.unplayed.empty()) out += ", unplayed " + Text(p.unplayed);
         out += "\n";
-        for (const Json &c : p["controls"])
-            if (!c["value"].is_null())
-                out += "    " + c["type"].get<std::string>() + " " + Text(c["label"]) + ": " + Text(c["initial"]) +
-                       " -> " + Text(c["value"]) + "\n";
+        for (const hostsim::ControlValues &c : p.controls)
+            if (!c.value.is_null())
+                out += "    " + c.type + " " + Text(c.label) + ": " + Text(c.initial) + " -> " + Text(c.value) + "\n";
     }
 }
 
