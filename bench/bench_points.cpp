@@ -24,7 +24,7 @@ void PointCommand(benchmark::State &state, const char *name) {
     hostsim::Host host({}, Selected(points));
     host.RunCommand(0, name, activate, ServerData(), nullptr); // warms the heap, untimed
     for (auto _ : state) {
-        hostsim::Json step = host.RunCommand(0, name, activate, ServerData(), nullptr);
+        hostsim::StepRecord step = host.RunCommand(0, name, activate, ServerData(), nullptr);
         benchmark::DoNotOptimize(step);
     }
     state.counters["points"] = double(points);

@@ -18,7 +18,7 @@ void SymPol(benchmark::State &state) {
     hostsim::Host host({}, MirrorMesh(pairs, k));
     host.RunCommand(0, "UV_Sym_Pol", activate, ServerData(), nullptr); // warms the heap, untimed
     for (auto _ : state) {
-        hostsim::Json step = host.RunCommand(0, "UV_Sym_Pol", activate, ServerData(), nullptr);
+        hostsim::StepRecord step = host.RunCommand(0, "UV_Sym_Pol", activate, ServerData(), nullptr);
         benchmark::DoNotOptimize(step);
     }
     state.counters["k"] = k;

@@ -62,11 +62,7 @@ InfoRecords &Edit::Infos() {
     return *records_;
 }
 
-Json Edit::Record() const {
-    Json r = {{"mode", mode_}, {"done", codes_}};
-    if (discarded_) r["discarded"] = true;
-    return r;
-}
+EditRecord Edit::Outcome() const { return {mode_, codes_, discarded_}; }
 
 Edit *Edit::Enter(EDStateRef state, const char *call) {
     Host *host = Host::Current();

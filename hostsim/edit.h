@@ -15,6 +15,7 @@
 #include "map_view.h"
 #include "mesh.h"
 #include "records.h"
+#include "step_record.h"
 
 namespace hostsim {
 
@@ -34,7 +35,8 @@ public:
     // Ends an edit nobody ended: its writes are dropped.
     void Discard();
     // {"mode": M, "done": [codes...]}, plus "discarded": true for an edit the host dropped.
-    Json Record() const;
+    EditRecord Outcome() const;
+    Json Record() const { return EditJson(Outcome()); }
 
     // The LWModCommand's editBegin (the configured host may refuse edits).
     static MeshEditOp *BeginThunk(int pointBuffer, int polygonBuffer, EDSelectionMode mode);

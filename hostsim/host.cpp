@@ -96,7 +96,8 @@ void Host::FailScenario(const std::string &path, const std::string &text) {
 }
 
 void Host::Message(const char *kind, const char *first, const char *second) {
-    log_.messages.push_back({{"kind", kind}, {"first", TextJson(first)}, {"second", TextJson(second)}});
+    auto text = [](const char *t) { return t == nullptr ? std::nullopt : std::optional<std::string>(t); };
+    log_.messages.push_back({kind, text(first), text(second)});
 }
 
 Host::Selection Host::MakeSelection(const std::vector<uint32_t> &selected, const std::vector<uint32_t> &deleted,
@@ -238,8 +239,8 @@ void Host::BeginStep(int index, const std::vector<PanelAction> *actions) {
     platform::BeginStep(config_.clipboard);
 }
 
-Json Host::EndStep(const std::string &who) {
-    Json edits = Json::array();
+StepRecord Host::EndStep(const std::string &who) {
+    StepRecord step;
     for (Edit *e : log_.edits) {
         if (e->IsOpen()) {
             if (e->ViolationIfLeftOpen())
@@ -247,7 +248,7 @@ Json Host::EndStep(const std::string &who) {
                                                 " was still open; the host discarded it");
             e->Discard();
         }
-        edits.push_back(e->Record());
+        step.edits.push_back(e->Outcome());
     }
     panels_->EndStep(who);
     platform::StepClipboard clip = platform::EndStep();
@@ -255,17 +256,15 @@ Json Host::EndStep(const std::string &who) {
     if (clip.leakedBlocks > 0)
         Violate("leakedGlobalBlock", who + " left " + std::to_string(clip.leakedBlocks) +
                                          " GlobalAlloc block(s) neither freed nor handed to the clipboard");
-    Json step;
-    step["messages"] = log_.messages;
-    step["edits"] = edits;
-    step["panels"] = log_.panels;
-    step["clipboard"] = clip.text ? Json(*clip.text) : Json(nullptr);
-    step["trace"] = log_.trace;
+    step.messages = log_.messages;
+    step.panels = log_.panels;
+    step.clipboard = clip.text;
+    step.trace = log_.trace;
     return step;
 }
 
-Json Host::RunCommand(int index, const std::string &name, ActivateFunc *activate, void *serverData,
-                      const std::vector<PanelAction> *actions) {
+StepRecord Host::RunCommand(int index, const std::string &name, ActivateFunc *activate, void *serverData,
+                            const std::vector<PanelAction> *actions) {
     BeginStep(index, actions);
     LWModCommand command{};
     command.editBegin = Edit::BeginThunk;
@@ -274,12 +273,10 @@ Json Host::RunCommand(int index, const std::string &name, ActivateFunc *activate
     Json leftover = Json::array();
     if (actions != nullptr)
         for (size_t i = log_.nextAction; i < actions->size(); ++i) leftover.push_back((*actions)[i].given);
-    Json rest = EndStep(name);
-    Json step;
-    step["run"] = name;
-    step["status"] = status;
-    for (auto &[key, value] : rest.items()) step[key] = value;
-    if (!leftover.empty()) step["unplayed"] = leftover;
+    StepRecord step = EndStep(name);
+    step.server = name;
+    step.status = status;
+    step.unplayed = leftover;
     return step;
 }
 

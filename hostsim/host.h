@@ -17,6 +17,7 @@
 #include "map_view.h"
 #include "mesh.h"
 #include "records.h"
+#include "step_record.h"
 #include "tool_actions.h"
 
 namespace hostsim {
@@ -34,8 +35,8 @@ struct Violation {
 
 // What the host saw during the current step.
 struct StepLog {
-    Json messages = Json::array();
-    Json panels = Json::array();
+    std::vector<MessageRecord> messages;
+    std::vector<PanelRecord> panels; // in the order they opened
     Json trace = Json::array();
     std::vector<Edit *> edits; // begun in this step, in order
     // The scripted user: null when the step has no "panel" key (every panel confirms at once).
@@ -57,11 +58,11 @@ public:
     static GlobalFunc *Global();
 
     // Runs a "CommandSequence" activation as step `index` and returns the step's record.
-    Json RunCommand(int index, const std::string &name, ActivateFunc *activate, void *serverData,
-                    const std::vector<PanelAction> *actions);
+    StepRecord RunCommand(int index, const std::string &name, ActivateFunc *activate, void *serverData,
+                          const std::vector<PanelAction> *actions);
     // Runs the "MeshEditTool" activation and plays the tool actions as step `index`.
-    Json RunTool(int index, const std::string &name, ActivateFunc *activate, void *serverData,
-                 const std::vector<ToolAction> &actions);
+    StepRecord RunTool(int index, const std::string &name, ActivateFunc *activate, void *serverData,
+                       const std::vector<ToolAction> &actions);
     // Changes the selection between runs; a list left out stays as it was.
     void Select(const std::optional<std::vector<uint32_t>> &points,
                 const std::optional<std::vector<uint32_t>> &polygons);
@@ -128,7 +129,8 @@ public:
     // Ends the step's bookkeeping: open edits are discarded (a violation when the command
     // left them open), panels left alive are reported, the clipboard is read.
     void BeginStep(int index, const std::vector<PanelAction> *actions);
-    Json EndStep(const std::string &who);
+    // The record's messages, edits, panels, clipboard and trace.
+    StepRecord EndStep(const std::string &who);
 
 private:
     static Host *current_;
@@ -159,7 +161,7 @@ private:
     LWMessageFuncs messages_{};
     HostDisplayInfo display_{};
     mutable std::vector<LWPntID> polygonPointIds_; // made by the first PolygonPointIds
-    mutable std::vector<size_t> polygonStarts_;     // polygon p: [start p, start p + 1) of the IDs
+    mutable std::vector<size_t> polygonStarts_;    // polygon p: [start p, start p + 1) of the IDs
     MapViews views_;
     std::vector<std::unique_ptr<InfoRecords>> spareRecords_;
     std::vector<PendingWrite> spareLog_;

@@ -20,14 +20,14 @@ int ClassicPanels::Open(Panel &p, int flags) {
     }
     StepLog &log = host_.log();
     size_t slot = log.panels.size();
-    log.panels.push_back(nullptr); // listed in the order the panels opened
+    log.panels.emplace_back(); // listed in the order the panels opened
     p.open = true;
     p.closeRequested = false;
     Json services = {{"userData", funcs_.user_data != nullptr}, {"globalFun", funcs_.globalFun == Host::Global()}};
     if (p.openCallback != nullptr) p.openCallback(reinterpret_cast<LWPanelID>(&p), p.userData);
     Json initial = Json::array();
     for (const auto &c : p.controls) initial.push_back(c->ValueJson());
-    Json keys = Json::array();
+    std::vector<PanelKey> keys;
     int result = 1;
     Play(p, keys, result);
     Json unplayed = Json::array();
@@ -40,11 +40,19 @@ int ClassicPanels::Open(Panel &p, int flags) {
     p.open = false;
     Json record = Record(p, initial, keys, unplayed, flags, result);
     record["services"] = services;
-    log.panels[slot] = record;
+    PanelRecord &entry = log.panels[slot];
+    entry.title = p.title;
+    entry.result = result;
+    entry.keys = std::move(keys);
+    for (size_t i = 0; i < p.controls.size(); ++i)
+        entry.controls.push_back({p.controls[i]->type, p.controls[i]->label,
+                                  i < initial.size() ? initial[i] : Json(nullptr), p.controls[i]->ValueJson()});
+    entry.unplayed = unplayed;
+    entry.printed = record;
     return result;
 }
 
-bool ClassicPanels::Play(Panel &p, Json &keys, int &result) {
+bool ClassicPanels::Play(Panel &p, std::vector<PanelKey> &keys, int &result) {
     StepLog &log = host_.log();
     if (log.actions == nullptr) return true;
     const std::vector<PanelAction> &actions = *log.actions;
@@ -56,9 +64,9 @@ bool ClassicPanels::Play(Panel &p, Json &keys, int &result) {
             return true;
         }
         if (a.kind == PanelAction::Kind::Key) {
-            Json handled = nullptr;
+            std::optional<int> handled;
             if (p.keyCallback != nullptr) handled = p.keyCallback(id, p.userData, a.number);
-            keys.push_back({{"code", a.number}, {"handled", handled}});
+            keys.push_back({a.number, handled});
             continue;
         }
         const char *what = a.kind == PanelAction::Kind::Set ? "set" : "click";
@@ -101,8 +109,11 @@ bool ClassicPanels::SetByUser(Panel &, Control &c, const PanelAction &a) {
     return true;
 }
 
-Json ClassicPanels::Record(const Panel &p, const Json &initial, const Json &keys, const Json &unplayed, int flags,
-                           int result) const {
+Json ClassicPanels::Record(const Panel &p, const Json &initial, const std::vector<PanelKey> &keys, const Json &unplayed,
+                           int flags, int result) const {
+    Json keyList = Json::array();
+    for (const PanelKey &k : keys)
+        keyList.push_back({{"code", k.code}, {"handled", k.handled ? Json(*k.handled) : Json(nullptr)}});
     Json controls = Json::array();
     for (size_t i = 0; i < p.controls.size(); ++i) {
         const Control &c = *p.controls[i];
@@ -127,7 +138,7 @@ Json ClassicPanels::Record(const Panel &p, const Json &initial, const Json &keys
         controls.push_back(r);
     }
     return {{"title", p.title}, {"flags", flags},       {"attrs", p.attrs}, {"controls", controls},
-            {"keys", keys},     {"unplayed", unplayed}, {"result", result}};
+            {"keys", keyList},  {"unplayed", unplayed}, {"result", result}};
 }
 
 } // namespace hostsim

@@ -9,6 +9,7 @@
 
 #include "../frame/host_api.h"
 #include "json.h"
+#include "step_record.h"
 
 namespace hostsim {
 
@@ -34,10 +35,10 @@ private:
     static Panel *FindPanel(LWPanelID id, const char *call);
     static Control *FindControl(LWControl *control, const char *call);
     int Open(Panel &panel, int flags);
-    bool Play(Panel &panel, Json &keys, int &result);
+    bool Play(Panel &panel, std::vector<PanelKey> &keys, int &result);
     bool SetByUser(Panel &panel, Control &control, const struct PanelAction &action);
-    Json Record(const Panel &panel, const Json &initial, const Json &keys, const Json &unplayed, int flags,
-                int result) const;
+    Json Record(const Panel &panel, const Json &initial, const std::vector<PanelKey> &keys, const Json &unplayed,
+                int flags, int result) const;
 
     static LWPanelID Create(const char *title, void *reserved);
     static void Destroy(LWPanelID panel);

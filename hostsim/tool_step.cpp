@@ -43,20 +43,20 @@ constexpr FilledEntry kFilledEntries[] = {
 #undef ORB_RECORD_ENTRY
 #undef ORB_FUNCS_ENTRY
 
-Json FilledEntries(const LWMeshEditTool &record, const LWToolFuncs &funcs) {
-    Json filled = Json::array();
+std::vector<std::string> FilledEntries(const LWMeshEditTool &record, const LWToolFuncs &funcs) {
+    std::vector<std::string> filled;
     for (const FilledEntry &entry : kFilledEntries)
         if (entry.filled(record, funcs)) filled.push_back(entry.name);
     return filled;
 }
 
 struct DrawRecorder {
-    Json calls = Json::array();
+    std::vector<DrawCallRecord> calls;
 };
 
-Json Position(const float *p) {
-    if (p == nullptr) return nullptr;
-    return {FloatJson(p[0]), FloatJson(p[1]), FloatJson(p[2])};
+std::optional<std::array<double, 3>> Position(const float *p) {
+    if (p == nullptr) return std::nullopt;
+    return std::array<double, 3>{PrintedFloat(p[0]), PrintedFloat(p[1]), PrintedFloat(p[2])};
 }
 
 DrawRecorder *Recorder(void *data, const char *call) {
@@ -67,20 +67,23 @@ DrawRecorder *Recorder(void *data, const char *call) {
 }
 
 void MoveTo(void *data, const float *p, int flag) {
-    if (DrawRecorder *r = Recorder(data, "moveTo")) r->calls.push_back({"moveTo", Position(p), flag});
+    if (DrawRecorder *r = Recorder(data, "moveTo"))
+        r->calls.push_back({DrawCallRecord::Kind::MoveTo, Position(p), 0, flag});
 }
 void LineTo(void *data, const float *p, int flag) {
-    if (DrawRecorder *r = Recorder(data, "lineTo")) r->calls.push_back({"lineTo", Position(p), flag});
+    if (DrawRecorder *r = Recorder(data, "lineTo"))
+        r->calls.push_back({DrawCallRecord::Kind::LineTo, Position(p), 0, flag});
 }
 void Circle(void *data, double radius, int flag) {
-    if (DrawRecorder *r = Recorder(data, "circle")) r->calls.push_back({"circle", DoubleJson(radius), flag});
+    if (DrawRecorder *r = Recorder(data, "circle"))
+        r->calls.push_back({DrawCallRecord::Kind::Circle, std::nullopt, radius, flag});
 }
 
 class ToolPlayer {
 public:
     ToolPlayer(Host &host, LWMeshEditTool &record) : host_(host), record_(record), funcs_(*record.tool) {}
 
-    Json Play(const ToolAction &a);
+    ToolActionRecord Play(const ToolAction &a);
 
 private:
     bool Have(const void *entry, const char *name) {
@@ -97,10 +100,10 @@ private:
         }
         return e;
     }
-    Json Build();
+    std::optional<std::string> Build();
     Json Handle(int index, LWToolEvent &e);
-    Json Click(const ToolAction &a, Json &nearest);
-    Json Pump();
+    std::optional<int> Click(const ToolAction &a, std::optional<NearestHandle> &nearest);
+    std::optional<PumpRecord> Pump();
     Json XSet(const ToolAction &a);
     Json XGet(const ToolAction &a);
     XPanels::Panel *PanelFor(const ToolAction &a);
@@ -115,13 +118,15 @@ private:
     LWToolFuncs &funcs_;
 };
 
-Json ToolPlayer::Build() {
-    if (!Have(reinterpret_cast<void *>(record_.build), "build")) return nullptr;
+// The text the build returned; none for null (also when the tool has no build).
+std::optional<std::string> ToolPlayer::Build() {
+    if (!Have(reinterpret_cast<void *>(record_.build), "build")) return std::nullopt;
     // A fresh edit of the mesh; kept only when the tool ends it with done(0).
     Edit *edit = host_.BeginEdit(0, false);
     LWError text = record_.build(record_.instance, edit->Op());
     if (edit->IsOpen()) edit->Discard();
-    return TextJson(text);
+    if (text == nullptr) return std::nullopt;
+    return std::string(text);
 }
 
 Json ToolPlayer::Handle(int index, LWToolEvent &e) {
@@ -132,9 +137,9 @@ Json ToolPlayer::Handle(int index, LWToolEvent &e) {
 }
 
 // A mouse press: down, the handle nearest to the point (the first of equals), adjust on it,
-// up. The result is the index adjusted, or null. With a pick radius a handle farther away is
+// up. The result is the index adjusted, or none. With a pick radius a handle farther away is
 // not adjusted, and `nearest` tells which handle was nearest, where, and how far.
-Json ToolPlayer::Click(const ToolAction &a, Json &nearest) {
+std::optional<int> ToolPlayer::Click(const ToolAction &a, std::optional<NearestHandle> &nearest) {
     LWToolEvent e = Event(&a);
     if (Have(reinterpret_cast<void *>(funcs_.down), "down")) funcs_.down(record_.instance, &e);
     int best = -1;
@@ -154,29 +159,28 @@ Json ToolPlayer::Click(const ToolAction &a, Json &nearest) {
             }
         }
     }
-    if (a.pickRadius && best >= 0)
-        nearest = {{"handle", best},
-                   {"at", {DoubleJson(bestAt[0]), DoubleJson(bestAt[1])}},
-                   {"distance", DoubleJson(bestDistance)}};
+    if (a.pickRadius && best >= 0) nearest = NearestHandle{best, bestAt[0], bestAt[1], bestDistance};
     if (a.pickRadius && best >= 0 && !(bestDistance <= *a.pickRadius)) best = -1;
     if (best >= 0 && Have(reinterpret_cast<void *>(funcs_.adjust), "adjust")) funcs_.adjust(record_.instance, &e, best);
     if (Have(reinterpret_cast<void *>(funcs_.up), "up")) funcs_.up(record_.instance, &e);
-    return best < 0 ? Json(nullptr) : Json(best);
+    if (best < 0) return std::nullopt;
+    return best;
 }
 
 // After input: UPDATE builds, ACCEPT ends keeping, REJECT ends dropping.
-Json ToolPlayer::Pump() {
-    if (!Have(reinterpret_cast<void *>(record_.test), "test")) return nullptr;
+std::optional<PumpRecord> ToolPlayer::Pump() {
+    if (!Have(reinterpret_cast<void *>(record_.test), "test")) return std::nullopt;
     int code = record_.test(record_.instance);
-    Json r = {{"test", code}};
+    PumpRecord r;
+    r.test = code;
     if (code == LWT_TEST_UPDATE) {
-        r["call"] = "build";
-        r["result"] = Build();
+        r.call = PumpRecord::Call::Build;
+        r.built = Build();
     } else if ((code == LWT_TEST_ACCEPT || code == LWT_TEST_REJECT) &&
                Have(reinterpret_cast<void *>(record_.end), "end")) {
         int keep = code == LWT_TEST_ACCEPT ? 1 : 0;
         record_.end(record_.instance, keep);
-        r["call"] = keep ? "end 1" : "end 0";
+        r.call = keep ? PumpRecord::Call::EndKeep : PumpRecord::Call::EndDrop;
     }
     return r;
 }
@@ -233,9 +237,10 @@ Json ToolPlayer::XGet(const ToolAction &a) {
     return DoubleJson(d);
 }
 
-Json ToolPlayer::Play(const ToolAction &a) {
-    Json entry = {{"action", a.name}, {"result", nullptr}};
-    Json &result = entry["result"];
+ToolActionRecord ToolPlayer::Play(const ToolAction &a) {
+    ToolActionRecord entry;
+    entry.action = a.name;
+    Json &result = entry.result;
     LWInstance inst = record_.instance;
     LWToolEvent e = Event();
     switch (a.kind) {
@@ -243,7 +248,7 @@ Json ToolPlayer::Play(const ToolAction &a) {
         if (Have(reinterpret_cast<void *>(record_.test), "test")) result = record_.test(inst);
         break;
     case Kind::Build:
-        result = Build();
+        if (std::optional<std::string> text = Build()) result = *text;
         break;
     case Kind::Help:
         if (Have(reinterpret_cast<void *>(funcs_.help), "help")) result = TextJson(funcs_.help(inst, &e));
@@ -285,7 +290,7 @@ Json ToolPlayer::Play(const ToolAction &a) {
             host_.SetActiveDraw(&recorder);
             funcs_.draw(inst, &access);
             host_.SetActiveDraw(nullptr);
-            entry["calls"] = recorder.calls;
+            entry.calls = std::move(recorder.calls);
         }
         break;
     case Kind::Down:
@@ -315,14 +320,13 @@ Json ToolPlayer::Play(const ToolAction &a) {
         if (!clicked) host_.FailScenario(a.path, "the XPanel has no \"Accept\" button with a click callback");
         break;
     }
-    case Kind::Click: {
-        Json nearest;
-        result = Click(a, nearest);
-        if (a.pickRadius) entry["nearest"] = nearest; // null when the tool has no handle
+    case Kind::Click:
+        entry.isClick = true;
+        entry.adjusted = Click(a, entry.nearest);
+        entry.withPickRadius = a.pickRadius.has_value();
         break;
-    }
     case Kind::Pump:
-        result = Pump();
+        entry.pump = Pump();
         break;
     }
     return entry;
@@ -330,16 +334,16 @@ Json ToolPlayer::Play(const ToolAction &a) {
 
 } // namespace
 
-Json Host::RunTool(int index, const std::string &name, ActivateFunc *activate, void *serverData,
-                   const std::vector<ToolAction> &actions) {
+StepRecord Host::RunTool(int index, const std::string &name, ActivateFunc *activate, void *serverData,
+                         const std::vector<ToolAction> &actions) {
     BeginStep(index, nullptr);
     // Entries the tool leaves alone stay null: zero both records first.
     LWToolFuncs funcs{};
     LWMeshEditTool record{};
     record.tool = &funcs;
     int status = activate(1, Global(), &record, serverData);
-    Json played = Json::array();
-    Json unplayed = Json::array();
+    std::vector<ToolActionRecord> played;
+    std::vector<std::string> unplayed;
     bool done = false;
     if (status == 0) {
         ToolPlayer player(*this, record);
@@ -354,16 +358,15 @@ Json Host::RunTool(int index, const std::string &name, ActivateFunc *activate, v
         for (const ToolAction &a : actions) unplayed.push_back(a.name);
     }
     Json xpanels = xpanels_->StepRecord(record.instance);
-    Json rest = EndStep(name);
-    Json step;
-    step["tool"] = name;
-    step["status"] = status;
-    step["filled"] = FilledEntries(record, funcs);
-    step["actions"] = played;
-    if (!unplayed.empty()) step["unplayed"] = unplayed;
-    step["hostDone"] = status == 0 && !done;
-    for (auto &[key, value] : rest.items()) step[key] = value;
-    step["xpanels"] = xpanels;
+    StepRecord step = EndStep(name);
+    step.tool = true;
+    step.server = name;
+    step.status = status;
+    step.filled = FilledEntries(record, funcs);
+    step.actions = std::move(played);
+    step.unplayedActions = std::move(unplayed);
+    step.hostDone = status == 0 && !done;
+    step.xpanels = std::move(xpanels);
     return step;
 }
 

@@ -1,6 +1,7 @@
 #include "batch_report.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -103,30 +104,30 @@ HandleRefs CountRefs(const hostsim::Mesh &mesh, hostsim::UV at) {
     return refs;
 }
 
-ClickReport ReportClicks(const std::vector<std::pair<std::string, std::string>> &clicks, const hostsim::Json &actions,
-                         const hostsim::Mesh &collected, double radius) {
+ClickReport ReportClicks(const std::vector<std::pair<std::string, std::string>> &clicks,
+                         const std::vector<hostsim::ToolActionRecord> &actions, const hostsim::Mesh &collected,
+                         double radius) {
     ClickReport report;
     // The refs are counted at a handle's UV as it was collected. The first click on a handle
     // sees that UV: only APPLY moves a handle, and APPLY is a click on it.
     std::map<int64_t, hostsim::UV> collectedAt;
     size_t next = 0;
-    for (const hostsim::Json &a : actions) {
-        if (a.value("action", "") != "click" || next >= clicks.size()) continue;
+    for (const hostsim::ToolActionRecord &a : actions) {
+        if (!a.isClick || next >= clicks.size()) continue;
         const auto &[kind, at] = clicks[next++];
         const std::string click = "--" + kind + " " + at;
-        const hostsim::Json nearest = a.value("nearest", hostsim::Json());
-        if (!nearest.is_object() || !nearest["at"][0].is_number() || !nearest["at"][1].is_number()) {
+        const std::optional<hostsim::NearestHandle> &nearest = a.nearest;
+        if (!nearest || !std::isfinite(nearest->u) || !std::isfinite(nearest->v)) {
             report.refusal = click + ": there is no handle to click (the tool collected none)";
             break;
         }
-        const int64_t index = nearest["handle"].get<int64_t>();
-        const hostsim::UV uv{float(nearest["at"][0].get<double>()), float(nearest["at"][1].get<double>())};
+        const int64_t index = nearest->handle;
+        const hostsim::UV uv{float(nearest->u), float(nearest->v)};
         const std::string handle = "handle " + std::to_string(index) + " at " + NumberText(uv.u) + "," +
                                    NumberText(uv.v);
-        if (a["result"].is_null()) {
+        if (!a.adjusted) {
             report.refusal = click + ": no handle within the pick radius " + NumberText(radius) + " (the nearest, " +
-                             handle + ", is " +
-                             (nearest["distance"].is_number() ? Rounded(nearest["distance"].get<double>()) : "?") +
+                             handle + ", is " + (std::isfinite(nearest->distance) ? Rounded(nearest->distance) : "?") +
                              " away)";
             break;
         }

@@ -8,6 +8,7 @@
 
 #include "../hostsim/json.h"
 #include "../hostsim/mesh.h"
+#include "../hostsim/step_record.h"
 
 namespace orbhost {
 
@@ -53,8 +54,9 @@ struct ClickReport {
     std::vector<std::string> hits;
     std::optional<std::string> refusal;
 };
-ClickReport ReportClicks(const std::vector<std::pair<std::string, std::string>> &clicks, const hostsim::Json &actions,
-                         const hostsim::Mesh &collected, double radius);
+ClickReport ReportClicks(const std::vector<std::pair<std::string, std::string>> &clicks,
+                         const std::vector<hostsim::ToolActionRecord> &actions, const hostsim::Mesh &collected,
+                         double radius);
 
 // The shortest text that reads back as the same number.
 std::string NumberText(double value);

@@ -1,6 +1,6 @@
 // What `orbhost run|tool|draw --help` tells beyond CLI11's own option lists: the servers with a
 // line each, a server's panel options with their defaults, and the exit statuses. All of it
-// comes from the tables the batch runs themselves use (batch.cpp), so help cannot drift from
+// comes from the tables the batch runs themselves use (batch_tables.h), so help cannot drift from
 // what a run does.
 #pragma once
 
@@ -54,7 +54,7 @@ struct BatchDocs {
     std::span<const ExitDoc> runExits, toolExits, drawExits;
 };
 
-// The tables of batch.cpp.
+// The tables of batch_options.cpp and batch_servers.cpp.
 BatchDocs BatchTables();
 
 // What the option's value is: its meta, or its choices ("u|v|uv/both": a slash joins two

@@ -89,7 +89,7 @@ int RunScenario(const std::string &file, const std::string &modulePath, std::opt
     else
         std::cout << hostsim::Pretty(result.document) << "\n";
     std::cout.flush();
-    return result.violations ? kModuleFault : kPlayed;
+    return result.violations.empty() ? kPlayed : kModuleFault;
 }
 
 int ListServers(const std::string &modulePath) {

@@ -79,26 +79,29 @@ PlayResult PlayOn(const Scenario &scenario, hostsim::Mesh mesh, const Module &mo
         if (options.countChanges) before = host.mesh().maps;
         std::string context = step.path + (step.name.empty() ? "" : " (" + step.name + ")");
         SetCrashContext(context.c_str());
-        Json record;
+        std::optional<hostsim::StepRecord> record;
+        Json printed;
         switch (step.kind) {
         case Step::Kind::Run: {
             const ServerInfo *server = module.Find(kCommandClass, step.name);
             record = host.RunCommand(index, step.name, server->activate, module.ServerData(),
                                      step.hasPanel ? &step.panel : nullptr);
+            printed = hostsim::StepJson(*record);
             break;
         }
         case Step::Kind::Tool: {
             const ServerInfo *server = module.Find(kToolClass, step.name);
             record = host.RunTool(index, step.name, server->activate, module.ServerData(), step.tool);
+            printed = hostsim::StepJson(*record);
             break;
         }
         case Step::Kind::Select:
             host.Select(step.points, step.polygons);
-            record = {{"select", step.given["select"]}};
+            printed = {{"select", step.given["select"]}};
             break;
         case Step::Kind::CurrentMap:
             host.SetCurrentMap(step.map);
-            record = {{"currentMap", step.given["currentMap"]}};
+            printed = {{"currentMap", step.given["currentMap"]}};
             break;
         }
         SetCrashContext(nullptr);
@@ -107,7 +110,8 @@ PlayResult PlayOn(const Scenario &scenario, hostsim::Mesh mesh, const Module &mo
             result.mesh = std::move(host.mesh());
             return result;
         }
-        steps.push_back(record);
+        steps.push_back(std::move(printed));
+        result.steps.push_back(std::move(record));
         if (options.countChanges) result.changes.push_back(Changes(before, host.mesh()));
     }
     auto desktop = hostsim::platform::Desktop();
@@ -115,7 +119,7 @@ PlayResult PlayOn(const Scenario &scenario, hostsim::Mesh mesh, const Module &mo
     result.document["final"] = {{"maps", options.finalMaps ? host.Maps() : Json::object()}};
     result.document["desktop"] = {desktop[0], desktop[1]};
     result.document["violations"] = ViolationsJson(host.Violations());
-    result.violations = !host.Violations().empty();
+    result.violations = host.Violations();
     result.mesh = std::move(host.mesh()); // the host ends here
     return result;
 }

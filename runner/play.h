@@ -7,19 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "../hostsim/host.h"
 #include "module.h"
 #include "scenario.h"
 
 namespace orbhost {
 
 struct PlayResult {
+    // Per step played: the host's record of a run or tool step; none for a select or
+    // currentMap step, which calls nothing of the module.
+    std::vector<std::optional<hostsim::StepRecord>> steps;
+    std::vector<hostsim::Violation> violations;
+    // The result document: the printed records (steps, violations), the final maps and the
+    // desktop. Empty when a scenario error ended the play.
     Json document;
     // Per step: how many values each map changed (shared values and corner values); empty
     // when not counted.
     std::vector<std::map<std::string, int>> changes;
     std::optional<std::string> scenarioError; // found while playing: exit 2
-    bool violations = false;
-    hostsim::Mesh mesh; // the mesh after the last step (batch runs write it to a file)
+    hostsim::Mesh mesh;                       // the mesh after the last step (batch runs write it to a file)
 };
 
 // Throws InputError for a step naming a server the module does not have.

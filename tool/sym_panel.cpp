@@ -1,12 +1,13 @@
 // The tool's XPanel: the axis choice, the two centre values and the Accept button.
+#include "sym_panel_ids.h"
 #include "sym_tool.h"
 
 namespace {
 
-constexpr uint32_t kAcceptId = 0x8001;
-constexpr uint32_t kAxisId = 0x8002;
-constexpr uint32_t kCenterUId = 0x8003;
-constexpr uint32_t kCenterVId = 0x8004;
+using sympanel::kAcceptId;
+using sympanel::kAxisId;
+using sympanel::kCenterUId;
+using sympanel::kCenterVId;
 
 // A table row by its fields' names: the host decides their order and what else a row holds.
 constexpr LWXPanelControl Control(uint32_t cid, const char *label, const char *ctrlclass) {

@@ -127,8 +127,9 @@ int main(int argc, char **argv) {
         figures[std::string("command/") + name] = LeastMs(
             grid, o.repetitions,
             [&](hostsim::Host &host) {
-                const hostsim::Json step = host.RunCommand(0, name, server->activate, module->ServerData(), nullptr);
-                return step.value("status", -1) == 0 && host.Violations().empty();
+                const hostsim::StepRecord step = host.RunCommand(0, name, server->activate, module->ServerData(),
+                                                                 nullptr);
+                return step.status == 0 && host.Violations().empty();
             },
             &failed);
     }
@@ -169,9 +170,9 @@ int main(int argc, char **argv) {
         figures["command/UV_Sym_Pol"] = LeastMs(
             mirror, o.repetitions,
             [&](hostsim::Host &host) {
-                const hostsim::Json step = host.RunCommand(0, "UV_Sym_Pol", symPol->activate, module->ServerData(),
-                                                           nullptr);
-                return step.value("status", -1) == 0 && host.Violations().empty();
+                const hostsim::StepRecord step = host.RunCommand(0, "UV_Sym_Pol", symPol->activate,
+                                                                 module->ServerData(), nullptr);
+                return step.status == 0 && host.Violations().empty();
             },
             &failed);
     if (failed) {

@@ -269,13 +269,14 @@ void PlayScenario(const std::string &text) {
         case orbhost::Step::Kind::Run: {
             const ServerRecord *row = ServerNamed("CommandSequence", step.name);
             if (row == nullptr) return; // a server of the test module
-            record = host.RunCommand(index, step.name, row->activate, nullptr, step.hasPanel ? &step.panel : nullptr);
+            record = hostsim::StepJson(
+                host.RunCommand(index, step.name, row->activate, nullptr, step.hasPanel ? &step.panel : nullptr));
             break;
         }
         case orbhost::Step::Kind::Tool: {
             const ServerRecord *row = ServerNamed("MeshEditTool", step.name);
             if (row == nullptr) return;
-            record = host.RunTool(index, step.name, row->activate, nullptr, step.tool);
+            record = hostsim::StepJson(host.RunTool(index, step.name, row->activate, nullptr, step.tool));
             break;
         }
         case orbhost::Step::Kind::Select:
@@ -324,14 +325,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         case 2:
         case 3: {
             const ServerRecord &tool = Server(in, true);
-            record = host.RunTool(step, tool.name, tool.activate, nullptr, MakeToolActions(in));
+            record = hostsim::StepJson(host.RunTool(step, tool.name, tool.activate, nullptr, MakeToolActions(in)));
             break;
         }
         default: {
             const ServerRecord &command = Server(in, false);
             bool scripted = in.Chance(2);
             std::vector<hostsim::PanelAction> actions = MakePanelActions(in);
-            record = host.RunCommand(step, command.name, command.activate, nullptr, scripted ? &actions : nullptr);
+            record = hostsim::StepJson(
+                host.RunCommand(step, command.name, command.activate, nullptr, scripted ? &actions : nullptr));
             break;
         }
         }

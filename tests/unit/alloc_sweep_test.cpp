@@ -101,7 +101,7 @@ void SweepCommand(const ServerRecord &row) {
         const Json before = host.Maps();
         const long liveBefore = ModuleAllocLive();
         ModuleAllocFailAt(k);
-        Json step = host.RunCommand(0, name, row.activate, nullptr, nullptr);
+        Json step = hostsim::StepJson(host.RunCommand(0, name, row.activate, nullptr, nullptr));
         const ModuleAllocSite site = ModuleAllocFailedSite();
         ModuleAllocFailAt(0);
 

@@ -107,7 +107,7 @@ struct MirrorBody : ::testing::Test {
         host.BeginStep(0, actions);
         globals.ClearEvents();
         EXPECT_EQ(SymmetrizePoints(globals.Func(), recorder.Begin(), axis), 0);
-        Json step = host.EndStep("the mirror");
+        Json step = hostsim::StepLogJson(host.EndStep("the mirror"));
         for (const Json &edit : step["edits"])
             for (const Json &code : edit["done"]) done.push_back(code.get<int>());
         EXPECT_TRUE(host.Violations().empty()) << testhost::ViolationText(host);

@@ -270,7 +270,7 @@ Json PlaySymPol(const hostsim::Mesh &mesh, uint32_t build, int reference) {
     hostsim::HostConfig config;
     config.build = build;
     hostsim::Host host(config, mesh);
-    Json step = host.RunCommand(0, "UV_Sym_Pol", ActivateSymPol, nullptr, nullptr);
+    Json step = hostsim::StepJson(host.RunCommand(0, "UV_Sym_Pol", ActivateSymPol, nullptr, nullptr));
     Json violations = Json::array();
     for (const auto &v : host.Violations()) violations.push_back(v.kind + ": " + v.text);
     return {{"step", step}, {"maps", host.Maps()}, {"violations", violations}};

@@ -26,7 +26,7 @@ PanelRun Show(hostsim::Host &host, const std::vector<uint32_t> &keys, int confir
     host.BeginStep(0, &actions);
     PanelRun run = {0, -1, -1, nullptr};
     run.result = ShowSymPolPanel(hostsim::Host::Global(), &run.mirrorAxis, &run.uvAxis);
-    Json step = host.EndStep("the panel");
+    Json step = hostsim::StepLogJson(host.EndStep("the panel"));
     if (!step["panels"].empty()) run.opening = step["panels"][0];
     return run;
 }

@@ -162,7 +162,7 @@ Activation Activate(uint32_t build) {
     config.build = build;
     hostsim::Host host(config, mesh);
     Activation run;
-    run.step = host.RunCommand(0, "UV_Sym_Pol", ActivateSymPol, nullptr, nullptr);
+    run.step = hostsim::StepJson(host.RunCommand(0, "UV_Sym_Pol", ActivateSymPol, nullptr, nullptr));
     run.maps = host.Maps();
     EXPECT_TRUE(host.Violations().empty()) << testhost::ViolationText(host);
     return run;

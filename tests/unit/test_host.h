@@ -308,7 +308,7 @@ inline Json RunCommand(hostsim::Host &host, Globals &globals, ActivateFunc *acti
     Json step;
     step["status"] = activate(1, globals.Func(), &command, nullptr);
     step["events"] = globals.Events();
-    Json rest = host.EndStep("the command");
+    Json rest = hostsim::StepLogJson(host.EndStep("the command"));
     for (auto &[key, value] : rest.items()) step[key] = value;
     return step;
 }
@@ -329,9 +329,8 @@ inline std::vector<hostsim::PanelAction> SetAndConfirm(uint32_t control, double 
 // The step's messages as "kind:first", in order.
 inline std::vector<std::string> MessageFirsts(hostsim::Host &host) {
     std::vector<std::string> texts;
-    for (const Json &m : host.log().messages)
-        texts.push_back(m["kind"].get<std::string>() + ":" +
-                        (m["first"].is_string() ? m["first"].get<std::string>() : "(null)"));
+    for (const hostsim::MessageRecord &m : host.log().messages)
+        texts.push_back(m.kind + ":" + m.first.value_or("(null)"));
     return texts;
 }
 

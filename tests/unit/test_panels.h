@@ -101,7 +101,7 @@ inline Json PressKeys(hostsim::Host &host, LWPanelID panel, const std::vector<ui
     host.panels().Services()->open(panel, PANF_BLOCKING | PANF_CANCEL);
     log.actions = nullptr;
     log.nextAction = 0;
-    return log.panels.back();
+    return log.panels.back().printed;
 }
 
 // An editBegin for a command's activation that hands out the simulator's edit with its

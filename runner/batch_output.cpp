@@ -1,0 +1,67 @@
+// The outputs of one file's run: the mesh and the picture, each checked before either is
+// written, and the picture of `orbhost draw`.
+#include "../meshio/meshfile.h"
+#include "../meshio/output_plan.h"
+#include "batch_run.h"
+#include "draw_png.h"
+#include "draw_request.h"
+
+namespace orbhost::batch {
+
+// The SVG and the mesh, each checked before either is written: neither goes over the input
+// (the mesh only when in place), nor onto the other.
+// The file's mesh holds the result already; `before` the mesh as read (its maps at least).
+std::optional<std::string> FileRun::WriteOutputs(const BatchCommands &c, meshio::MeshFile &file,
+                                                 const hostsim::Mesh &before, bool write,
+                                                 const std::vector<DrawCall> &tool) {
+    const std::string target = c.inPlace ? file.path : c.out.value_or("");
+    UVPicture picture;
+    picture.before = &before;
+    picture.tool = tool;
+    picture.file = file.path;
+    picture.note = c.server;
+    picture.mesh = &file.mesh;
+    ParseLabels(c.labels, picture.labels); // checked when the run began
+    meshio::OutputPlan plan(file);
+    plan.SetMesh({target, c.inPlace, write});
+    std::string drawError; // a picture that cannot be made tells why in the runner's words
+    plan.SetPicture({c.svg,
+                     [&](meshio::ByteSink &sink, meshio::Problem &) {
+                         std::vector<uint8_t> bytes;
+                         if (!PictureBytes(c.svg, picture, bytes, drawError)) return false;
+                         sink.Put(bytes);
+                         return true;
+                     },
+                     "--svg needs a file of its own"});
+    meshio::Problem problem;
+    const bool written = plan.Commit(problem);
+    if (plan.PictureWritten()) record_.svg = c.svg;
+    if (plan.MeshWritten()) record_.mesh = target;
+    if (!written) return drawError.empty() ? problem.Text() : drawError;
+    return std::nullopt;
+}
+
+int FileRun::RunDraw(BatchCommands &c) {
+    meshio::MeshFile file;
+    if (auto error = LoadMesh(c, file)) return Refuse(*error);
+    UVPicture picture;
+    picture.mesh = &file.mesh;
+    picture.file = file.path;
+    ParseLabels(c.labels, picture.labels); // checked when the run began
+    if (auto error = DrawnPolygons(file.mesh, c.selection, picture.only)) return Refuse(*error);
+    const std::string target = c.out.value_or(meshio::kStandardOutput);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!PictureBytes(target, picture, bytes, error)) return Refuse(error);
+    meshio::OutputPlan plan(file);
+    plan.SetPicture({target, [&bytes](meshio::ByteSink &sink, meshio::Problem &) {
+                         sink.Put(bytes);
+                         return true;
+                     }});
+    meshio::Problem problem;
+    if (!plan.Commit(problem)) return Refuse(problem.Text());
+    if (target != meshio::kStandardOutput) record_.svg = target;
+    return kBatchKept;
+}
+
+} // namespace orbhost::batch

@@ -1,0 +1,258 @@
+// Playing one file of a batch run: its mesh read and selected, the module loaded and its step
+// played on it, the host's record of the step reported (messages, violations, results, the
+// tool's clicks), the outputs written, and the summary line.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "batch_result.h"
+#include "batch_run.h"
+#include "batch_tables.h"
+#include "many_files.h"
+#include "module.h"
+#include "play.h"
+
+namespace orbhost {
+namespace batch {
+
+namespace {
+
+// A text of the module, or "null" where it passed none, as the document shows it.
+std::string Optional(const std::optional<std::string> &text) { return text ? *text : "null"; }
+
+// What the tool drew, for the picture.
+std::vector<DrawCall> ToolDrawing(const hostsim::StepRecord &record) {
+    std::vector<DrawCall> drawn;
+    for (const hostsim::ToolActionRecord &a : record.actions)
+        if (a.calls)
+            for (const hostsim::DrawCallRecord &call : *a.calls) {
+                DrawCall d;
+                d.kind = call.kind == hostsim::DrawCallRecord::Kind::MoveTo   ? DrawCall::Kind::MoveTo
+                         : call.kind == hostsim::DrawCallRecord::Kind::LineTo ? DrawCall::Kind::LineTo
+                                                                              : DrawCall::Kind::Circle;
+                if (d.kind == DrawCall::Kind::Circle)
+                    d.radius = call.radius;
+                else if (call.at)
+                    d.x = (*call.at)[0], d.y = (*call.at)[1];
+                d.flag = call.flag;
+                drawn.push_back(d);
+            }
+    return drawn;
+}
+
+// Success: the command kept its edit, or it reported a result (only info messages, as the
+// measuring commands do) without a warning or an error.
+bool Kept(const hostsim::StepRecord &record) {
+    for (const hostsim::EditRecord &edit : record.edits)
+        for (int code : edit.done)
+            if (code == 0) return true;
+    bool result = false;
+    for (const hostsim::MessageRecord &m : record.messages) {
+        if (m.kind != "info") return false;
+        result = true;
+    }
+    return result;
+}
+
+} // namespace
+
+// The mesh file read, its current map chosen and the selection made.
+std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &file) {
+    meshio::Problem problem;
+    if (!meshio::ReadMeshFile(c.mesh, file, problem)) return problem.Text();
+    if (!c.map.empty()) {
+        if (!file.mesh.FindMap(c.map)) {
+            std::string names;
+            for (const hostsim::UVMap &m : file.mesh.maps) names += (names.empty() ? "" : ", ") + m.name;
+            return "--map: " + c.mesh + " has no texture map \"" + c.map +
+                   "\" (it has: " + (names.empty() ? "none" : names) + ")";
+        }
+        file.mesh.currentMap = c.map;
+    }
+    return ApplySelection(file.mesh, c.selection);
+}
+
+// One line on stderr, naming the input file unless the text begins with it already.
+void FileRun::Show(const std::string &text) const {
+    if (input_.empty())
+        std::cerr << "orbhost: " << text << "\n";
+    else if (text.rfind(input_ + ": ", 0) == 0)
+        std::cerr << text << "\n";
+    else
+        std::cerr << input_ << ": " << text << "\n";
+}
+
+// One of the runner's own lines about the file, also kept for the result document (there
+// without the file's name, which the document gives once).
+std::string FileRun::Say(const std::string &text) {
+    Show(text);
+    const std::string named = record_.input + ": ";
+    record_.notes.push_back(text.rfind(named, 0) == 0 ? text.substr(named.size()) : text);
+    return record_.notes.back();
+}
+
+// The line that tells why the file's run failed.
+int FileRun::Fail(const std::string &text, int status) {
+    const std::string said = Say(text);
+    record_.error = said;
+    return status;
+}
+
+// Messages as the host shows them: the kind, the first line, the second line under it.
+void FileRun::PrintMessages(const hostsim::StepRecord &record) {
+    for (const hostsim::MessageRecord &m : record.messages) {
+        record_.messages.push_back(hostsim::MessageJson(m));
+        Show(m.kind + ": " + Optional(m.first));
+        if (m.second) std::cerr << "  " << *m.second << "\n";
+    }
+}
+
+// A result the run shows: on standard output, unless an output file goes there, which then
+// holds that file alone, or the result document does, which then holds it.
+void FileRun::PrintResult(const char *kind, const std::string &text) {
+    const BatchCommands &c = c_;
+    record_.results.push_back({{"kind", kind}, {"text", text}});
+    if (c.json || c.child) return;
+    const bool fileOnStdout = c.svg == meshio::kStandardOutput || c.out == meshio::kStandardOutput;
+    std::ostream &shown = fileOnStdout ? std::cerr : std::cout;
+    shown << text << (text.empty() || text.back() != '\n' ? "\n" : "");
+    shown.flush();
+}
+
+// Plays one step on the file's mesh; reports and returns the exit status.
+int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
+    BatchCommands &c = c_;
+    std::string error;
+    std::unique_ptr<Module> module = Module::Load(c.modulePath, &error);
+    if (!module) return Fail(error, kBatchFault);
+    // The host takes the file's mesh and gives it back changed (a run changes only its maps).
+    // Kept beside it: the maps as read, to count the changes, and for a tool's clicks or a
+    // picture the whole mesh as read.
+    hostsim::Mesh before;
+    if (isTool || !c.svg.empty())
+        before = file.mesh;
+    else
+        before.maps = file.mesh.maps;
+    Scenario scenario;
+    scenario.mesh = std::move(file.mesh);
+    scenario.steps.push_back(step);
+    try {
+        CheckServers(scenario, *module);
+    } catch (const InputError &e) {
+        return Refuse(std::string(e.what()).substr(std::string(e.what()).find(": ") + 2));
+    }
+    if (auto nothing = NothingToWorkOn(scenario.mesh, c.server, isTool, c.selection)) return Refuse(*nothing);
+    PlayResult result = Play(std::move(scenario), *module, {.finalMaps = false, .countChanges = false});
+    file.mesh = std::move(result.mesh);
+    if (result.scenarioError) return Refuse(*result.scenarioError);
+    const hostsim::StepRecord &record = *result.steps[0];
+    PrintMessages(record);
+    for (const hostsim::Violation &v : result.violations) Say("host violation (" + v.kind + "): " + v.text);
+    if (!result.violations.empty()) return Fail(c.server + " broke a rule of the host; nothing written", kBatchFault);
+
+    RunOutcome outcome;
+    outcome.input = c.mesh;
+    outcome.server = c.server;
+    outcome.changes = ChangedValues(before, file.mesh);
+    record_.changes = outcome.changes;
+    // Counted: the maps as read are let go before the output is written, unless a picture
+    // draws them.
+    if (!isTool && c.svg.empty()) before = hostsim::Mesh{};
+    outcome.kept = Kept(record);
+    std::vector<DrawCall> drawn;
+    if (isTool) {
+        outcome.kept = !outcome.changes.empty();
+        const ClickReport clicks = ReportClicks(c.toolClicks, record.actions, before,
+                                                c.pickRadius.value_or(kDefaultPickRadius));
+        for (const std::string &hit : clicks.hits) Say(hit);
+        if (clicks.refusal) return Refuse(*clicks.refusal);
+        drawn = ToolDrawing(record);
+    } else {
+        if (record.panels.empty() && step.hasPanel) Say(c.server + " opened no panel; its options were not used");
+        for (const hostsim::PanelRecord &p : record.panels)
+            if (!p.unplayed.empty()) Say("the panel closed before " + p.unplayed.dump() + " was played");
+    }
+    if (record.clipboard) PrintResult("clipboard", *record.clipboard); // a measured (or copied) value
+    // A command whose info messages are results (the rotations' angle) shows them as such.
+    const RunServer *server = FindRunServer(c.server);
+    if (outcome.kept && server && server->infoResult)
+        for (const hostsim::MessageRecord &m : record.messages)
+            if (m.kind == "info") PrintResult(server->infoResult, Optional(m.first));
+    const bool write = outcome.kept && (c.out || c.inPlace);
+    if (auto problem = WriteOutputs(c, file, before, write, drawn)) return Refuse(*problem);
+    if (write) outcome.written = c.inPlace ? file.path : *c.out;
+    outcome.inPlace = c.inPlace;
+    outcome.outputAsked = c.out || c.inPlace;
+    outcome.picture = c.svg;
+    std::cerr << SummaryLine(outcome) << "\n";
+    return outcome.kept ? kBatchKept : kBatchNoChange;
+}
+
+int FileRun::RunCommand() {
+    BatchCommands &c = c_;
+    meshio::MeshFile file;
+    if (auto error = LoadMesh(c, file)) return Refuse(*error);
+    Step step;
+    step.kind = Step::Kind::Run;
+    step.path = "run";
+    step.name = c.server;
+    if (auto error = PanelActions(c, step.panel)) return Refuse(*error);
+    step.hasPanel = !step.panel.empty();
+    return PlayOnFile(step, file, false);
+}
+
+int FileRun::RunTool() {
+    BatchCommands &c = c_;
+    meshio::MeshFile file;
+    if (auto error = LoadMesh(c, file)) return Refuse(*error);
+    const double radius = c.pickRadius.value_or(kDefaultPickRadius);
+    if (radius < 0) return Refuse("--pick-radius: expected a distance of 0 or more, found " + NumberText(radius));
+    const SelectionRequest &s = c.selection;
+    if (!s.points.empty() || !s.polygons.empty() || !s.groups.empty() || s.uvBox)
+        Say("note: UV_Sym_Tool works on every polygon of the foreground layers; --points, --polygons, --group and "
+            "--uv-box do not narrow it (--layer does)");
+    Step step;
+    step.kind = Step::Kind::Tool;
+    step.path = "tool";
+    step.name = "UV_Sym_Tool";
+    if (auto e = ToolActions(c, radius, step.tool)) return Refuse(*e);
+    c.server = step.name;
+    return PlayOnFile(step, file, true);
+}
+
+FileRun::FileRun(BatchCommands &commands, FileRecord &record)
+    : c_(commands), record_(record), input_(commands.mesh) {
+    record_.input = commands.mesh;
+}
+
+int FileRun::Run() {
+    const bool run = c_.run && *c_.run, tool = c_.tool && *c_.tool;
+    if (run) return RunCommand();
+    if (tool) return RunTool();
+    return RunDraw(c_);
+}
+
+} // namespace batch
+
+std::optional<int> RunBatchCommand(BatchCommands &c) {
+    using batch::FileRun;
+    const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = c.draw && *c.draw;
+    if (!run && !tool && !draw) return std::nullopt;
+    // Before any file: one file and many are refused alike, and no document is printed.
+    if (auto refusal = CheckBatchOptions(c)) {
+        std::cerr << "orbhost: " << *refusal << "\n";
+        return kBatchBadInput;
+    }
+    if (std::optional<int> many = RunManyFiles(c)) return many;
+    FileRecord record;
+    record.status = FileRun(c, record).Run();
+    if (c.child || c.json) {
+        const Json document = c.child ? ToJson(record)
+                                      : ResultDocument(run ? "run" : "tool", c.server, std::vector<FileRecord>{record});
+        std::cout << hostsim::Pretty(document) << "\n";
+        std::cout.flush();
+    }
+    return record.status;
+}
+
+} // namespace orbhost

@@ -1,0 +1,52 @@
+// One file's batch run: the file it names in every line it prints, the record it fills for the
+// result document (batch_result.h), and the playing of `run`, `tool` or `draw` on the file
+// (batch_play.cpp; its outputs in batch_output.cpp).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../hostsim/step_record.h"
+#include "../meshio/meshfile.h"
+#include "batch.h"
+#include "batch_result.h"
+#include "draw_svg.h"
+#include "scenario.h"
+
+namespace orbhost::batch {
+
+// The mesh file read, its current map chosen and the selection made; or why not.
+std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &file);
+
+class FileRun {
+public:
+    // The run of the file `commands.mesh` names; `record` is filled as it runs.
+    FileRun(BatchCommands &commands, FileRecord &record);
+    FileRun(const FileRun &) = delete;
+    FileRun &operator=(const FileRun &) = delete;
+
+    // Runs the verb given on the file: the exit status.
+    int Run();
+
+private:
+    void Show(const std::string &text) const;
+    std::string Say(const std::string &text);
+    int Fail(const std::string &text, int status);
+    int Refuse(const std::string &text) { return Fail(text, kBatchBadInput); }
+    void PrintMessages(const hostsim::StepRecord &record);
+    void PrintResult(const char *kind, const std::string &text);
+    int PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool);
+    int RunCommand();
+    int RunTool();
+    // batch_output.cpp
+    std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile &file, const hostsim::Mesh &before,
+                                            bool write, const std::vector<DrawCall> &tool);
+    int RunDraw(BatchCommands &c);
+
+    BatchCommands &c_;
+    FileRecord &record_;
+    const std::string input_; // the file as the user named it, which every line begins with
+};
+
+} // namespace orbhost::batch
