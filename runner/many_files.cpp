@@ -296,7 +296,7 @@ void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned j
     const CLI::App *app = IsRun(c) ? c.run : IsDraw(c) ? c.draw : c.tool;
     auto takesValue = [app](const std::string &name) {
         const CLI::Option *option = app->get_option_no_throw(name);
-        return option != nullptr && option->get_type_size_max() > 0;
+        return option != nullptr && option->get_items_expected_min() > 0;
     };
     std::vector<std::vector<std::string>> args(files.size());
     for (size_t i = 0; i < files.size(); ++i)

@@ -671,7 +671,7 @@ TEST(ManyFiles, ChildArgumentsHoldOneInput) {
     EXPECT_EQ(orbhost::ChildArguments({"tool", "--mesh", "a", "--mesh", "b"}, "tool", "a", std::nullopt, 5),
               (Args{"tool", "--batch-child", "--batch-parent=5", "--batch-file=a"}));
     // Input files given as plain arguments are left out too; an option's value is not one.
-    auto takesValue = [](const std::string &name) { return name == "--group" || name == "-j"; };
+    auto takesValue = [](const std::string &name) { return name == "--group" || name == "-j" || name == "--labels"; };
     EXPECT_EQ(orbhost::ChildArguments({"run", "UV_GetLength", "a.obj", "--group", "b.obj", "c.obj", "--accept", "d.obj",
                                        "-j", "2", "--", "-e.obj"},
                                       "run", "a.obj", std::nullopt, 5, takesValue),
@@ -695,7 +695,7 @@ TEST(ManyFiles, InputListsSplitIntoNames) {
         {"a.lwo\nb c.obj\r\n\n\r\n*.lwo\n", false, {"a.lwo", "b c.obj", "*.lwo"}, ""},
         {"last-without-end.obj", false, {"last-without-end.obj"}, ""},
         {std::string("a\nb\0c\n", 6), false, {"a"}, "line 2: holds a NUL byte"},
-        {std::string("a\nb\0\0c\r\0", 10), true, {"a\nb", "c\r"}, ""},
+        {std::string("a\nb\0\0c\r\0", 8), true, {"a\nb", "c\r"}, ""},
         {"", true, {}, ""},
     };
     for (const Case &c : cases) {
