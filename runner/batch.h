@@ -50,6 +50,9 @@ struct BatchCommands {
     // Many files (many_files.h): every --mesh as given, where their outputs go, how many run
     // at once, and whether stdout holds the result document.
     std::vector<std::string> meshes;
+    std::vector<std::string> meshArgs;              // input files given as plain arguments, taken as --mesh values
+    std::vector<std::string> meshLists, meshLists0; // files of names, one a line or NUL-ended
+    std::optional<std::string> shard;               // "K/N": the K-th of N parts of the inputs
     std::optional<std::string> outputDir, outputFormat;
     std::optional<int> jobs;
     bool json = false;

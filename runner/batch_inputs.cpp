@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 
 #include "../meshio/path_text.h"
 #include "utf8_text.h"
@@ -236,6 +239,38 @@ std::optional<std::string> ExpandInputs(const std::vector<std::string> &values, 
         if (names.empty()) return value + ": matches no file";
         for (const std::string &n : names) inputs.push_back(JoinPath(folder, n));
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> SplitInputList(const std::string &text, bool nul, std::vector<std::string> &names) {
+    const char end = nul ? '\0' : '\n';
+    size_t line = 1;
+    for (size_t at = 0; at < text.size(); ++line) {
+        size_t stop = text.find(end, at);
+        if (stop == std::string::npos) stop = text.size();
+        std::string name = text.substr(at, stop - at);
+        at = stop + 1;
+        if (!nul && !name.empty() && name.back() == '\r') name.pop_back();
+        if (!nul && name.find('\0') != std::string::npos)
+            return "line " + std::to_string(line) + ": holds a NUL byte (a list of NUL-ended names is --mesh-list0)";
+        if (!name.empty()) names.push_back(name);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadInputList(const std::string &file, bool nul, std::vector<std::string> &names) {
+    const std::string option = nul ? "--mesh-list0 " : "--mesh-list ";
+    std::string text;
+    if (file == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (std::cin.bad()) return option + "-: standard input cannot be read";
+    } else {
+        std::ifstream in(meshio::PathOf(file), std::ios::binary);
+        if (!in) return option + file + ": cannot be read";
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) return option + file + ": cannot be read";
+    }
+    if (auto error = SplitInputList(text, nul, names)) return option + file + ": " + *error;
     return std::nullopt;
 }
 

@@ -15,6 +15,15 @@ namespace orbhost {
 // refusal for a pattern that matches nothing or an empty folder.
 std::optional<std::string> ExpandInputs(const std::vector<std::string> &values, std::vector<std::string> &inputs);
 
+// The names of an input list (--mesh-list, --mesh-list0): one a line (a CR before the LF
+// dropped), or with `nul` ended by NUL bytes; empty entries skipped, names not expanded.
+// Returns the refusal for a bad entry ("line N: ..."): in a list of lines, one holding a NUL.
+std::optional<std::string> SplitInputList(const std::string &text, bool nul, std::vector<std::string> &names);
+
+// Reads the input list `file` (- for standard input) and adds its names to `names`; returns
+// the refusal, naming the file, for one that cannot be read or holds a bad entry.
+std::optional<std::string> ReadInputList(const std::string &file, bool nul, std::vector<std::string> &names);
+
 // Whether `name` matches the pattern: * any run of characters, ? one, [abc], [a-z], [!abc].
 bool MatchesPattern(const std::string &pattern, const std::string &name);
 

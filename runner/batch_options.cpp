@@ -182,8 +182,13 @@ void AddMeshOptions(CLI::App *app, BatchCommands &c, const std::string &defaultM
     app->add_option(
            "--mesh", c.meshes,
            "Mesh file to read (.lwo or .obj), a folder of them, or a pattern such as 'chars/*.lwo'; repeatable")
-        ->required()
         ->allow_extra_args(false); // one value each, so that `run --mesh a.lwo SERVER` still names the server
+    // After the server (run) or the verb, so that a shell's glob names the files.
+    app->add_option("FILES", c.meshArgs, "Mesh files, folders or patterns, as --mesh takes them");
+    app->add_option("--mesh-list", c.meshLists, "A file naming mesh files, one a line (- for standard input)")
+        ->allow_extra_args(false);
+    app->add_option("--mesh-list0", c.meshLists0, "A file naming mesh files, each ended by NUL (find -print0)")
+        ->allow_extra_args(false);
     AddManyFileOptions(app, c);
     app->add_option("--map", c.map, "Texture map to make current (default: the file's first)");
     app->add_option("--points", c.selection.points, "Select points: indices and ranges in order (4,9,2 or 0-11) or all")

@@ -78,7 +78,7 @@ std::string ServerHelp(const ServerDoc &server, const BatchDocs &docs, const CLI
         return text + server.name + " is the interactive tool: it is played with `orbhost tool`, not `run`" +
                " (orbhost tool --help). Its options:\n" + OptionLines(docs.toolOptions) + "\n" + Exits(docs.toolExits);
     text += std::string("Usage: orbhost run ") + server.name +
-            " --mesh IN [selection] [-o OUT | --in-place] [--svg FILE] [options]\n\n";
+            " IN... [selection] [-o OUT | --in-place | --output-dir DIR] [--svg FILE] [options]\n\n";
     std::vector<std::string> refused;
     for (const OptionDoc *o : docs.runOptions)
         if (std::find(server.options.begin(), server.options.end(), o) == server.options.end())

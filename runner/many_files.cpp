@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -20,6 +23,15 @@
 #include "batch_result.h"
 #include "spawn.h"
 #include "utf8_text.h"
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
 
 namespace orbhost {
 namespace {
@@ -281,9 +293,14 @@ void NoteTarget(const BatchCommands &c, Planned &f) {
 // running has ended; the files it kept from starting are left for the caller.
 void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned jobs, ChildGroup &group) {
     const std::string subcommand = IsRun(c) ? c.run->get_name() : IsDraw(c) ? c.draw->get_name() : c.tool->get_name();
+    const CLI::App *app = IsRun(c) ? c.run : IsDraw(c) ? c.draw : c.tool;
+    auto takesValue = [app](const std::string &name) {
+        const CLI::Option *option = app->get_option_no_throw(name);
+        return option != nullptr && option->get_items_expected_min() > 0;
+    };
     std::vector<std::vector<std::string>> args(files.size());
     for (size_t i = 0; i < files.size(); ++i)
-        args[i] = ChildArguments(c.arguments, subcommand, files[i].input, files[i].output, ProcessId());
+        args[i] = ChildArguments(c.arguments, subcommand, files[i].input, files[i].output, ProcessId(), takesValue);
     std::mutex lock;
     std::condition_variable ended;
     std::vector<std::pair<size_t, ChildRun>> finished;
@@ -341,25 +358,113 @@ void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned j
     progress.Clear();
 }
 
+// A count written as a whole number above 0, or 0.
+uint64_t PositiveCount(const std::string &text) {
+    uint64_t n = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return error == std::errc() && end == text.data() + text.size() ? n : 0;
+}
+
+#ifndef _WIN32
+// The cpu.max of this process's cgroup (cgroup v2), or of the nearest folder above it that
+// has one, as its text.
+std::optional<std::string> CgroupCpuMax() {
+    std::ifstream groups("/proc/self/cgroup");
+    for (std::string line; std::getline(groups, line);) {
+        if (line.rfind("0::", 0) != 0) continue;
+        std::string path = line.substr(3);
+        for (;;) {
+            std::ifstream max("/sys/fs/cgroup" + path + "/cpu.max");
+            std::string text;
+            if (max && std::getline(max, text) && text.rfind("max", 0) != 0) return text;
+            if (path.empty() || path == "/") break;
+            path = path.substr(0, path.rfind('/'));
+        }
+    }
+    return std::nullopt;
+}
+#endif
+
+unsigned DefaultJobs() {
+    unsigned affinity = 0;
+    std::optional<std::string> cpuMax;
+#ifdef _WIN32
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        for (; process != 0; process &= process - 1) ++affinity;
+#else
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) affinity = unsigned(CPU_COUNT(&set));
+    cpuMax = CgroupCpuMax();
+#endif
+    const char *slurm = std::getenv("SLURM_CPUS_PER_TASK");
+    return UsableCpus(affinity, cpuMax, slurm ? std::optional<std::string>(slurm) : std::nullopt,
+                      std::thread::hardware_concurrency());
+}
+
 } // namespace
+
+unsigned UsableCpus(unsigned affinity, const std::optional<std::string> &cpuMax,
+                    const std::optional<std::string> &slurmCpus, unsigned cores) {
+    uint64_t usable = affinity;
+    auto least = [&usable](uint64_t n) {
+        if (n != 0 && (usable == 0 || n < usable)) usable = n;
+    };
+    if (cpuMax) {
+        const size_t space = cpuMax->find(' ');
+        const uint64_t quota = PositiveCount(cpuMax->substr(0, space));
+        const uint64_t period = space == std::string::npos ? 0 : PositiveCount(cpuMax->substr(space + 1));
+        if (quota != 0 && period != 0) least(std::max<uint64_t>(1, (quota + period - 1) / period));
+    }
+    if (slurmCpus) least(PositiveCount(*slurmCpus));
+    if (usable == 0) usable = cores;
+    return unsigned(std::clamp<uint64_t>(usable, 1, 1u << 16));
+}
+
+std::optional<std::string> ParseShard(const std::string &text, uint64_t &k, uint64_t &n) {
+    const size_t slash = text.find('/');
+    const std::string refusal = "--shard: expected K/N with K from 0 to N-1, found \"" + text + "\"";
+    if (slash == std::string::npos) return refusal;
+    const std::string first = text.substr(0, slash);
+    auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), k);
+    n = PositiveCount(text.substr(slash + 1));
+    if (first.empty() || error != std::errc() || end != first.data() + first.size() || n == 0 || k >= n) return refusal;
+    return std::nullopt;
+}
 
 std::vector<std::string> ChildArguments(const std::vector<std::string> &parent, const std::string &subcommand,
                                         const std::string &file, const std::optional<std::string> &output,
-                                        long parentId) {
+                                        long parentId, const std::function<bool(const std::string &)> &takesValue) {
     std::vector<std::string> args;
     size_t i = 0;
     while (i < parent.size() && parent[i] != subcommand) args.push_back(parent[i++]);
     if (i < parent.size()) args.push_back(parent[i++]);
     args.insert(args.end(), {"--batch-child", "--batch-parent=" + std::to_string(parentId), "--batch-file=" + file});
     if (output) args.push_back("--batch-output=" + *output);
+    size_t positionals = 0; // seen so far
+    const size_t kept = subcommand == "run" ? 1 : 0;
     for (bool options = true; i < parent.size(); ++i) {
         const std::string &a = parent[i];
-        if (options && a == "--") options = false; // positional from here on
-        if (options && a == "--mesh") {
+        if (options && a == "--") { // positional from here on
+            options = false;
+            args.push_back(a);
+            continue;
+        }
+        if (options && (a == "--mesh" || a == "--mesh-list" || a == "--mesh-list0")) {
             ++i; // and its value
             continue;
         }
-        if (options && a.rfind("--mesh=", 0) == 0) continue;
+        if (options &&
+            (a.rfind("--mesh=", 0) == 0 || a.rfind("--mesh-list=", 0) == 0 || a.rfind("--mesh-list0=", 0) == 0))
+            continue;
+        const bool option = options && a.size() > 1 && a[0] == '-';
+        if (option && takesValue && a.find('=') == std::string::npos && takesValue(a) && i + 1 < parent.size()) {
+            args.push_back(a);
+            args.push_back(parent[++i]);
+            continue;
+        }
+        if (!option && takesValue && positionals++ >= kept) continue; // an input file
         args.push_back(a);
     }
     return args;
@@ -375,7 +480,8 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
                         "With --output-dir: lwo or obj (default: each input's own format)");
         app->add_flag("--json", c.json, "Print a result document (JSON) on stdout; the human lines stay on stderr");
     }
-    app->add_option("-j,--jobs", c.jobs, "Files to run at once (default: the number of cores)");
+    app->add_option("--shard", c.shard, "Run only part K of N of the inputs (K/N, K from 0; file i in part i mod N)");
+    app->add_option("-j,--jobs", c.jobs, "Files to run at once (default: the CPUs this process may use)");
     // The child's side of a run over several files (spawn.h). The child's one file is
     // --batch-file, not --mesh; the flag comes first on the child's line.
     CLI::Option *mesh = app->get_option("--mesh");
@@ -399,8 +505,32 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
         if (c.childOutput) c.out = *c.childOutput;
         return std::nullopt;
     }
-    std::vector<std::string> inputs;
-    if (auto e = ExpandInputs(c.meshes, inputs)) return Refuse(*e);
+    std::vector<std::string> values = c.meshes, inputs;
+    values.insert(values.end(), c.meshArgs.begin(), c.meshArgs.end());
+    if (auto e = ExpandInputs(values, inputs); e && !values.empty()) return Refuse(*e);
+    for (const std::string &list : c.meshLists)
+        if (auto e = ReadInputList(list, false, inputs)) return Refuse(*e);
+    for (const std::string &list : c.meshLists0)
+        if (auto e = ReadInputList(list, true, inputs)) return Refuse(*e);
+    if (inputs.empty())
+        return Refuse(std::string(IsRun(c)    ? "run"
+                                  : IsDraw(c) ? "draw"
+                                              : "tool") +
+                      ": no input file: name the mesh files after " + (IsRun(c) ? "the server" : "the command") +
+                      ", or with --mesh FILE");
+    if (c.shard) {
+        uint64_t k = 0, n = 1;
+        if (auto e = ParseShard(*c.shard, k, n)) return Refuse(*e);
+        std::vector<std::string> part;
+        for (size_t i = 0; i < inputs.size(); ++i)
+            if (i % n == k) part.push_back(inputs[i]);
+        if (part.empty()) {
+            std::cerr << "orbhost: --shard " << *c.shard << ": no file in this part (" << inputs.size() << " input"
+                      << (inputs.size() == 1 ? "" : "s") << ")\n";
+            return kBatchKept;
+        }
+        inputs = std::move(part);
+    }
     if (auto e = CheckOptions(c, inputs.size())) return Refuse(*e);
     std::vector<Planned> files;
     for (const std::string &input : inputs) files.push_back({input, std::nullopt, {}, Json(), false, false, {}, {}});
@@ -410,7 +540,7 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
         if (files[0].output) c.out = files[0].output;
         return std::nullopt;
     }
-    const unsigned jobs = c.jobs ? unsigned(*c.jobs) : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned jobs = c.jobs ? unsigned(*c.jobs) : DefaultJobs();
     // The stop signals are taken from here until everything is printed, so that a stop while
     // the table prints still lets it print whole.
     ChildGroup group(std::min<size_t>(jobs, files.size()));

@@ -11,6 +11,8 @@
 // stopped ones as such) and then ends as the signal ends a process.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,13 +35,26 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c);
 // this process. A refusal before anything runs prints its message and returns 2.
 std::optional<int> RunManyFiles(BatchCommands &c);
 
+// The number of files -j runs at once by default: the CPUs this process may use, the smallest
+// of `affinity` (the CPUs its affinity mask allows; 0 when unknown), the cgroup's quota
+// `cpuMax` ("QUOTA PERIOD" as cgroup v2's cpu.max holds it, rounded up; "max": none) and
+// `slurmCpus` (SLURM_CPUS_PER_TASK); `cores` when none of these tells; at least 1.
+unsigned UsableCpus(unsigned affinity, const std::optional<std::string> &cpuMax,
+                    const std::optional<std::string> &slurmCpus, unsigned cores);
+
+// The part `text` ("K/N", K from 0 to N-1) names; returns the refusal for anything else. File i
+// of the inputs (in their order) is in part i mod N.
+std::optional<std::string> ParseShard(const std::string &text, uint64_t &k, uint64_t &n);
+
 // The command line of the child that runs `file` (its output `output`), from the parent's
 // (`parent`, after the program's name): the parent's without its input values (every --mesh X
 // and --mesh=X), with the child's own options right after the subcommand, where a "--" further
 // on cannot make them positional, each joined to its value so that a name beginning with "-"
-// stays a value.
+// stays a value. Given `takesValue` (whether an option takes the next argument as its value),
+// the input files given as plain arguments are left out as well: every positional argument
+// but run's first, the server.
 std::vector<std::string> ChildArguments(const std::vector<std::string> &parent, const std::string &subcommand,
                                         const std::string &file, const std::optional<std::string> &output,
-                                        long parentId);
+                                        long parentId, const std::function<bool(const std::string &)> &takesValue = {});
 
 } // namespace orbhost

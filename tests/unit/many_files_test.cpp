@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -669,6 +670,157 @@ TEST(ManyFiles, ChildArgumentsHoldOneInput) {
     }
     EXPECT_EQ(orbhost::ChildArguments({"tool", "--mesh", "a", "--mesh", "b"}, "tool", "a", std::nullopt, 5),
               (Args{"tool", "--batch-child", "--batch-parent=5", "--batch-file=a"}));
+    // Input files given as plain arguments are left out too; an option's value is not one.
+    auto takesValue = [](const std::string &name) { return name == "--group" || name == "-j" || name == "--labels"; };
+    EXPECT_EQ(orbhost::ChildArguments({"run", "UV_GetLength", "a.obj", "--group", "b.obj", "c.obj", "--accept", "d.obj",
+                                       "-j", "2", "--", "-e.obj"},
+                                      "run", "a.obj", std::nullopt, 5, takesValue),
+              (Args{"run", "--batch-child", "--batch-parent=5", "--batch-file=a.obj", "UV_GetLength", "--group",
+                    "b.obj", "--accept", "-j", "2", "--"}));
+    EXPECT_EQ(orbhost::ChildArguments({"draw", "a.obj", "b.obj", "--labels", "all"}, "draw", "b.obj", std::nullopt, 5,
+                                      takesValue),
+              (Args{"draw", "--batch-child", "--batch-parent=5", "--batch-file=b.obj", "--labels", "all"}));
+}
+
+// The names of an input list: lines (a CR before the LF dropped) or NUL-ended, empty ones
+// skipped, names kept as they are; a NUL inside a list of lines is refused with its line.
+TEST(ManyFiles, InputListsSplitIntoNames) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        std::string text;
+        bool nul;
+        Names names;
+        std::string error;
+    } cases[] = {
+        {"a.lwo\nb c.obj\r\n\n\r\n*.lwo\n", false, {"a.lwo", "b c.obj", "*.lwo"}, ""},
+        {"last-without-end.obj", false, {"last-without-end.obj"}, ""},
+        {std::string("a\nb\0c\n", 6), false, {"a"}, "line 2: holds a NUL byte"},
+        {std::string("a\nb\0\0c\r\0", 8), true, {"a\nb", "c\r"}, ""},
+        {"", true, {}, ""},
+    };
+    for (const Case &c : cases) {
+        Names names;
+        const auto error = orbhost::SplitInputList(c.text, c.nul, names);
+        EXPECT_EQ(names, c.names) << c.text;
+        EXPECT_EQ(error.value_or("").substr(0, c.error.size()), c.error) << c.text;
+        EXPECT_EQ(error.has_value(), !c.error.empty()) << c.text;
+    }
+}
+
+// --mesh-list and --mesh-list0 (and - for standard input) run the files they name; a list that
+// cannot be read, or holds a bad line, is refused before anything runs.
+TEST_F(ManyFilesTest, InputListsRunTheirFiles) {
+    Put("a.obj", kTriangle);
+    Put("sub/b [1].obj", kQuad);
+    Put("-c.obj", kTriangle);
+    Put("list.txt", "a.obj\r\n\nsub/b [1].obj\n");
+    Put("list0.txt", std::string("-c.obj\0", 7));
+    const std::vector<std::string> run = {"run", "UV_XSymmetrize", "--points", "all"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = run;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const Outcome o = Orbhost(with({"--mesh-list", "list.txt", "--mesh-list0=list0.txt", "--output-dir", "out"}));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Names(folder_ / "out"), (std::vector<std::string>{"-c.obj", "a.obj", "b [1].obj"}));
+    const Outcome piped = testfiles::RunProgram(
+        "/bin/sh",
+        {"-c", std::string("'") + ORB_HOST_PATH +
+                   "' run UV_XSymmetrize --points all --mesh-list - --output-dir piped < list.txt"},
+        folder_.string(), folder_.string(), 120);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(Names(folder_ / "piped"), (std::vector<std::string>{"a.obj", "b [1].obj"}));
+
+    Put("bad.txt", std::string("a.obj\nb\0.obj\n", 14));
+    for (const auto &[args, text] :
+         {std::pair{with({"--mesh-list", "missing.txt", "--output-dir", "x"}),
+                    "--mesh-list missing.txt: cannot be read"},
+          std::pair{with({"--mesh-list", "bad.txt", "--output-dir", "x"}), "--mesh-list bad.txt: line 2:"}}) {
+        const Outcome refused = Orbhost(args);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find(text), std::string::npos) << refused.err;
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "x"));
+}
+
+// -j's default: the smallest of the affinity mask's CPUs, the cgroup quota (rounded up) and
+// Slurm's CPUs per task; the cores when none tells, and never 0.
+TEST(ManyFiles, DefaultJobsAreTheUsableCpus) {
+    using std::nullopt;
+    using Text = std::optional<std::string>;
+    struct Case {
+        unsigned affinity;
+        Text cpuMax, slurm;
+        unsigned cores, jobs;
+    } cases[] = {
+        {8, nullopt, nullopt, 16, 8},
+        {0, nullopt, nullopt, 16, 16},
+        {8, "max 100000", nullopt, 16, 8},
+        {8, "150000 100000", nullopt, 16, 2},
+        {8, "50000 100000", nullopt, 16, 1},
+        {8, "400000 100000", "3", 16, 3},
+        {2, "400000 100000", "3", 16, 2},
+        {8, nullopt, "0", 16, 8},
+        {8, "junk", "x", 16, 8},
+        {0, nullopt, nullopt, 0, 1},
+        {0, "300000 100000", nullopt, 16, 3},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(orbhost::UsableCpus(c.affinity, c.cpuMax, c.slurm, c.cores), c.jobs)
+            << c.affinity << " " << c.cpuMax.value_or("-") << " " << c.slurm.value_or("-");
+}
+
+// Four shards of a folder of ten files run every file exactly once between them; a shard with
+// no file is not an error, and a part that is not K/N with K below N is refused.
+TEST_F(ManyFilesTest, ShardsRunEveryFileOnce) {
+    std::vector<std::string> all;
+    for (int i = 0; i < 10; ++i) {
+        all.push_back("f" + std::to_string(i) + ".obj");
+        Put("in/" + all.back(), i % 2 ? kQuad : kTriangle);
+    }
+    std::vector<std::string> ran;
+    for (int k = 0; k < 4; ++k) {
+        const std::string out = "out" + std::to_string(k);
+        const Outcome o = Orbhost({"run", "UV_XSymmetrize", "in", "--points", "all", "--output-dir", out, "-j", "2",
+                                   "--shard", std::to_string(k) + "/4"});
+        EXPECT_EQ(o.status, 0) << o.err;
+        const std::vector<std::string> names = Names(folder_ / out);
+        EXPECT_EQ(names.size(), k < 2 ? 3u : 2u) << k;
+        ran.insert(ran.end(), names.begin(), names.end());
+    }
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, all);
+
+    const Outcome empty = Orbhost({"run", "UV_XSymmetrize", "in/f1.obj", "in/f2.obj", "--points", "all", "--output-dir",
+                                   "none", "--shard", "3/4"});
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_NE(empty.err.find("--shard 3/4: no file in this part (2 inputs)"), std::string::npos) << empty.err;
+    EXPECT_FALSE(fs::exists(folder_ / "none"));
+    for (const char *bad : {"4/4", "1/0", "-1/4", "1", "a/4", "1/4x", "/4", "1/"}) {
+        const Outcome refused = Orbhost({"run", "UV_XSymmetrize", "in", "--points", "all", "--shard", bad});
+        EXPECT_EQ(refused.status, 2) << bad;
+        EXPECT_NE(refused.err.find("--shard: expected K/N"), std::string::npos) << bad << refused.err;
+    }
+}
+
+// Files named after the server, as a shell's glob gives them, run each, beside --mesh; a name
+// beginning with "-" after "--".
+TEST_F(ManyFilesTest, InputFilesAsPlainArguments) {
+    Put("a.obj", kTriangle);
+    Put("b.obj", kQuad);
+    Put("-c.obj", kTriangle);
+    const Outcome o = Orbhost(
+        {"run", "UV_XSymmetrize", "a.obj", "--points", "all", "b.obj", "--output-dir", "out", "--mesh=-c.obj"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Names(folder_ / "out"), (std::vector<std::string>{"-c.obj", "a.obj", "b.obj"}));
+    const Outcome dash = Orbhost(
+        {"run", "--points", "all", "--output-dir", "out2", "--", "UV_XSymmetrize", "a.obj", "-c.obj"});
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_EQ(Names(folder_ / "out2"), (std::vector<std::string>{"-c.obj", "a.obj"}));
+    const Outcome none = Orbhost({"run", "UV_XSymmetrize", "--points", "all"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("no input file"), std::string::npos) << none.err;
 }
 
 // A "--" before the server, and a file name that begins with "-", run as with one file.
