@@ -90,7 +90,6 @@ std::optional<std::string> CheckOptions(const BatchCommands &c, size_t inputs) {
     if (c.out) return "-o: names one output, and there are " + count + "; give --output-dir DIR (or --in-place)";
     if (IsDraw(c) && !c.outputDir) return "draw: " + count + " cannot share standard output; give --output-dir DIR";
     if (!c.svg.empty()) return "--svg: names one picture, and there are " + count + "; run the files one by one";
-    if (c.badNumber) return *c.badNumber;
     if (c.arguments.empty()) return "a run over several files needs orbhost's own command line to run each file";
     return std::nullopt;
 }
