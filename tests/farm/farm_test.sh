@@ -18,7 +18,7 @@ for p in munged slurmctld slurmd sbatch squeue scancel parallel; do
   command -v "$p" >/dev/null || skip "$p is missing (scripts/install-deps.sh installs slurm-wlm, munge, parallel)"
 done
 
-top=$(mktemp -d "${TMPDIR:-/tmp}/orb-farm-XXXXXX")
+top=$(mktemp -d -t orb-farm-XXXXXX)
 pids=()
 cleanup() {
   # The daemons this test started, by their process ids, and what they left running.
