@@ -256,6 +256,25 @@ TEST_F(JournalTest, ReportThenResumeTheSameCommand) {
     EXPECT_EQ(Lines("one").size(), 1u);
 }
 
+// A file written over itself holds what its run wrote: the resume knows it by that digest.
+TEST_F(JournalTest, InPlaceResumesFromWhatItWrote) {
+    Put("in/a.obj", kTriangle);
+    Put("in/b.obj", kQuad);
+    const std::vector<std::string> command = {"run", "RoundUVValue", "in",       "--points", "all",      "--resolution",
+                                              "64",  "--in-place",   "--report", "j",        "--resume", "j"};
+    ASSERT_EQ(Orbhost(command).status, 0);
+    const std::string rounded = Get("in/a.obj");
+    EXPECT_NE(rounded, kTriangle);
+    const Outcome again = Orbhost(command);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("2 files, 2 skipped"), std::string::npos) << again.err;
+    Put("in/b.obj", kQuad); // put back as it was: run again
+    const Outcome changed = Orbhost(command);
+    EXPECT_NE(changed.err.find("2 files, 1 skipped"), std::string::npos) << changed.err;
+    EXPECT_EQ(Get("in/a.obj"), rounded);
+    EXPECT_EQ(Lines("j").size(), 3u);
+}
+
 TEST_F(JournalTest, ABadJournalRunsNothing) {
     Put("in/a.obj", kTriangle);
     Put("in/b.obj", kQuad);
