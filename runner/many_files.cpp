@@ -516,9 +516,11 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
     app->add_option("--shard", c.shard, "Run only part K of N of the inputs (K/N, K from 0; file i in part i mod N)");
     app->add_option("-j,--jobs", c.jobs, "Files to run at once (default: the CPUs this process may use)");
     app->add_option("--report", c.report,
-                    "Append one JSON line per file to this journal as the file ends (synced: a kill loses none)");
+                    "Append one JSON line per file to this journal as the file ends (synced: a kill loses none)")
+        ->type_name("FILE");
     app->add_option("--resume", c.resume,
-                    "Skip the files this journal records as done with the same input bytes and options");
+                    "Skip the files this journal records as done with the same input bytes and options")
+        ->type_name("FILE");
     app->add_flag("--progress", c.progress,
                   "Print progress blocks of key=value lines on stderr as each file ends (progress=end last)");
     app->add_flag("--no-change-ok", c.noChangeOk, "Exit with 0 where the worst status is 3 (no change)");
