@@ -56,6 +56,10 @@ struct BatchCommands {
     std::optional<std::string> outputDir, outputFormat;
     std::optional<int> jobs;
     bool json = false;
+    // For queues (journal.h): status 3 exits 0; the journal appended to, the one resumed from;
+    // the progress lines of --progress.
+    bool noChangeOk = false, progress = false;
+    std::optional<std::string> report, resume;
     // Given to the child that runs one file of a run over many: that file, its output, and
     // that the child prints its file's record on stdout for the parent.
     std::optional<std::string> childFile, childOutput;

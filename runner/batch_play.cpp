@@ -8,6 +8,7 @@
 #include "batch_result.h"
 #include "batch_run.h"
 #include "batch_tables.h"
+#include "journal.h"
 #include "many_files.h"
 #include "module.h"
 #include "play.h"
@@ -220,8 +221,7 @@ int FileRun::RunTool() {
     return PlayOnFile(step, file, true);
 }
 
-FileRun::FileRun(BatchCommands &commands, FileRecord &record)
-    : c_(commands), record_(record), input_(commands.mesh) {
+FileRun::FileRun(BatchCommands &commands, FileRecord &record) : c_(commands), record_(record), input_(commands.mesh) {
     record_.input = commands.mesh;
 }
 
@@ -243,7 +243,11 @@ std::optional<int> RunBatchCommand(BatchCommands &c) {
         std::cerr << "orbhost: " << *refusal << "\n";
         return kBatchBadInput;
     }
-    if (std::optional<int> many = RunManyFiles(c)) return many;
+    RunJournal journal;
+    // For a queue: "no change" ends the process as success (the child's status stays the file's).
+    auto exit = [&c](int status) { return !c.child && c.noChangeOk && status == kBatchNoChange ? kBatchKept : status; };
+    if (std::optional<int> many = RunManyFiles(c, journal)) return exit(*many);
+    const std::optional<std::string> digest = journal.reporting && !c.child ? FileDigest(c.mesh) : std::nullopt;
     FileRecord record;
     record.status = FileRun(c, record).Run();
     if (c.child || c.json) {
@@ -252,7 +256,11 @@ std::optional<int> RunBatchCommand(BatchCommands &c) {
         std::cout << hostsim::Pretty(document) << "\n";
         std::cout.flush();
     }
-    return record.status;
+    if (c.child) return record.status;
+    journal.Ended(record.input, ToJson(record), record, digest);
+    const int status = journal.Failed() ? kBatchFault : record.status;
+    journal.Finish(status);
+    return exit(status);
 }
 
 } // namespace orbhost

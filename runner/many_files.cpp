@@ -21,6 +21,7 @@
 #include "../meshio/path_text.h"
 #include "batch_inputs.h"
 #include "batch_result.h"
+#include "journal.h"
 #include "spawn.h"
 #include "utf8_text.h"
 
@@ -49,9 +50,11 @@ struct Planned {
     std::string input;
     std::optional<std::string> output;
     FileRecord record;
-    Json entry;             // the file's entry of the result document
-    bool fromChild = false; // the child printed its record (it did not crash)
-    bool ended = false;     // its child ran, or could not be started
+    Json entry;                             // the file's entry of the result document
+    bool fromChild = false;                 // the child printed its record (it did not crash)
+    bool ended = false;                     // its child ran, or could not be started
+    bool skipped = false;                   // done in the journal --resume names: not run again
+    std::optional<std::string> inputDigest; // its bytes before it ran, for the journal
     // What the file's run would replace (its output, or its input with --in-place) as it was
     // before the child started, to tell whether a stopped child wrote it.
     std::optional<std::string> target;
@@ -138,7 +141,7 @@ std::optional<std::string> CheckPlan(const BatchCommands &c, std::vector<Planned
 // The progress line, on a terminal only and only once the run has taken a moment.
 class Progress {
 public:
-    explicit Progress(size_t total) : total_(total), shown_(StderrIsTerminal()), start_(Clock::now()) {}
+    Progress(size_t total, bool shown) : total_(total), shown_(shown && StderrIsTerminal()), start_(Clock::now()) {}
     void Show(size_t done) {
         if (!shown_ || Clock::now() - start_ < std::chrono::seconds(1)) return;
         Clear();
@@ -214,6 +217,27 @@ void TakeResult(const BatchCommands &c, Planned &f, const ChildRun &run) {
     f.record = std::move(*record);
 }
 
+// A file the journal of --resume records as done: not run again, its entry and status as the
+// journal has them (so that a resumed run ends as the whole run would have), marked skipped.
+void SkipIfDone(const BatchCommands &c, Planned &f, RunJournal &journal) {
+    const std::optional<std::string> output = f.output    ? f.output
+                                              : c.out     ? c.out
+                                              : c.inPlace ? std::optional<std::string>(f.input)
+                                                          : std::nullopt;
+    std::optional<Json> entry = journal.Done(f.input, output);
+    if (!entry) return;
+    f.skipped = f.ended = true;
+    f.record = FromJson(*entry).value_or(FileRecord{});
+    f.record.input = f.input;
+    f.record.status = (*entry)["status"].get<int>();
+    f.entry = std::move(*entry);
+    f.entry["skipped"] = true;
+    std::cerr << f.input << ": skipped: done in the journal (" << f.record.status << " " << StatusWord(f.record.status)
+              << ")\n"
+              << std::flush;
+    journal.Skipped(f.input, f.record.status);
+}
+
 // A file that never started because the run was stopped.
 void NotStarted(Planned &f, int stop) {
     f.record = FileRecord{};
@@ -260,9 +284,12 @@ std::string Padded(const std::string &text, size_t width) {
 
 // The end table: a line for every file, in input order.
 void PrintTable(const std::vector<Planned> &files, int worst, int stop) {
+    size_t skipped = 0;
+    for (const Planned &f : files) skipped += f.skipped;
     size_t width = 4;
     for (const Planned &f : files) width = std::max(width, Columns(f.input));
     std::cerr << "orbhost: " << files.size() << " files, ";
+    if (skipped != 0) std::cerr << skipped << " skipped (done in the journal), ";
     if (stop != 0)
         std::cerr << "stopped by " << SignalName(stop) << " (exit status " << StoppedStatus(stop) << ")\n";
     else
@@ -275,8 +302,8 @@ void PrintTable(const std::vector<Planned> &files, int worst, int stop) {
         std::string changed = played ? std::to_string(TotalChanged(r)) : "-";
         changed = std::string(changed.size() < 7 ? 7 - changed.size() : 0, ' ') + changed;
         const std::string output = r.mesh ? *r.mesh : r.svg ? *r.svg : "-";
-        std::cerr << "  " << Padded(std::to_string(r.status) + " " + StatusWord(r.status), 13) << " "
-                  << Padded(changed, 8) << " " << Padded(f.input, width) << "  " << output << "\n";
+        std::cerr << "  " << Padded(std::to_string(r.status) + " " + (f.skipped ? "skipped" : StatusWord(r.status)), 13)
+                  << " " << Padded(changed, 8) << " " << Padded(f.input, width) << "  " << output << "\n";
     }
     std::cerr.flush();
 }
@@ -285,20 +312,25 @@ void PrintTable(const std::vector<Planned> &files, int worst, int stop) {
 void NoteTarget(const BatchCommands &c, Planned &f) {
     f.target = f.output ? f.output : c.inPlace ? std::optional<std::string>(f.input) : std::nullopt;
     if (f.target && meshio::StateOfPath(*f.target, f.before) != 0) f.before = meshio::FileState{};
+    if (c.report) f.inputDigest = FileDigest(f.input);
 }
 
 // Runs every file in a child of its own, up to `jobs` at once; prints each file's block as it
 // ends, and keeps the records in input order. A stop ends the loop once every child that was
 // running has ended; the files it kept from starting are left for the caller.
-void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned jobs, ChildGroup &group) {
+void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned jobs, ChildGroup &group,
+                 RunJournal &journal) {
     const std::string subcommand = IsRun(c) ? c.run->get_name() : IsDraw(c) ? c.draw->get_name() : c.tool->get_name();
     const CLI::App *app = IsRun(c) ? c.run : IsDraw(c) ? c.draw : c.tool;
     auto takesValue = [app](const std::string &name) {
         const CLI::Option *option = app->get_option_no_throw(name);
         return option != nullptr && option->get_items_expected_min() > 0;
     };
-    std::vector<std::vector<std::string>> args(files.size());
+    std::vector<size_t> order; // the files to run, in input order
     for (size_t i = 0; i < files.size(); ++i)
+        if (!files[i].skipped) order.push_back(i);
+    std::vector<std::vector<std::string>> args(files.size());
+    for (size_t i : order)
         args[i] = ChildArguments(c.arguments, subcommand, files[i].input, files[i].output, ProcessId(), takesValue);
     std::mutex lock;
     std::condition_variable ended;
@@ -306,7 +338,8 @@ void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned j
     std::atomic<size_t> next{0};
     size_t working = 0; // threads still taking files, under `lock`
     auto work = [&](size_t slot) {
-        for (size_t i; (i = next++) < files.size();) {
+        for (size_t k; (k = next++) < order.size();) {
+            const size_t i = order[k];
             NoteTarget(c, files[i]);
             std::optional<ChildRun> run = group.Run(slot, args[i]);
             if (!run) break; // stopped: this file and the ones after it never start
@@ -319,7 +352,7 @@ void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned j
         ended.notify_one();
     };
     std::vector<std::thread> workers;
-    for (unsigned j = 0; j < jobs && j < files.size(); ++j) {
+    for (unsigned j = 0; j < jobs && j < order.size(); ++j) {
         try {
             {
                 std::lock_guard<std::mutex> hold(lock);
@@ -336,7 +369,7 @@ void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned j
         ++working;
         work(0);
     }
-    Progress progress(files.size());
+    Progress progress(order.size(), !journal.progress);
     size_t done = 0;
     for (bool more = true; more;) {
         std::unique_lock<std::mutex> hold(lock);
@@ -349,6 +382,7 @@ void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned j
             TakeResult(c, files[i], run);
             progress.Clear();
             PrintBlock(c, files[i], run);
+            journal.Ended(files[i].input, files[i].entry, files[i].record, files[i].inputDigest);
             ++done;
         }
         progress.Show(done);
@@ -481,6 +515,15 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
     }
     app->add_option("--shard", c.shard, "Run only part K of N of the inputs (K/N, K from 0; file i in part i mod N)");
     app->add_option("-j,--jobs", c.jobs, "Files to run at once (default: the CPUs this process may use)");
+    app->add_option("--report", c.report,
+                    "Append one JSON line per file to this journal as the file ends (synced: a kill loses none)")
+        ->type_name("FILE");
+    app->add_option("--resume", c.resume,
+                    "Skip the files this journal records as done with the same input bytes and options")
+        ->type_name("FILE");
+    app->add_flag("--progress", c.progress,
+                  "Print progress blocks of key=value lines on stderr as each file ends (progress=end last)");
+    app->add_flag("--no-change-ok", c.noChangeOk, "Exit with 0 where the worst status is 3 (no change)");
     // The child's side of a run over several files (spawn.h). The child's one file is
     // --batch-file, not --mesh; the flag comes first on the child's line.
     CLI::Option *mesh = app->get_option("--mesh");
@@ -496,7 +539,7 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
     app->add_option("--batch-parent", c.childParent)->group("");
 }
 
-std::optional<int> RunManyFiles(BatchCommands &c) {
+std::optional<int> RunManyFiles(BatchCommands &c, RunJournal &journal) {
     if (c.child) {
         if (c.childParent) EndWithParent(*c.childParent);
         if (!c.childFile) return Refuse("--batch-child: needs --batch-file");
@@ -532,8 +575,31 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
     }
     if (auto e = CheckOptions(c, inputs.size())) return Refuse(*e);
     std::vector<Planned> files;
-    for (const std::string &input : inputs) files.push_back({input, std::nullopt, {}, Json(), false, false, {}, {}});
+    for (const std::string &input : inputs) {
+        files.emplace_back();
+        files.back().input = input;
+    }
+    // The journals first: a bad one runs nothing and makes no folder.
+    if (auto e = journal.Open(c, files.size())) return Refuse(*e);
     if (auto e = CheckPlan(c, files)) return Refuse(*e);
+    for (Planned &f : files)
+        if (c.resume) SkipIfDone(c, f, journal);
+    if (files.size() == 1 && files[0].skipped) {
+        const int status = files[0].record.status;
+        if (c.json)
+            std::cout << hostsim::Pretty({{"command", IsRun(c)    ? "run"
+                                                      : IsDraw(c) ? "draw"
+                                                                  : "tool"},
+                                          {"server", IsRun(c)    ? c.server
+                                                     : IsDraw(c) ? ""
+                                                                 : "UV_Sym_Tool"},
+                                          {"status", status},
+                                          {"files", Json::array({files[0].entry})}})
+                      << "\n"
+                      << std::flush;
+        journal.Finish(status);
+        return status;
+    }
     if (files.size() == 1) {
         c.mesh = files[0].input;
         if (files[0].output) c.out = files[0].output;
@@ -543,15 +609,17 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
     // The stop signals are taken from here until everything is printed, so that a stop while
     // the table prints still lets it print whole.
     ChildGroup group(std::min<size_t>(jobs, files.size()));
-    RunChildren(c, files, jobs, group);
+    RunChildren(c, files, jobs, group, journal);
     const int stop = ChildGroup::StoppedBy();
     std::vector<int> statuses;
     for (Planned &f : files) {
         if (!f.ended) NotStarted(f, stop);
         statuses.push_back(f.record.status);
     }
+    if (journal.Failed()) statuses.push_back(kBatchFault);
     const int worst = stop != 0 ? StoppedStatus(stop) : WorstStatus(statuses);
     PrintTable(files, worst, stop);
+    journal.Finish(worst);
     if (c.json) {
         Json list = Json::array();
         for (const Planned &f : files) list.push_back(f.entry);

@@ -25,15 +25,20 @@ class App;
 
 namespace orbhost {
 
+class RunJournal;
+
 // Adds --output-dir, -j, and for run and tool --output-format and --json, and the hidden
 // options of the child process, to one of the batch subcommands.
+// Also --report, --resume, --progress and --no-change-ok (journal.h).
 void AddManyFileOptions(CLI::App *app, BatchCommands &c);
 
 // Expands the --mesh values, checks the options that concern several files and, for more than
 // one input file, runs them all and returns the worst status. For a single input file (and in
 // the child of a run over many) sets c.mesh and c.out and returns none: the caller runs it in
 // this process. A refusal before anything runs prints its message and returns 2.
-std::optional<int> RunManyFiles(BatchCommands &c);
+// `journal` is opened here (--report, --resume, --progress), before anything runs; a single file
+// the resume journal holds as done is not run (its recorded status is returned).
+std::optional<int> RunManyFiles(BatchCommands &c, RunJournal &journal);
 
 // The number of files -j runs at once by default: the CPUs this process may use, the smallest
 // of `affinity` (the CPUs its affinity mask allows; 0 when unknown), the cgroup's quota

@@ -217,3 +217,29 @@ file(GLOB left RELATIVE ${OUT}/replace ${OUT}/replace/.*)
 if(left)
   message(FATAL_ERROR "left in ${OUT}/replace: ${left}")
 endif()
+
+# The journal under orbhost.exe: a name beyond ASCII for it and for the inputs, a torn line left
+# at its end by a killed task, two runs appending to it, the second resuming from it. Each line
+# must stay whole, and the second run must leave out every file the first did.
+set(jdir "${OUT}/journal/Grüße 漢字")
+file(REMOVE_RECURSE ${OUT}/journal)
+file(MAKE_DIRECTORY "${jdir}")
+file(COPY_FILE ${OUT}/model/strip.lwo "${jdir}/strip.lwo")
+file(COPY_FILE ${OUT}/model/strip.obj "${jdir}/ström.obj")
+set(journal "${OUT}/journal/журнал.jsonl")
+file(WRITE "${journal}" "{\"status\":0,\"jour")
+set(jrun run RoundUVValue "${jdir}" --points all --resolution 64 --output-dir "${OUT}/journal/out"
+         --report "${journal}" --resume "${journal}" --module ${WIN_MODULE})
+foreach(pass 1 2)
+  execute_process(COMMAND ${WINE} ${WIN_ORBHOST} ${jrun} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+  file(READ "${journal}" text)
+  string(REGEX MATCHALL "\"journal\":{[^\n]*\"file\":\"[^\n]*Grüße 漢字[^\n]*}}\n" whole "${text}")
+  list(LENGTH whole lines)
+  if(NOT rc EQUAL 0 OR NOT lines EQUAL 2)
+    message(FATAL_ERROR "journal, run ${pass} under Wine: exit ${rc}, ${lines} whole lines in ${journal}:\n${err}")
+  endif()
+endforeach()
+if(NOT err MATCHES "2 files, 2 skipped \\(done in the journal\\)" OR NOT err MATCHES "ström\\.obj: skipped"
+   OR NOT err MATCHES "1 line was cut short")
+  message(FATAL_ERROR "journal: the resumed run under Wine left out no file:\n${err}")
+endif()
