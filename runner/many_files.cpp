@@ -21,6 +21,8 @@
 #include "../meshio/path_text.h"
 #include "batch_inputs.h"
 #include "batch_result.h"
+#include "codes.h"
+#include "result_document.h"
 #include "spawn.h"
 #include "utf8_text.h"
 
@@ -81,6 +83,8 @@ std::optional<std::string> CheckOptions(const BatchCommands &c, size_t inputs) {
         return "--output-format: needs --output-dir (with -o the name's extension chooses)";
     if (c.outputDir && (c.out || c.inPlace))
         return std::string("--output-dir: cannot go with ") + (c.inPlace ? "--in-place" : "-o");
+    if (c.json && IsDraw(c) && !c.out && !c.outputDir)
+        return "--json: standard output holds the result document; name the picture with -o FILE";
     if (c.json && (c.out == meshio::kStandardOutput || c.svg == meshio::kStandardOutput))
         return "--json: standard output holds the result document; " +
                std::string(c.out == meshio::kStandardOutput ? "-o -" : "--svg -") + " cannot go there too";
@@ -181,20 +185,25 @@ void TakeResult(const BatchCommands &c, Planned &f, const ChildRun &run) {
             record->error = "not run: " + run.startError +
                             (run.lasting ? "" : " (tried " + std::to_string(run.tries) + " times)");
             record->status = kBatchNotRun;
+            record->code = code::kNotRun;
         } else if (stop != 0) {
             record->error = "stopped by " + SignalName(stop) + " before it ended";
             record->status = StoppedStatus(stop);
+            record->code = code::kStopped;
         } else {
             record->error = run.signal.empty() ? "ended with status " + std::to_string(run.status) + " and no result"
                                                : "ended by " + run.signal + " without a result";
             record->status = kBatchFault;
+            record->code = code::kChildCrashed;
         }
         f.entry = Json();
     } else if (run.signal.empty()) {
         record->status = run.status;
     } else if (stop == 0) {
         record->status = kBatchFault; // it told its result, then a signal ended it
+        record->code = code::kChildCrashed;
     }
+    if (IsStoppedStatus(record->status)) record->code = code::kStopped;
     record->input = f.input;
     if (IsStoppedStatus(record->status) && f.target) {
         // Its output was renamed into place before the signal came: written whole.
@@ -205,12 +214,7 @@ void TakeResult(const BatchCommands &c, Planned &f, const ChildRun &run) {
             record->error = "stopped by " + SignalName(stop) + " after it wrote " + *f.target;
         }
     }
-    if (f.entry.is_object()) {
-        f.entry["status"] = record->status;
-        f.entry["statusWord"] = StatusWord(record->status);
-    } else {
-        f.entry = ToJson(*record);
-    }
+    f.entry = ToJson(*record);
     f.record = std::move(*record);
 }
 
@@ -220,6 +224,7 @@ void NotStarted(Planned &f, int stop) {
     f.record.input = f.input;
     f.record.status = StoppedStatus(stop);
     f.record.error = "not started: the run was stopped by " + SignalName(stop);
+    f.record.code = code::kStopped;
     f.entry = ToJson(f.record);
 }
 
@@ -231,9 +236,7 @@ void PrintBlock(const BatchCommands &c, const Planned &f, const ChildRun &run) {
     if (!f.fromChild) std::cerr << f.input << ": " << f.record.error.value_or("no result") << "\n";
     std::cerr.flush();
     if (c.json) return;
-    for (const Json &r : f.record.results)
-        if (r.contains("text") && r["text"].is_string())
-            std::cout << f.input << ": " << r["text"].get<std::string>() << "\n";
+    for (const FileResult &r : f.record.results) std::cout << f.input << ": " << r.text << "\n";
     std::cout.flush();
 }
 
@@ -477,8 +480,8 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
     if (!draw) {
         app->add_option("--output-format", c.outputFormat,
                         "With --output-dir: lwo or obj (default: each input's own format)");
-        app->add_flag("--json", c.json, "Print a result document (JSON) on stdout; the human lines stay on stderr");
     }
+    app->add_flag("--json", c.json, "Print a result document (JSON) on stdout; the human lines stay on stderr");
     app->add_option("--shard", c.shard, "Run only part K of N of the inputs (K/N, K from 0; file i in part i mod N)");
     app->add_option("-j,--jobs", c.jobs, "Files to run at once (default: the CPUs this process may use)");
     // The child's side of a run over several files (spawn.h). The child's one file is
@@ -555,12 +558,7 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
     if (c.json) {
         Json list = Json::array();
         for (const Planned &f : files) list.push_back(f.entry);
-        const std::string server = IsRun(c) ? c.server : "UV_Sym_Tool";
-        std::cout << hostsim::Pretty({{"command", IsRun(c) ? "run" : "tool"},
-                                      {"server", server},
-                                      {"status", worst},
-                                      {"files", list}})
-                  << "\n";
+        std::cout << hostsim::Pretty(ResultDocument(c, std::move(list), worst, jobs)) << "\n";
         std::cout.flush();
     }
     if (stop != 0 || ChildGroup::StoppedBy() != 0) ChildGroup::EndStopped();
