@@ -297,6 +297,15 @@ TEST_F(ManyFilesTest, JsonResultDocument) {
     EXPECT_EQ(doc["files"][2]["code"], "read-failed");
     EXPECT_NE(doc["files"][2]["error"].get<std::string>().find("line 2"), std::string::npos);
     EXPECT_NE(many.err.find("orbhost: 3 files, exit status 2 (bad input)"), std::string::npos);
+
+    // draw takes --json too, over many files as over one.
+    const Outcome drawn = Orbhost({"draw", "--mesh", "in", "--output-dir", "pictures", "--json"});
+    EXPECT_EQ(drawn.status, 2) << drawn.err;
+    EXPECT_TRUE(testfiles::MatchesSchema(drawn.out, folder_));
+    const Json pictures = Json::parse(drawn.out);
+    EXPECT_EQ(pictures["command"], "draw");
+    EXPECT_EQ(pictures["files"][1]["written"], Json::parse(R"([{"kind": "svg", "path": "pictures/b.svg"}])"));
+    EXPECT_EQ(pictures["files"][2]["code"], "read-failed");
 }
 
 // A file whose run crashes is a fault in the table; the others still run.
