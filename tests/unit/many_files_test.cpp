@@ -248,6 +248,13 @@ TEST_F(ManyFilesTest, RefusalsBeforeAnythingRuns) {
     EXPECT_EQ(draw.status, 2);
     EXPECT_NE(draw.err.find("draw: 2 input files cannot share standard output; give --output-dir DIR"),
               std::string::npos);
+    // Nor can one picture share it with the result document.
+    const Outcome drawJson = Orbhost({"draw", "--mesh", "in/a.obj", "--json"});
+    EXPECT_EQ(drawJson.status, 2);
+    EXPECT_EQ(drawJson.out, "");
+    EXPECT_NE(drawJson.err.find("--json: standard output holds the result document; name the picture with -o FILE"),
+              std::string::npos)
+        << drawJson.err;
     ASSERT_EQ(Orbhost({"draw", "--mesh", "in", "--output-dir", "pictures"}).status, 0);
     EXPECT_EQ(Names(folder_ / "pictures"), (std::vector<std::string>{"a.svg", "b.svg"}));
 }
@@ -321,6 +328,12 @@ TEST_F(ManyFilesTest, CrashedFileIsAFault) {
         EXPECT_EQ(line[1].str() + " " + line[2].str(), "1 fault");
         EXPECT_NE(o.err.find(std::string(name) + ": ended with status 1 and no result"), std::string::npos) << o.err;
     }
+    // The document says so with its code, for both.
+    const Outcome json = Orbhost(
+        {"run", "Bad_Abort", "--module", ORB_TEST_MODULE_PATH, "a.obj", "b.obj", "--points", "all", "--json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_TRUE(testfiles::MatchesSchema(json.out, folder_));
+    for (const Json &f : Json::parse(json.out)["files"]) EXPECT_EQ(f["code"], "child-crashed") << f.dump();
 }
 
 // --- Stopping a run over many files --------------------------------------------------------
