@@ -1,7 +1,7 @@
 // What one file's batch run did, for the result document of `--json` and for the end table of
 // a run over many files: the module's messages, the values it showed, the values that changed,
-// the files written and the exit status. The document is described in docs/result-document.md, its schema in
-// docs/result.schema.json.
+// the files written and the exit status. The document is described in docs/result-document.md,
+// its schema is docs/result.schema.json.
 #pragma once
 
 #include <optional>
@@ -28,11 +28,11 @@ struct FileResult {
 };
 
 struct FileRecord {
-    std::string input;                 // the mesh file as the user named it (or a folder lists it)
-    int status = 0;                    // the exit status of its run
-    std::optional<std::string> map;    // the texture map the run worked on (none: the file has none)
-    std::vector<FileMessage> messages; // as the host showed them
-    std::vector<FileResult> results;
+    std::string input;                    // the mesh file as the user named it (or a folder lists it)
+    int status = 0;                       // the exit status of its run
+    std::optional<std::string> map;       // the texture map the run worked on (none: the file has none)
+    std::vector<FileMessage> messages;    // as the host showed them
+    std::vector<FileResult> results;      // the values the run showed
     std::vector<ToolHit> hits;            // the tool's clicks that hit a handle, in order
     std::vector<std::string> notes;       // the runner's own lines about the file, in order
     std::optional<std::string> error;     // why the run was refused or failed
