@@ -13,7 +13,7 @@ namespace orbhost::batch {
 // The file's mesh holds the result already; `before` the mesh as read (its maps at least).
 std::optional<std::string> FileRun::WriteOutputs(const BatchCommands &c, meshio::MeshFile &file,
                                                  const hostsim::Mesh &before, bool write,
-                                                 const std::vector<DrawCall> &tool) {
+                                                 const std::vector<DrawCall> &tool, const char *&code) {
     const std::string target = c.inPlace ? file.path : c.out.value_or("");
     UVPicture picture;
     picture.before = &before;
@@ -37,29 +37,33 @@ std::optional<std::string> FileRun::WriteOutputs(const BatchCommands &c, meshio:
     const bool written = plan.Commit(problem);
     if (plan.PictureWritten()) record_.svg = c.svg;
     if (plan.MeshWritten()) record_.mesh = target;
-    if (!written) return drawError.empty() ? problem.Text() : drawError;
+    if (!written) {
+        code = drawError.empty() ? code::kOutputRefused : code::kPictureFailed;
+        return drawError.empty() ? problem.Text() : drawError;
+    }
     return std::nullopt;
 }
 
 int FileRun::RunDraw(BatchCommands &c) {
     meshio::MeshFile file;
-    if (auto error = LoadMesh(c, file)) return Refuse(*error);
+    if (!LoadAndName(file)) return kBatchBadInput;
     UVPicture picture;
     picture.mesh = &file.mesh;
     picture.file = file.path;
     ParseLabels(c.labels, picture.labels); // checked when the run began
-    if (auto error = DrawnPolygons(file.mesh, c.selection, picture.only)) return Refuse(*error);
+    if (auto error = DrawnPolygons(file.mesh, c.selection, picture.only))
+        return Refuse(*error, code::kSelectionInvalid);
     const std::string target = c.out.value_or(meshio::kStandardOutput);
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!PictureBytes(target, picture, bytes, error)) return Refuse(error);
+    if (!PictureBytes(target, picture, bytes, error)) return Refuse(error, code::kPictureFailed);
     meshio::OutputPlan plan(file);
     plan.SetPicture({target, [&bytes](meshio::ByteSink &sink, meshio::Problem &) {
                          sink.Put(bytes);
                          return true;
                      }});
     meshio::Problem problem;
-    if (!plan.Commit(problem)) return Refuse(problem.Text());
+    if (!plan.Commit(problem)) return Refuse(problem.Text(), code::kOutputRefused);
     if (target != meshio::kStandardOutput) record_.svg = target;
     return kBatchKept;
 }

@@ -12,6 +12,7 @@
 #include "many_files.h"
 #include "module.h"
 #include "play.h"
+#include "result_document.h"
 
 namespace orbhost {
 namespace batch {
@@ -58,10 +59,14 @@ bool Kept(const hostsim::StepRecord &record) {
 } // namespace
 
 // The mesh file read, its current map chosen and the selection made.
-std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &file) {
+std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &file, const char **code) {
+    const char *ignored = nullptr;
+    const char *&cause = code ? *code : ignored;
     meshio::Problem problem;
+    cause = code::kReadFailed;
     if (!meshio::ReadMeshFile(c.mesh, file, problem)) return problem.Text();
     if (!c.map.empty()) {
+        cause = code::kMapMissing;
         if (!file.mesh.FindMap(c.map)) {
             std::string names;
             for (const hostsim::UVMap &m : file.mesh.maps) names += (names.empty() ? "" : ", ") + m.name;
@@ -70,6 +75,7 @@ std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &fi
         }
         file.mesh.currentMap = c.map;
     }
+    cause = code::kSelectionInvalid;
     return ApplySelection(file.mesh, c.selection);
 }
 
@@ -93,16 +99,17 @@ std::string FileRun::Say(const std::string &text) {
 }
 
 // The line that tells why the file's run failed.
-int FileRun::Fail(const std::string &text, int status) {
+int FileRun::Fail(const std::string &text, int status, const char *code) {
     const std::string said = Say(text);
     record_.error = said;
+    record_.code = code;
     return status;
 }
 
 // Messages as the host shows them: the kind, the first line, the second line under it.
 void FileRun::PrintMessages(const hostsim::StepRecord &record) {
     for (const hostsim::MessageRecord &m : record.messages) {
-        record_.messages.push_back(hostsim::MessageJson(m));
+        record_.messages.push_back({m.kind, m.first, m.second, MessageCode(c_.server, m.kind, m.first, m.second)});
         Show(m.kind + ": " + Optional(m.first));
         if (m.second) std::cerr << "  " << *m.second << "\n";
     }
@@ -112,7 +119,7 @@ void FileRun::PrintMessages(const hostsim::StepRecord &record) {
 // holds that file alone, or the result document does, which then holds it.
 void FileRun::PrintResult(const char *kind, const std::string &text) {
     const BatchCommands &c = c_;
-    record_.results.push_back({{"kind", kind}, {"text", text}});
+    record_.results.push_back({kind, text, NumbersOf(text)});
     if (c.json || c.child) return;
     const bool fileOnStdout = c.svg == meshio::kStandardOutput || c.out == meshio::kStandardOutput;
     std::ostream &shown = fileOnStdout ? std::cerr : std::cout;
@@ -125,7 +132,7 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
     BatchCommands &c = c_;
     std::string error;
     std::unique_ptr<Module> module = Module::Load(c.modulePath, &error);
-    if (!module) return Fail(error, kBatchFault);
+    if (!module) return Fail(error, kBatchFault, code::kModuleLoadFailed);
     // The host takes the file's mesh and gives it back changed (a run changes only its maps).
     // Kept beside it: the maps as read, to count the changes, and for a tool's clicks or a
     // picture the whole mesh as read.
@@ -140,16 +147,18 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
     try {
         CheckServers(scenario, *module);
     } catch (const InputError &e) {
-        return Refuse(std::string(e.what()).substr(std::string(e.what()).find(": ") + 2));
+        return Refuse(std::string(e.what()).substr(std::string(e.what()).find(": ") + 2), code::kServerUnknown);
     }
-    if (auto nothing = NothingToWorkOn(scenario.mesh, c.server, isTool, c.selection)) return Refuse(*nothing);
+    if (auto nothing = NothingToWorkOn(scenario.mesh, c.server, isTool, c.selection))
+        return Refuse(*nothing, code::kNothingSelected);
     PlayResult result = Play(std::move(scenario), *module, {.finalMaps = false, .countChanges = false});
     file.mesh = std::move(result.mesh);
-    if (result.scenarioError) return Refuse(*result.scenarioError);
+    if (result.scenarioError) return Refuse(*result.scenarioError, code::kPanelRefused);
     const hostsim::StepRecord &record = *result.steps[0];
     PrintMessages(record);
     for (const hostsim::Violation &v : result.violations) Say("host violation (" + v.kind + "): " + v.text);
-    if (!result.violations.empty()) return Fail(c.server + " broke a rule of the host; nothing written", kBatchFault);
+    if (!result.violations.empty())
+        return Fail(c.server + " broke a rule of the host; nothing written", kBatchFault, code::kHostViolation);
 
     RunOutcome outcome;
     outcome.input = c.mesh;
@@ -166,7 +175,9 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
         const ClickReport clicks = ReportClicks(c.toolClicks, record.actions, before,
                                                 c.pickRadius.value_or(kDefaultPickRadius));
         for (const std::string &hit : clicks.hits) Say(hit);
-        if (clicks.refusal) return Refuse(*clicks.refusal);
+        record_.hits = clicks.records;
+        if (clicks.refusal)
+            return Refuse(*clicks.refusal, clicks.outOfReach ? code::kClickOutOfReach : code::kClickNoHandle);
         drawn = ToolDrawing(record);
     } else {
         if (record.panels.empty() && step.hasPanel) Say(c.server + " opened no panel; its options were not used");
@@ -180,7 +191,8 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
         for (const hostsim::MessageRecord &m : record.messages)
             if (m.kind == "info") PrintResult(server->infoResult, Optional(m.first));
     const bool write = outcome.kept && (c.out || c.inPlace);
-    if (auto problem = WriteOutputs(c, file, before, write, drawn)) return Refuse(*problem);
+    const char *writeCode = code::kOutputRefused;
+    if (auto problem = WriteOutputs(c, file, before, write, drawn, writeCode)) return Refuse(*problem, writeCode);
     if (write) outcome.written = c.inPlace ? file.path : *c.out;
     outcome.inPlace = c.inPlace;
     outcome.outputAsked = c.out || c.inPlace;
@@ -192,12 +204,12 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
 int FileRun::RunCommand() {
     BatchCommands &c = c_;
     meshio::MeshFile file;
-    if (auto error = LoadMesh(c, file)) return Refuse(*error);
+    if (!LoadAndName(file)) return kBatchBadInput;
     Step step;
     step.kind = Step::Kind::Run;
     step.path = "run";
     step.name = c.server;
-    if (auto error = PanelActions(c, step.panel)) return Refuse(*error);
+    if (auto error = PanelActions(c, step.panel)) return Refuse(*error, code::kOptionInvalid);
     step.hasPanel = !step.panel.empty();
     return PlayOnFile(step, file, false);
 }
@@ -205,9 +217,11 @@ int FileRun::RunCommand() {
 int FileRun::RunTool() {
     BatchCommands &c = c_;
     meshio::MeshFile file;
-    if (auto error = LoadMesh(c, file)) return Refuse(*error);
+    if (!LoadAndName(file)) return kBatchBadInput;
     const double radius = c.pickRadius.value_or(kDefaultPickRadius);
-    if (radius < 0) return Refuse("--pick-radius: expected a distance of 0 or more, found " + NumberText(radius));
+    if (radius < 0)
+        return Refuse("--pick-radius: expected a distance of 0 or more, found " + NumberText(radius),
+                      code::kOptionInvalid);
     const SelectionRequest &s = c.selection;
     if (!s.points.empty() || !s.polygons.empty() || !s.groups.empty() || s.uvBox)
         Say("note: UV_Sym_Tool works on every polygon of the foreground layers; --points, --polygons, --group and "
@@ -216,13 +230,23 @@ int FileRun::RunTool() {
     step.kind = Step::Kind::Tool;
     step.path = "tool";
     step.name = "UV_Sym_Tool";
-    if (auto e = ToolActions(c, radius, step.tool)) return Refuse(*e);
+    if (auto e = ToolActions(c, radius, step.tool)) return Refuse(*e, code::kOptionInvalid);
     c.server = step.name;
     return PlayOnFile(step, file, true);
 }
 
 FileRun::FileRun(BatchCommands &commands, FileRecord &record) : c_(commands), record_(record), input_(commands.mesh) {
     record_.input = commands.mesh;
+}
+
+bool FileRun::LoadAndName(meshio::MeshFile &file) {
+    const char *code = code::kReadFailed;
+    if (auto error = LoadMesh(c_, file, &code)) {
+        Refuse(*error, code);
+        return false;
+    }
+    record_.map = file.mesh.currentMap;
+    return true;
 }
 
 int FileRun::Run() {
@@ -252,7 +276,7 @@ std::optional<int> RunBatchCommand(BatchCommands &c) {
     record.status = FileRun(c, record).Run();
     if (c.child || c.json) {
         const Json document = c.child ? ToJson(record)
-                                      : ResultDocument(run ? "run" : "tool", c.server, std::vector<FileRecord>{record});
+                                      : ResultDocument(c, Json::array({ToJson(record)}), record.status, 1);
         std::cout << hostsim::Pretty(document) << "\n";
         std::cout.flush();
     }

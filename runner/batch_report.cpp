@@ -126,6 +126,7 @@ ClickReport ReportClicks(const std::vector<std::pair<std::string, std::string>> 
         const std::string handle = "handle " + std::to_string(index) + " at " + NumberText(uv.u) + "," +
                                    NumberText(uv.v);
         if (!a.adjusted) {
+            report.outOfReach = true;
             report.refusal = click + ": no handle within the pick radius " + NumberText(radius) + " (the nearest, " +
                              handle + ", is " + (std::isfinite(nearest->distance) ? Rounded(nearest->distance) : "?") +
                              " away)";
@@ -133,6 +134,16 @@ ClickReport ReportClicks(const std::vector<std::pair<std::string, std::string>> 
         }
         const HandleRefs refs = CountRefs(collected, collectedAt.try_emplace(index, uv).first->second);
         const int total = refs.shared + refs.perPolygon;
+        ToolHit hit{kind,        {0, 0},         int(index), {hostsim::PrintedFloat(uv.u), hostsim::PrintedFloat(uv.v)},
+                    refs.shared, refs.perPolygon};
+        const size_t comma = at.find(',');
+        for (int i = 0; i < 2; ++i) {
+            const std::string part = i == 0                       ? at.substr(0, comma)
+                                     : comma == std::string::npos ? ""
+                                                                  : at.substr(comma + 1);
+            std::from_chars(part.data(), part.data() + part.size(), hit.at[i]); // checked before the run
+        }
+        report.records.push_back(hit);
         report.hits.push_back(click + " hit " + handle + ", " + std::to_string(total) +
                               (total == 1 ? " ref (" : " refs (") + std::to_string(refs.shared) + " shared, " +
                               std::to_string(refs.perPolygon) + " per-polygon)");

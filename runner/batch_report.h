@@ -50,9 +50,20 @@ HandleRefs CountRefs(const hostsim::Mesh &mesh, hostsim::UV at);
 // order) and the step's `actions` as the host recorded them with a pick radius. A line per
 // click that hit a handle (its index, UV and refs), up to the first click with no handle in
 // reach, which is the refusal (naming the nearest handle and its distance, if there is one).
+// A click that hit a handle: the click as given, the handle's index and UV (as the document
+// shows a float, hostsim::PrintedFloat), and its refs.
+struct ToolHit {
+    std::string click; // "mark", "apply", "centre-at"
+    double at[2] = {0, 0};
+    int handle = 0;
+    double uv[2] = {0, 0};
+    int shared = 0, perPolygon = 0;
+};
 struct ClickReport {
-    std::vector<std::string> hits;
+    std::vector<std::string> hits; // a line per hit, as the runner says it
+    std::vector<ToolHit> records;  // the same hits as records
     std::optional<std::string> refusal;
+    bool outOfReach = false; // the refusal: no handle in the radius (else: the tool has none)
 };
 ClickReport ReportClicks(const std::vector<std::pair<std::string, std::string>> &clicks,
                          const std::vector<hostsim::ToolActionRecord> &actions, const hostsim::Mesh &collected,

@@ -1,5 +1,9 @@
 #include "batch_result.h"
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
 #include <string_view>
 
 namespace orbhost {
@@ -79,37 +83,113 @@ int TotalChanged(const FileRecord &record) {
     return total;
 }
 
+std::vector<std::optional<double>> NumbersOf(const std::string &text) {
+    std::vector<std::optional<double>> numbers;
+    size_t begin = 0;
+    for (;;) {
+        const size_t comma = text.find(',', begin);
+        std::string field = text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+        const size_t first = field.find_first_not_of(" \t\r\n"), last = field.find_last_not_of(" \t\r\n");
+        field = first == std::string::npos ? "" : field.substr(first, last - first + 1);
+        double value = 0;
+        auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+        const bool number = !field.empty() && error == std::errc() && end == field.data() + field.size() &&
+                            std::isfinite(value);
+        numbers.push_back(number ? std::optional<double>(value) : std::nullopt);
+        if (comma == std::string::npos) break;
+        begin = comma + 1;
+    }
+    return numbers;
+}
+
+std::string PictureKind(const std::string &path) {
+    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+    for (char &ch : tail) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return tail == ".png" ? "png" : "svg";
+}
+
 Json ToJson(const FileRecord &r) {
+    Json messages = Json::array();
+    for (const FileMessage &m : r.messages)
+        messages.push_back(
+            {{"kind", m.kind}, {"first", OptionalText(m.first)}, {"second", OptionalText(m.second)}, {"code", m.code}});
+    Json results = Json::array();
+    for (const FileResult &v : r.results) {
+        Json values = Json::array();
+        for (const std::optional<double> &n : v.values) values.push_back(n ? Json(*n) : Json());
+        results.push_back({{"kind", v.kind}, {"text", Text(v.text)}, {"values", values}});
+    }
+    Json hits = Json::array();
+    for (const ToolHit &h : r.hits)
+        hits.push_back({{"click", h.click},
+                        {"at", {h.at[0], h.at[1]}},
+                        {"handle", h.handle},
+                        {"uv", {h.uv[0], h.uv[1]}},
+                        {"refs", {{"shared", h.shared}, {"perPolygon", h.perPolygon}}}});
     Json changed = Json::array();
     for (const MapChanges &c : r.changes)
-        changed.push_back({{"map", c.map}, {"shared", c.shared}, {"perPolygon", c.perPolygon}});
+        changed.push_back({{"map", Text(c.map)}, {"shared", c.shared}, {"perPolygon", c.perPolygon}});
     Json written = Json::array();
     if (r.mesh) written.push_back({{"kind", "mesh"}, {"path", Text(*r.mesh)}});
-    if (r.svg) written.push_back({{"kind", "svg"}, {"path", Text(*r.svg)}});
+    if (r.svg) written.push_back({{"kind", PictureKind(*r.svg)}, {"path", Text(*r.svg)}});
     Json notes = Json::array();
     for (const std::string &n : r.notes) notes.push_back(Text(n));
-    return {{"input", Text(r.input)},         {"status", r.status},   {"statusWord", StatusWord(r.status)},
-            {"messages", r.messages},         {"results", r.results}, {"notes", notes},
-            {"error", OptionalText(r.error)}, {"changed", changed},   {"written", written}};
+    return {{"input", Text(r.input)},
+            {"status", r.status},
+            {"statusWord", StatusWord(r.status)},
+            {"map", OptionalText(r.map)},
+            {"code", OptionalText(r.code)},
+            {"error", OptionalText(r.error)},
+            {"messages", messages},
+            {"results", results},
+            {"hits", hits},
+            {"notes", notes},
+            {"changed", changed},
+            {"written", written}};
 }
 
 std::optional<FileRecord> FromJson(const Json &json) {
+    auto pair = [](const Json &at, double out[2]) {
+        if (!at.is_array() || at.size() != 2) throw std::invalid_argument("pair");
+        out[0] = at[0].get<double>();
+        out[1] = at[1].get<double>();
+    };
     try {
         FileRecord r;
         r.input = json.at("input").get<std::string>();
         r.status = json.at("status").get<int>();
-        r.messages = json.at("messages");
-        r.results = json.at("results");
-        r.notes = json.at("notes").get<std::vector<std::string>>();
+        r.map = TextOrNone(json, "map");
+        r.code = TextOrNone(json, "code");
         r.error = TextOrNone(json, "error");
+        for (const Json &m : json.at("messages"))
+            r.messages.push_back({m.at("kind").get<std::string>(), TextOrNone(m, "first"), TextOrNone(m, "second"),
+                                  m.at("code").get<std::string>()});
+        for (const Json &v : json.at("results")) {
+            FileResult result{v.at("kind").get<std::string>(), v.at("text").get<std::string>(), {}};
+            for (const Json &n : v.at("values"))
+                result.values.push_back(n.is_null() ? std::nullopt : std::optional<double>(n.get<double>()));
+            r.results.push_back(std::move(result));
+        }
+        for (const Json &h : json.at("hits")) {
+            ToolHit hit;
+            hit.click = h.at("click").get<std::string>();
+            pair(h.at("at"), hit.at);
+            hit.handle = h.at("handle").get<int>();
+            pair(h.at("uv"), hit.uv);
+            hit.shared = h.at("refs").at("shared").get<int>();
+            hit.perPolygon = h.at("refs").at("perPolygon").get<int>();
+            r.hits.push_back(hit);
+        }
+        r.notes = json.at("notes").get<std::vector<std::string>>();
         for (const Json &c : json.at("changed"))
             r.changes.push_back(
                 {c.at("map").get<std::string>(), c.at("shared").get<int>(), c.at("perPolygon").get<int>()});
         for (const Json &w : json.at("written"))
-            (w.at("kind") == "svg" ? r.svg : r.mesh) = w.at("path").get<std::string>();
-        if (!r.messages.is_array() || !r.results.is_array()) return std::nullopt;
+            (w.at("kind") == "mesh" ? r.mesh : r.svg) = w.at("path").get<std::string>();
         return r;
     } catch (const Json::exception &) {
+        return std::nullopt;
+    } catch (const std::invalid_argument &) {
         return std::nullopt;
     }
 }
@@ -138,16 +218,6 @@ Json BytesOfPrintable(const Json &printed) {
     Json bytes = printed;
     DecodeTexts(bytes);
     return bytes;
-}
-
-Json ResultDocument(const std::string &command, const std::string &server, const std::vector<FileRecord> &files) {
-    Json list = Json::array();
-    std::vector<int> statuses;
-    for (const FileRecord &f : files) {
-        list.push_back(ToJson(f));
-        statuses.push_back(f.status);
-    }
-    return {{"command", command}, {"server", server}, {"status", WorstStatus(statuses)}, {"files", list}};
 }
 
 } // namespace orbhost

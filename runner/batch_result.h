@@ -1,6 +1,7 @@
 // What one file's batch run did, for the result document of `--json` and for the end table of
 // a run over many files: the module's messages, the values it showed, the values that changed,
-// the files written and the exit status. The document's schema is in docs/mesh-files.md.
+// the files written and the exit status. The document is described in docs/result-document.md,
+// its schema is docs/result.schema.json.
 #pragma once
 
 #include <optional>
@@ -12,16 +13,38 @@
 
 namespace orbhost {
 
-struct FileRecord {
-    std::string input;                               // the mesh file as the user named it (or a folder lists it)
-    int status = 0;                                  // the exit status of its run
-    hostsim::Json messages = hostsim::Json::array(); // {"kind", "first", "second"}, as the host showed them
-    hostsim::Json results = hostsim::Json::array();  // {"kind": "clipboard" | "angle", "text"}
-    std::vector<std::string> notes;                  // the runner's own lines about the file, in order
-    std::optional<std::string> error;                // why the run was refused or failed
-    std::vector<MapChanges> changes;                 // values that differ after the run, by map
-    std::optional<std::string> mesh, svg;            // the files written
+// A message of the module as the host showed it, with its code (codes.h).
+struct FileMessage {
+    std::string kind;                         // "info", "warning", "error"
+    std::optional<std::string> first, second; // none: the module passed null
+    std::string code;
 };
+
+// A value the run shows: its kind ("clipboard" | "angle"), the text as the module formatted it
+// and the numbers in it (none for a field that is no finite number, such as "nan").
+struct FileResult {
+    std::string kind, text;
+    std::vector<std::optional<double>> values;
+};
+
+struct FileRecord {
+    std::string input;                    // the mesh file as the user named it (or a folder lists it)
+    int status = 0;                       // the exit status of its run
+    std::optional<std::string> map;       // the texture map the run worked on (none: the file has none)
+    std::vector<FileMessage> messages;    // as the host showed them
+    std::vector<FileResult> results;      // the values the run showed
+    std::vector<ToolHit> hits;            // the tool's clicks that hit a handle, in order
+    std::vector<std::string> notes;       // the runner's own lines about the file, in order
+    std::optional<std::string> error;     // why the run was refused or failed
+    std::optional<std::string> code;      // the cause of `error` (codes.h)
+    std::vector<MapChanges> changes;      // values that differ after the run, by map
+    std::optional<std::string> mesh, svg; // the files written (svg: the picture, SVG or PNG)
+};
+
+// The numbers of a value's text: each comma-separated field read as a number.
+std::vector<std::optional<double>> NumbersOf(const std::string &text);
+// A picture's kind by its name: "png" for a name ending in .png (any case), else "svg".
+std::string PictureKind(const std::string &path);
 
 // The status of a file of a run over many files that a signal stopped (cut short, or never
 // started): 128 + the signal's number, what a shell shows for a process the signal ended.
@@ -48,10 +71,6 @@ std::optional<FileRecord> FromJson(const hostsim::Json &json);
 std::string BytesOfPrintable(const std::string &printed);
 // The value with every string (not the keys) turned back into its bytes.
 hostsim::Json BytesOfPrintable(const hostsim::Json &printed);
-
-// The whole document: {"command", "server", "status", "files": [...]} with `status` the worst.
-hostsim::Json ResultDocument(const std::string &command, const std::string &server,
-                             const std::vector<FileRecord> &files);
 
 // Values changed in all maps together.
 int TotalChanged(const FileRecord &record);

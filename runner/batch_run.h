@@ -11,13 +11,15 @@
 #include "../meshio/meshfile.h"
 #include "batch.h"
 #include "batch_result.h"
+#include "codes.h"
 #include "draw_svg.h"
 #include "scenario.h"
 
 namespace orbhost::batch {
 
 // The mesh file read, its current map chosen and the selection made; or why not.
-std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &file);
+// `code`, when given, is set to the cause (codes.h).
+std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &file, const char **code = nullptr);
 
 class FileRun {
 public:
@@ -32,16 +34,19 @@ public:
 private:
     void Show(const std::string &text) const;
     std::string Say(const std::string &text);
-    int Fail(const std::string &text, int status);
-    int Refuse(const std::string &text) { return Fail(text, kBatchBadInput); }
+    // The file's error with its cause (codes.h), and the exit status.
+    int Fail(const std::string &text, int status, const char *code);
+    int Refuse(const std::string &text, const char *code) { return Fail(text, kBatchBadInput, code); }
     void PrintMessages(const hostsim::StepRecord &record);
     void PrintResult(const char *kind, const std::string &text);
+    // LoadMesh, the refusal made, and the current map kept in the record: false when refused.
+    bool LoadAndName(meshio::MeshFile &file);
     int PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool);
     int RunCommand();
     int RunTool();
     // batch_output.cpp
     std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile &file, const hostsim::Mesh &before,
-                                            bool write, const std::vector<DrawCall> &tool);
+                                            bool write, const std::vector<DrawCall> &tool, const char *&code);
     int RunDraw(BatchCommands &c);
 
     BatchCommands &c_;

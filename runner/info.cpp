@@ -3,10 +3,14 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <ostream>
 
 #include "batch.h"
+#include "batch_result.h"
+#include "codes.h"
+#include "result_document.h"
 
 namespace orbhost {
 namespace {
@@ -29,7 +33,18 @@ void DescribeLayers(const hostsim::Mesh &mesh, MeshInfo &info) {
 }
 
 void DescribeMaps(const hostsim::Mesh &mesh, MeshInfo &info) {
-    for (const hostsim::UVMap &map : mesh.maps) info.maps.push_back({map.name, map.points.Size(), map.corners.size()});
+    for (const hostsim::UVMap &map : mesh.maps) {
+        MeshInfo::Map entry{map.name, map.points.Size(), map.corners.size(), std::nullopt};
+        auto take = [&entry](const hostsim::UV &uv) {
+            if (!std::isfinite(uv.u) || !std::isfinite(uv.v)) return;
+            if (!entry.bounds) entry.bounds = std::array<float, 4>{uv.u, uv.v, uv.u, uv.v};
+            std::array<float, 4> &b = *entry.bounds;
+            b = {std::min(b[0], uv.u), std::min(b[1], uv.v), std::max(b[2], uv.u), std::max(b[3], uv.v)};
+        };
+        map.points.ForEach([&](uint32_t, const hostsim::UV &uv) { take(uv); });
+        for (const auto &corner : map.corners) take(corner.second);
+        info.maps.push_back(entry);
+    }
 }
 
 void DescribeTags(const hostsim::Mesh &mesh, MeshInfo &info) {
@@ -39,6 +54,9 @@ void DescribeTags(const hostsim::Mesh &mesh, MeshInfo &info) {
         if (fresh) info.polygonTypes.push_back({type, 0});
         ++info.polygonTypes[it->second].second;
     }
+    // A mesh without types (an OBJ's) has faces only.
+    if (mesh.polygonTypes.empty() && !mesh.polygons.empty())
+        info.polygonTypes.push_back({hostsim::kPolygonFace, mesh.polygons.size()});
     // Counted by the index of the name in the mesh's table, whose names are distinct; an entry
     // is made at a name's first polygon, so they come in order of first use.
     const hostsim::PolygonNames &surfaces = mesh.polygonSurfaces;
@@ -97,7 +115,11 @@ std::string InfoText(const MeshInfo &info) {
 hostsim::Json InfoJson(const MeshInfo &info) {
     using hostsim::Json;
     using hostsim::PrintableText;
-    Json doc = {{"file", PrintableText(info.path)},
+    Json doc = {{"input", PrintableText(info.path)},
+                {"status", 0},
+                {"statusWord", StatusWord(0)},
+                {"code", nullptr},
+                {"error", nullptr},
                 {"format", info.format},
                 {"points", info.points},
                 {"polygons", info.polygons}};
@@ -108,9 +130,18 @@ hostsim::Json InfoJson(const MeshInfo &info) {
                                  {"points", layer.points},
                                  {"polygons", layer.polygons}});
     doc["maps"] = Json::array();
-    for (const MeshInfo::Map &map : info.maps)
-        doc["maps"].push_back(
-            {{"name", PrintableText(map.name)}, {"shared", map.shared}, {"perPolygon", map.perPolygon}});
+    for (const MeshInfo::Map &map : info.maps) {
+        Json bounds;
+        if (map.bounds) {
+            const std::array<float, 4> &b = *map.bounds;
+            using hostsim::PrintedFloat;
+            bounds = {{"u", {PrintedFloat(b[0]), PrintedFloat(b[2])}}, {"v", {PrintedFloat(b[1]), PrintedFloat(b[3])}}};
+        }
+        doc["maps"].push_back({{"name", PrintableText(map.name)},
+                               {"shared", map.shared},
+                               {"perPolygon", map.perPolygon},
+                               {"bounds", bounds}});
+    }
     doc["polygonTypes"] = Json::object();
     for (const auto &[type, count] : info.polygonTypes) doc["polygonTypes"][TypeName(type)] = count;
     doc["surfaces"] = Json::array();
@@ -127,33 +158,46 @@ CLI::App *AddInfoCommand(CLI::App &app, InfoCommand &command) {
     CLI::App *info = app.add_subcommand(
         "info", "Print what mesh files hold: layers, points, polygons, texture maps, surfaces, groups");
     info->add_option("FILE", command.files, "Mesh files (.lwo, .obj)")->required();
-    info->add_flag("--json", command.json, "Print one JSON document: an array with one object per file");
+    info->add_flag("--json", command.json, "Print one result document (JSON): an entry per file");
     return info;
 }
 
 int RunInfo(const InfoCommand &command, std::ostream &out, std::ostream &err) {
     bool allRead = true;
-    hostsim::Json doc = hostsim::Json::array();
+    hostsim::Json files = hostsim::Json::array();
     for (const std::string &path : command.files) {
         meshio::MeshFile file;
         meshio::Problem problem;
         if (!meshio::ReadMeshFile(path, file, problem)) {
             err << problem.Text() << "\n";
             if (command.json)
-                doc.push_back(
-                    {{"file", hostsim::PrintableText(path)}, {"error", hostsim::PrintableText(problem.Text())}});
+                files.push_back({{"input", hostsim::PrintableText(path)},
+                                 {"status", kBatchBadInput},
+                                 {"statusWord", StatusWord(kBatchBadInput)},
+                                 {"code", code::kReadFailed},
+                                 {"error", hostsim::PrintableText(problem.Text())}});
             allRead = false;
             continue;
         }
         const MeshInfo info = DescribeMesh(file);
         if (command.json)
-            doc.push_back(InfoJson(info));
+            files.push_back(InfoJson(info));
         else
             out << InfoText(info);
     }
-    if (command.json) out << doc.dump(2) << "\n";
+    const int status = allRead ? 0 : kBatchBadInput;
+    if (command.json)
+        // The texts are in their printable form already (InfoJson), which dump() keeps.
+        out << hostsim::Json({{"schema", kResultSchema},
+                              {"command", "info"},
+                              {"orbhost", OrbhostJson()},
+                              {"status", status},
+                              {"statusWord", StatusWord(status)},
+                              {"files", files}})
+                   .dump(2)
+            << "\n";
     out.flush();
-    return allRead ? 0 : kBatchBadInput;
+    return status;
 }
 
 } // namespace orbhost

@@ -2,13 +2,15 @@
 // its layers (numbered as --layer takes them) with their points and polygons, the totals, the
 // texture maps with how many shared (VMAP) and per-polygon (VMAD) values each holds, the
 // surfaces (LWO2 SURF tags, OBJ materials) and the groups (OBJ groups and objects, LWO2 parts)
-// with their polygons. Plain text, or with --json one document: an array with one object per
-// file in the order given. A file that cannot be read has its problem printed on stderr (and,
-// in the document, an object with its "error"); the others are still reported, and the exit
-// status is then 2, else 0.
+// with their polygons. Plain text, or with --json one result document (result_document.h) with
+// an entry per file in the order given, the maps with their UV bounds. A file that cannot be
+// read has its problem printed on stderr (and, in the document, an entry with its "error" and
+// "code"); the others are still reported, and the exit status is then 2, else 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -40,10 +42,14 @@ struct MeshInfo {
     struct Map {
         std::string name;
         uint64_t shared = 0, perPolygon = 0;
+        // The least and the greatest U and V of its finite values, shared and per-polygon
+        // (u0, v0, u1, v1); none when it holds none.
+        std::optional<std::array<float, 4>> bounds;
     };
     std::vector<Map> maps;
-    std::vector<std::pair<uint32_t, uint64_t>> polygonTypes; // type ID, polygons; in order of first use
-    std::vector<InfoCount> surfaces;                         // in order of first use; "" for none
+    // Type ID, polygons; in order of first use. An OBJ's faces are all FACE polygons.
+    std::vector<std::pair<uint32_t, uint64_t>> polygonTypes;
+    std::vector<InfoCount> surfaces; // in order of first use; "" for none
     struct Group {
         std::string kind; // "group", "object" or "part"
         std::string name;
@@ -56,7 +62,8 @@ struct MeshInfo {
 MeshInfo DescribeMesh(const meshio::MeshFile &file);
 // The readable form: a head line with the file and its format, then one indented line per item.
 std::string InfoText(const MeshInfo &info);
-// The document's object for one file; names in the printable form of hostsim/json.h.
+// The document's entry for one file (docs/result-document.md); names in the printable form of
+// hostsim/json.h.
 hostsim::Json InfoJson(const MeshInfo &info);
 
 struct InfoCommand {

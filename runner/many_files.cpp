@@ -21,7 +21,9 @@
 #include "../meshio/path_text.h"
 #include "batch_inputs.h"
 #include "batch_result.h"
+#include "codes.h"
 #include "journal.h"
+#include "result_document.h"
 #include "spawn.h"
 #include "utf8_text.h"
 
@@ -84,6 +86,8 @@ std::optional<std::string> CheckOptions(const BatchCommands &c, size_t inputs) {
         return "--output-format: needs --output-dir (with -o the name's extension chooses)";
     if (c.outputDir && (c.out || c.inPlace))
         return std::string("--output-dir: cannot go with ") + (c.inPlace ? "--in-place" : "-o");
+    if (c.json && IsDraw(c) && !c.out && !c.outputDir)
+        return "--json: standard output holds the result document; name the picture with -o FILE";
     if (c.json && (c.out == meshio::kStandardOutput || c.svg == meshio::kStandardOutput))
         return "--json: standard output holds the result document; " +
                std::string(c.out == meshio::kStandardOutput ? "-o -" : "--svg -") + " cannot go there too";
@@ -184,20 +188,25 @@ void TakeResult(const BatchCommands &c, Planned &f, const ChildRun &run) {
             record->error = "not run: " + run.startError +
                             (run.lasting ? "" : " (tried " + std::to_string(run.tries) + " times)");
             record->status = kBatchNotRun;
+            record->code = code::kNotRun;
         } else if (stop != 0) {
             record->error = "stopped by " + SignalName(stop) + " before it ended";
             record->status = StoppedStatus(stop);
+            record->code = code::kStopped;
         } else {
             record->error = run.signal.empty() ? "ended with status " + std::to_string(run.status) + " and no result"
                                                : "ended by " + run.signal + " without a result";
             record->status = kBatchFault;
+            record->code = code::kChildCrashed;
         }
         f.entry = Json();
     } else if (run.signal.empty()) {
         record->status = run.status;
     } else if (stop == 0) {
         record->status = kBatchFault; // it told its result, then a signal ended it
+        record->code = code::kChildCrashed;
     }
+    if (IsStoppedStatus(record->status)) record->code = code::kStopped;
     record->input = f.input;
     if (IsStoppedStatus(record->status) && f.target) {
         // Its output was renamed into place before the signal came: written whole.
@@ -208,12 +217,7 @@ void TakeResult(const BatchCommands &c, Planned &f, const ChildRun &run) {
             record->error = "stopped by " + SignalName(stop) + " after it wrote " + *f.target;
         }
     }
-    if (f.entry.is_object()) {
-        f.entry["status"] = record->status;
-        f.entry["statusWord"] = StatusWord(record->status);
-    } else {
-        f.entry = ToJson(*record);
-    }
+    f.entry = ToJson(*record);
     f.record = std::move(*record);
 }
 
@@ -230,7 +234,8 @@ void SkipIfDone(const BatchCommands &c, Planned &f, RunJournal &journal) {
     f.record = FromJson(*entry).value_or(FileRecord{});
     f.record.input = f.input;
     f.record.status = (*entry)["status"].get<int>();
-    f.entry = std::move(*entry);
+    // The entry printed again from the record, so that it has the document's shape.
+    f.entry = ToJson(f.record);
     f.entry["skipped"] = true;
     std::cerr << f.input << ": skipped: done in the journal (" << f.record.status << " " << StatusWord(f.record.status)
               << ")\n"
@@ -244,6 +249,7 @@ void NotStarted(Planned &f, int stop) {
     f.record.input = f.input;
     f.record.status = StoppedStatus(stop);
     f.record.error = "not started: the run was stopped by " + SignalName(stop);
+    f.record.code = code::kStopped;
     f.entry = ToJson(f.record);
 }
 
@@ -255,9 +261,7 @@ void PrintBlock(const BatchCommands &c, const Planned &f, const ChildRun &run) {
     if (!f.fromChild) std::cerr << f.input << ": " << f.record.error.value_or("no result") << "\n";
     std::cerr.flush();
     if (c.json) return;
-    for (const Json &r : f.record.results)
-        if (r.contains("text") && r["text"].is_string())
-            std::cout << f.input << ": " << r["text"].get<std::string>() << "\n";
+    for (const FileResult &r : f.record.results) std::cout << f.input << ": " << r.text << "\n";
     std::cout.flush();
 }
 
@@ -511,8 +515,8 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
     if (!draw) {
         app->add_option("--output-format", c.outputFormat,
                         "With --output-dir: lwo or obj (default: each input's own format)");
-        app->add_flag("--json", c.json, "Print a result document (JSON) on stdout; the human lines stay on stderr");
     }
+    app->add_flag("--json", c.json, "Print a result document (JSON) on stdout; the human lines stay on stderr");
     app->add_option("--shard", c.shard, "Run only part K of N of the inputs (K/N, K from 0; file i in part i mod N)");
     app->add_option("-j,--jobs", c.jobs, "Files to run at once (default: the CPUs this process may use)");
     app->add_option("--report", c.report,
@@ -587,15 +591,7 @@ std::optional<int> RunManyFiles(BatchCommands &c, RunJournal &journal) {
     if (files.size() == 1 && files[0].skipped) {
         const int status = files[0].record.status;
         if (c.json)
-            std::cout << hostsim::Pretty({{"command", IsRun(c)    ? "run"
-                                                      : IsDraw(c) ? "draw"
-                                                                  : "tool"},
-                                          {"server", IsRun(c)    ? c.server
-                                                     : IsDraw(c) ? ""
-                                                                 : "UV_Sym_Tool"},
-                                          {"status", status},
-                                          {"files", Json::array({files[0].entry})}})
-                      << "\n"
+            std::cout << hostsim::Pretty(ResultDocument(c, Json::array({files[0].entry}), status, 1)) << "\n"
                       << std::flush;
         journal.Finish(status);
         return status;
@@ -623,12 +619,7 @@ std::optional<int> RunManyFiles(BatchCommands &c, RunJournal &journal) {
     if (c.json) {
         Json list = Json::array();
         for (const Planned &f : files) list.push_back(f.entry);
-        const std::string server = IsRun(c) ? c.server : "UV_Sym_Tool";
-        std::cout << hostsim::Pretty({{"command", IsRun(c) ? "run" : "tool"},
-                                      {"server", server},
-                                      {"status", worst},
-                                      {"files", list}})
-                  << "\n";
+        std::cout << hostsim::Pretty(ResultDocument(c, std::move(list), worst, jobs)) << "\n";
         std::cout.flush();
     }
     if (stop != 0 || ChildGroup::StoppedBy() != 0) ChildGroup::EndStopped();

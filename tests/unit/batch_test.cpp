@@ -22,6 +22,7 @@
 #include "runner/scenario.h"
 #include "svg_reading.h"
 #include "orbhost_process.h"
+#include "schema_check.h"
 #include "temp_folder.h"
 
 #ifndef ORB_HOST_PATH
@@ -768,3 +769,79 @@ TEST_F(BatchTest, TheExampleRefusesAnOutputThatIsItsInput) {
 }
 
 } // namespace
+
+// The result document of each verb, as a pipeline reads it: valid by the schema, with the
+// typed values beside the texts (the tool's hits, the measured numbers, the options with
+// their defaults, the codes of refusals and messages, a picture's real kind).
+TEST_F(BatchTest, ResultDocumentsAreTypedAndMatchTheSchema) {
+    using hostsim::Json;
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char *pointer; // a part of the document, and what it must be
+        const char *expected;
+    } cases[] = {
+        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5", "--apply", "0.551,0.5"},
+         0,
+         "/files/0/hits",
+         R"([{"click": "mark", "at": [0.1, 0.5], "handle": 1, "uv": [0.1, 0.5], "refs": {"shared": 1, "perPolygon": 0}},
+             {"click": "apply", "at": [0.551, 0.5], "handle": 10, "uv": [0.55, 0.5],
+              "refs": {"shared": 0, "perPolygon": 2}}])"},
+        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.5"},
+         3,
+         "/options",
+         R"({"selection": {"points": [], "polygons": [], "groups": [], "uvBox": null, "layers": null},
+             "labels": null, "output": null, "outputDir": null, "jobs": 1, "shard": null, "report": null,
+             "resume": null, "noChangeOk": false, "inPlace": false,
+             "outputFormat": null, "picture": null, "panel": {"axis": "u", "centre": 0.5}, "pickRadius": 0.01,
+             "clicks": [{"click": "mark", "at": [0.1, 0.5]}], "accept": false})"},
+        {{"tool", "--mesh", "@strip.lwo", "--mark", "0.1,0.52"}, 2, "/files/0/code", R"("click-out-of-reach")"},
+        {{"run", "UV_RotX", "--mesh", "@strip.lwo", "--points", "0,6"},
+         0,
+         "/files/0/results",
+         R"([{"kind": "angle", "text": "-63.4349", "values": [-63.4349]}])"},
+        {{"run", "UV_RotX", "--mesh", "@strip.lwo", "--points", "0,6"}, 0, "/files/0/messages/0/code", R"("angle")"},
+        {{"run", "UV_SetAlign", "--mesh", "@strip.lwo", "--points", "0,6", "--mode", "each"},
+         3,
+         "/files/0/messages",
+         R"([{"kind": "warning", "first": "Need 3 pts or more", "second": null, "code": "need-3-points"}])"},
+        {{"run", "RoundUVValue", "--mesh", "@strip.obj", "--points", "all", "--resolution", "64", "--snap", "centre"},
+         0,
+         "/options/panel",
+         R"({"snap": "center", "axis": "uv", "resolution": 64})"},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "all", "-o", "@out.lwo", "--svg", "@out.png"},
+         0,
+         "/files/0/written",
+         R"([{"kind": "mesh", "path": "@out.lwo"}, {"kind": "png", "path": "@out.png"}])"},
+        {{"run", "RoundUVValue", "--mesh", "@strip.lwo", "--points", "all", "--map", "Nothing"},
+         2,
+         "/files/0/code",
+         R"("map-missing")"},
+        {{"run", "UV_GetLength", "--mesh", "@strip.lwo", "--points", "all", "--map", "Texture"},
+         0,
+         "/map",
+         R"("Texture")"},
+        {{"run", "UV_GetLength", "--mesh", "@missing.lwo", "--points", "all"}, 2, "/files/0/code", R"("read-failed")"},
+        {{"draw", "--mesh", "@strip.lwo", "-o", "@uv.png"},
+         0,
+         "/files/0/written",
+         R"([{"kind": "png", "path": "@uv.png"}])"},
+        {{"draw", "--mesh", "@strip.lwo", "-o", "@uv.svg"}, 0, "/server", "null"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        const std::string what = ::testing::PrintToString(c.args);
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, c.status) << what << o.err;
+        ASSERT_TRUE(Json::accept(o.out)) << what << o.out;
+        EXPECT_TRUE(testfiles::MatchesSchema(o.out, Path(""))) << what;
+        const Json doc = Json::parse(o.out);
+        EXPECT_EQ(doc["schema"], "orbhost-result/1");
+        EXPECT_EQ(doc["orbhost"]["version"], ORB_VERSION);
+        EXPECT_EQ(doc["command"], c.args[0]);
+        std::string expected = c.expected;
+        for (size_t at; (at = expected.find("\"@")) != std::string::npos;) expected.replace(at + 1, 1, Path(""));
+        EXPECT_EQ(doc.at(Json::json_pointer(c.pointer)), Json::parse(expected)) << what;
+    }
+}

@@ -7,6 +7,7 @@
 
 #include "lwo2_fixture.h"
 #include "runner/info.h"
+#include "schema_check.h"
 #include "temp_folder.h"
 
 namespace {
@@ -79,18 +80,29 @@ TEST_F(InfoTest, ReportsLayersMapsSurfacesAndGroups) {
                          obj +
                          ": OBJ, 4 points, 3 polygons\n"
                          "  map \"Texture\": 4 shared values, 1 per-polygon\n"
+                         "  type FACE: 3 polygons\n"
                          "  material \"red\": 2 polygons\n"
                          "  material \"blue\": 1 polygon\n"
                          "  group \"top\": 2 polygons\n"
                          "  object \"Box\": 3 polygons\n");
 
-    const hostsim::Json doc = hostsim::Json::parse(Info({lwo, obj}, true).out);
-    ASSERT_TRUE(doc.is_array());
+    const std::string printed = Info({lwo, obj}, true).out;
+    EXPECT_TRUE(testfiles::MatchesSchema(printed, folder_));
+    const hostsim::Json whole = hostsim::Json::parse(printed);
+    EXPECT_EQ(whole["command"], "info");
+    EXPECT_EQ(whole["status"], 0);
+    const hostsim::Json &doc = whole["files"];
     ASSERT_EQ(doc.size(), 2u);
+    EXPECT_EQ(doc[0]["input"], lwo);
     EXPECT_EQ(doc[0]["format"], "LWO2");
     EXPECT_EQ(doc[0]["layers"][1], (hostsim::Json{{"layer", 6}, {"name", "second"}, {"points", 3}, {"polygons", 1}}));
-    EXPECT_EQ(doc[0]["maps"][0], (hostsim::Json{{"name", "Texture"}, {"shared", 4}, {"perPolygon", 2}}));
+    // Bounds over the shared and the per-polygon values of both layers.
+    EXPECT_EQ(doc[0]["maps"][0], hostsim::Json::parse(R"({"name": "Texture", "shared": 4, "perPolygon": 2,
+                                                          "bounds": {"u": [0, 1], "v": [0, 1]}})"));
     EXPECT_EQ(doc[0]["polygonTypes"], (hostsim::Json{{"FACE", 3}, {"PTCH", 1}}));
+    // An OBJ has the same: its faces' type, its map's bounds.
+    EXPECT_EQ(doc[1]["polygonTypes"], (hostsim::Json{{"FACE", 3}}));
+    EXPECT_EQ(doc[1]["maps"][0]["bounds"], hostsim::Json::parse(R"({"u": [0, 1], "v": [0, 1]})"));
     EXPECT_EQ(doc[0]["groups"][0], (hostsim::Json{{"kind", "part"}, {"name", "Arm"}, {"polygons", 1}}));
     EXPECT_EQ(doc[1]["format"], "OBJ");
     EXPECT_EQ(doc[1]["layers"], hostsim::Json::array());
@@ -108,12 +120,19 @@ TEST_F(InfoTest, AFileThatCannotBeReadIsNamedAndTheOthersStillReported) {
     EXPECT_EQ(o.err, bad + ": line 2: point index 2 is past the 1 points of the file\n" + missing +
                          ": cannot be opened: No such file or directory\n")
         << o.err;
-    EXPECT_EQ(o.out, good + ": OBJ, 1 point, 1 polygon\n  no texture map\n");
+    EXPECT_EQ(o.out, good + ": OBJ, 1 point, 1 polygon\n  no texture map\n  type FACE: 1 polygon\n");
 
-    const hostsim::Json doc = hostsim::Json::parse(Info({bad, good}, true).out);
+    const Outcome json = Info({bad, good}, true);
+    EXPECT_EQ(json.status, 2);
+    EXPECT_TRUE(testfiles::MatchesSchema(json.out, folder_));
+    const hostsim::Json whole = hostsim::Json::parse(json.out);
+    EXPECT_EQ(whole["status"], 2);
+    const hostsim::Json &doc = whole["files"];
     ASSERT_EQ(doc.size(), 2u);
     EXPECT_EQ(doc[0]["error"], bad + ": line 2: point index 2 is past the 1 points of the file");
+    EXPECT_EQ(doc[0]["code"], "read-failed");
     EXPECT_EQ(doc[1]["polygons"], 1);
+    EXPECT_EQ(doc[1]["maps"], hostsim::Json::array());
 }
 
 } // namespace

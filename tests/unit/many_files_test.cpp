@@ -21,6 +21,7 @@
 #include "hostsim/json.h"
 #include "lwo2_fixture.h"
 #include "orbhost_process.h"
+#include "schema_check.h"
 #include "runner/batch_inputs.h"
 #include "runner/batch_result.h"
 #include "runner/many_files.h"
@@ -247,6 +248,13 @@ TEST_F(ManyFilesTest, RefusalsBeforeAnythingRuns) {
     EXPECT_EQ(draw.status, 2);
     EXPECT_NE(draw.err.find("draw: 2 input files cannot share standard output; give --output-dir DIR"),
               std::string::npos);
+    // Nor can one picture share it with the result document.
+    const Outcome drawJson = Orbhost({"draw", "--mesh", "in/a.obj", "--json"});
+    EXPECT_EQ(drawJson.status, 2);
+    EXPECT_EQ(drawJson.out, "");
+    EXPECT_NE(drawJson.err.find("--json: standard output holds the result document; name the picture with -o FILE"),
+              std::string::npos)
+        << drawJson.err;
     ASSERT_EQ(Orbhost({"draw", "--mesh", "in", "--output-dir", "pictures"}).status, 0);
     EXPECT_EQ(Names(folder_ / "pictures"), (std::vector<std::string>{"a.svg", "b.svg"}));
 }
@@ -258,6 +266,7 @@ TEST_F(ManyFilesTest, JsonResultDocument) {
     Put("in/c.obj", "v 0 0 0\nf 1 0\n");
     const Outcome one = Orbhost({"run", "UV_GetLength", "--mesh", "in/a.obj", "--points", "0,1", "--json"});
     ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(testfiles::MatchesSchema(one.out, folder_));
     const Json single = Json::parse(one.out);
     EXPECT_EQ(single["command"], "run");
     EXPECT_EQ(single["server"], "UV_GetLength");
@@ -266,8 +275,9 @@ TEST_F(ManyFilesTest, JsonResultDocument) {
     const Json &a = single["files"][0];
     EXPECT_EQ(a["input"], "in/a.obj");
     EXPECT_EQ(a["statusWord"], "kept");
-    EXPECT_EQ(a["messages"], Json::parse(R"([{"kind": "info", "first": "0.40000002", "second": "Copied"}])"));
-    EXPECT_EQ(a["results"], Json::parse(R"([{"kind": "clipboard", "text": "0.40000002"}])"));
+    EXPECT_EQ(a["messages"],
+              Json::parse(R"([{"kind": "info", "first": "0.40000002", "second": "Copied", "code": "measured"}])"));
+    EXPECT_EQ(a["results"], Json::parse(R"([{"kind": "clipboard", "text": "0.40000002", "values": [0.40000002]}])"));
     EXPECT_EQ(a["changed"], Json::array());
     EXPECT_EQ(a["written"], Json::array());
     EXPECT_NE(one.err.find("in/a.obj: UV_GetLength changed no value"), std::string::npos);
@@ -275,8 +285,10 @@ TEST_F(ManyFilesTest, JsonResultDocument) {
     const Outcome many = Orbhost({"run", "RoundUVValue", "--mesh", "in", "--points", "all", "--resolution", "64",
                                   "--output-dir", "out", "--json"});
     EXPECT_EQ(many.status, 2) << many.err;
+    EXPECT_TRUE(testfiles::MatchesSchema(many.out, folder_));
     const Json doc = Json::parse(many.out);
     EXPECT_EQ(doc["status"], 2);
+    EXPECT_EQ(doc["options"]["panel"], Json::parse(R"({"snap": "border", "axis": "uv", "resolution": 64})"));
     ASSERT_EQ(doc["files"].size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         const Json &f = doc["files"][i];
@@ -289,8 +301,18 @@ TEST_F(ManyFilesTest, JsonResultDocument) {
     EXPECT_EQ(doc["files"][0]["error"], nullptr);
     EXPECT_EQ(doc["files"][2]["status"], 2);
     EXPECT_EQ(doc["files"][2]["statusWord"], "bad input");
+    EXPECT_EQ(doc["files"][2]["code"], "read-failed");
     EXPECT_NE(doc["files"][2]["error"].get<std::string>().find("line 2"), std::string::npos);
     EXPECT_NE(many.err.find("orbhost: 3 files, exit status 2 (bad input)"), std::string::npos);
+
+    // draw takes --json too, over many files as over one.
+    const Outcome drawn = Orbhost({"draw", "--mesh", "in", "--output-dir", "pictures", "--json"});
+    EXPECT_EQ(drawn.status, 2) << drawn.err;
+    EXPECT_TRUE(testfiles::MatchesSchema(drawn.out, folder_));
+    const Json pictures = Json::parse(drawn.out);
+    EXPECT_EQ(pictures["command"], "draw");
+    EXPECT_EQ(pictures["files"][1]["written"], Json::parse(R"([{"kind": "svg", "path": "pictures/b.svg"}])"));
+    EXPECT_EQ(pictures["files"][2]["code"], "read-failed");
 }
 
 // A file whose run crashes is a fault in the table; the others still run.
@@ -306,6 +328,12 @@ TEST_F(ManyFilesTest, CrashedFileIsAFault) {
         EXPECT_EQ(line[1].str() + " " + line[2].str(), "1 fault");
         EXPECT_NE(o.err.find(std::string(name) + ": ended with status 1 and no result"), std::string::npos) << o.err;
     }
+    // The document says so with its code, for both.
+    const Outcome json = Orbhost(
+        {"run", "Bad_Abort", "--module", ORB_TEST_MODULE_PATH, "a.obj", "b.obj", "--points", "all", "--json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_TRUE(testfiles::MatchesSchema(json.out, folder_));
+    for (const Json &f : Json::parse(json.out)["files"]) EXPECT_EQ(f["code"], "child-crashed") << f.dump();
 }
 
 // --- Stopping a run over many files --------------------------------------------------------
@@ -528,7 +556,9 @@ TEST_F(StoppedRunTest, StopReachesEveryChildAndEveryFileIsReported) {
                       std::string::npos)
                 << err;
         }
-        const Json doc = Json::parse(run.Out());
+        const std::string out = run.Out();
+        EXPECT_TRUE(testfiles::MatchesSchema(out, folder_));
+        const Json doc = Json::parse(out);
         EXPECT_EQ(doc["status"], c.ignoreHangup ? 0 : 128 + c.signal);
         ASSERT_EQ(doc["files"].size(), size_t(kFiles));
         int stopped = 0, cutShort = 0; // cut short: its child was running when the stop came
@@ -551,6 +581,7 @@ TEST_F(StoppedRunTest, StopReachesEveryChildAndEveryFileIsReported) {
             EXPECT_EQ(f["written"].size(), changed ? 1u : 0u) << name;
             if (f["statusWord"] == "stopped") {
                 ++stopped;
+                EXPECT_EQ(f["code"], "stopped");
                 EXPECT_EQ(f["status"], 128 + c.signal);
                 ASSERT_TRUE(f["error"].is_string());
                 cutShort += f["error"].get<std::string>().rfind("stopped by ", 0) == 0;
@@ -629,8 +660,11 @@ TEST_F(ManyFilesTest, FailedStartsAreTriedAgainThenNotRun) {
         const int status = run.Wait();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.status) << run.Err();
-        const Json doc = Json::parse(run.Out());
+        const std::string out = run.Out();
+        EXPECT_TRUE(testfiles::MatchesSchema(out, folder_));
+        const Json doc = Json::parse(out);
         EXPECT_EQ(doc["files"][0]["statusWord"], c.first);
+        EXPECT_EQ(doc["files"][0]["code"], c.status == 4 ? Json("not-run") : Json());
         EXPECT_EQ(doc["files"][1]["statusWord"], "kept");
         const std::smatch line = TableLine(run.Err(), "a.obj");
         ASSERT_FALSE(line.empty()) << run.Err();
@@ -861,6 +895,7 @@ TEST_F(ManyFilesTest, TextsThatAreNotUtf8PrintOnce) {
     };
     const Outcome many = with({"x\xE4.lwo", "y\xE4.lwo"});
     EXPECT_EQ(many.status, 2) << many.err;
+    EXPECT_TRUE(testfiles::MatchesSchema(many.out, folder_));
     const Json doc = Json::parse(many.out);
     ASSERT_EQ(doc["files"].size(), 2u);
     const std::string mark = "\xEF\xBF\xBD"; // U+FFFD, before the two digits of a byte
