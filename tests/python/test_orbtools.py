@@ -1,0 +1,284 @@
+"""The orbtools package against orbhost itself: the same documents and output bytes for the same
+inputs, the exceptions of statuses 1 and 2, runs over many files, threads, sessions, and the
+keywords and help made from orbhost's own tables. Run by CTest with the build's package on
+PYTHONPATH; ORB_SOURCE_DIR names the checkout, ORB_TEST_MODULE the misbehaving test module."""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+import orbtools
+
+SOURCE = os.environ.get("ORB_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+SEEDS = os.path.join(SOURCE, "tests", "fuzz", "seeds")
+LWO = os.path.join(SEEDS, "lwo", "example.lwo")
+OBJ = os.path.join(SEEDS, "obj", "example.obj")
+TEST_MODULE = os.environ.get("ORB_TEST_MODULE")
+
+
+def orbhost(*arguments):
+    """orbhost's status, its document (or None) and its stderr."""
+    module = [] if arguments[0] == "info" else ["--module=" + orbtools.MODULE]
+    done = subprocess.run([orbtools.ORBHOST, *arguments, *module], capture_output=True, stdin=subprocess.DEVNULL)
+    out = done.stdout.decode().strip()
+    return done.returncode, (json.loads(out) if out else None), done.stderr.decode()
+
+
+def outcome(call):
+    """The result a call returns, or the one its exception carries, and the exception's class."""
+    try:
+        return call(), None
+    except orbtools.OrbtoolsError as e:
+        return e.result, type(e)
+
+
+EXPECTED_ERROR = {0: None, 3: None, 1: orbtools.ModuleFault, 2: orbtools.BadInput}
+
+
+class Folder(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="orbtools-test-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def path(self, *names):
+        return os.path.join(self.folder, *names)
+
+
+class SameAsOrbhost(Folder):
+    # Every server of `orbhost run`, options and refusals among them: (server, keywords, the
+    # same as command line arguments).
+    CASES = [
+        ("UV_RotX", {"points": "all"}, ["--points", "all"]),
+        ("UV_RotY", {"points": [0, 1, 2, 3]}, ["--points", "0,1,2,3"]),
+        ("UV_GetLength", {"points": [0, 1]}, ["--points", "0,1"]),
+        ("UV_GetAngle", {"points": [0, 1]}, ["--points", "0,1"]),
+        ("RoundUVValue", {"points": "all", "resolution": 64, "axis": "u", "snap": "centre"},
+         ["--points", "all", "--resolution", "64", "--axis", "u", "--snap", "centre"]),
+        ("UV_SetAlign", {"points": [0, 1], "mode": "uv", "u": 25.0, "v": 75.0, "clipboard": True},
+         ["--points", "0,1", "--mode", "uv", "--u", "25", "--v", "75", "--clipboard"]),
+        ("UV_XSymmetrize", {"points": "all", "centre": 0.4}, ["--points", "all", "--centre", "0.4"]),
+        ("UV_YSymmetrize", {"points": "all", "center": 0.5}, ["--points", "all", "--center", "0.5"]),
+        ("UV_Sym_Pol", {"polygons": "all", "mirror_axis": "y", "uv_axis": "v"},
+         ["--polygons", "all", "--mirror-axis", "y", "--uv-axis", "v"]),
+        ("UV_Sym_Pol", {"polygons": "all"}, ["--polygons", "all"]),  # no change: 3
+        # Refused: nothing selected, a value not among the option's, another command's option,
+        # a number that is not finite, a map the file lacks, a server the module lacks.
+        ("UV_RotX", {}, []),
+        ("UV_SetAlign", {"points": "all", "mode": "sideways"}, ["--points", "all", "--mode", "sideways"]),
+        ("UV_RotX", {"points": "all", "resolution": 64}, ["--points", "all", "--resolution", "64"]),
+        ("UV_SetAlign", {"points": "all", "u": float("inf")}, ["--points", "all", "--u", "inf"]),
+        ("UV_RotX", {"points": "all", "map": "Nowhere"}, ["--points", "all", "--map", "Nowhere"]),
+        ("UV_Nothing", {"points": "all"}, ["--points", "all"]),
+    ]
+
+    def test_every_server_gives_orbhosts_document_and_bytes(self):
+        for server, keywords, arguments in self.CASES:
+            for mesh in (LWO, OBJ):
+                with self.subTest(server=server, keywords=keywords, mesh=os.path.basename(mesh)):
+                    name = "out" + os.path.splitext(mesh)[1]
+                    os.makedirs(self.path("py"), exist_ok=True)
+                    os.makedirs(self.path("cli"), exist_ok=True)
+                    mine = self.path("py", name)
+                    theirs = self.path("cli", name)
+                    result, error = outcome(lambda: orbtools.run(server, mesh, output=mine, **keywords))
+                    status, document, log = orbhost("run", server, "--mesh", mesh, "-o", theirs, "--json",
+                                                    *arguments)
+                    self.assertEqual(int(result.status), status)
+                    self.assertIs(error, EXPECTED_ERROR[status])
+                    if document is not None:
+                        document = json.loads(json.dumps(document).replace(theirs, mine))
+                    self.assertEqual(result.document, document)
+                    self.assertEqual(result.log, log.replace(theirs, mine))
+                    self.assertEqual(os.path.exists(mine), os.path.exists(theirs))
+                    if os.path.exists(theirs):
+                        with open(mine, "rb") as a, open(theirs, "rb") as b:
+                            self.assertEqual(a.read(), b.read())
+                        os.remove(mine)
+                        os.remove(theirs)
+
+    def test_the_tool_gives_orbhosts_document_and_bytes(self):
+        cases = [
+            ({"mark": (0.1, 0.1), "apply": (0.3, 0.1)}, ["--mark", "0.1,0.1", "--apply", "0.3,0.1"]),
+            ({"mark": [(0.1, 0.1), (0.3, 0.5)], "apply": "0.5,0.1", "axis": "v", "accept": True},
+             ["--mark", "0.1,0.1", "--mark", "0.3,0.5", "--apply", "0.5,0.1", "--axis", "v", "--accept"]),
+            ({"centre_at": (0.5, 0.5), "pick_radius": 0.001}, ["--centre-at", "0.5,0.5", "--pick-radius", "0.001"]),
+            ({"apply": (0.99, 0.99)}, ["--apply", "0.99,0.99"]),  # no handle in reach: 2
+        ]
+        for keywords, arguments in cases:
+            with self.subTest(keywords=keywords):
+                mine, theirs = self.path("py.lwo"), self.path("cli.lwo")
+                result, error = outcome(lambda: orbtools.tool(LWO, output=mine, **keywords))
+                status, document, _ = orbhost("tool", "--mesh", LWO, "-o", theirs, "--json", *arguments)
+                self.assertEqual((int(result.status), error), (status, EXPECTED_ERROR[status]))
+                self.assertEqual(json.dumps(result.document).replace(mine, theirs), json.dumps(document))
+                if os.path.exists(theirs):
+                    with open(mine, "rb") as a, open(theirs, "rb") as b:
+                        self.assertEqual(a.read(), b.read())
+
+    def test_info_is_orbhosts(self):
+        for mesh in (LWO, OBJ):
+            status, document, _ = orbhost("info", "--json", mesh)
+            self.assertEqual(status, 0)
+            self.assertEqual(orbtools.info(mesh), document[0])
+        with self.assertRaises(orbtools.BadInput):
+            orbtools.info(self.path("missing.lwo"))
+
+
+class TypedResult(Folder):
+    def test_the_record_typed(self):
+        length = orbtools.run("UV_GetLength", LWO, points=[0, 1]).file
+        self.assertIs(length.status, orbtools.Status.KEPT)
+        self.assertEqual([(m.kind, m.text, m.value) for m in length.measured], [("clipboard", "0.20000001", 0.20000001)])
+        rounded = orbtools.run("RoundUVValue", LWO, points="all", resolution=64, output=self.path("r.obj")).file
+        self.assertEqual(rounded.changes, {"Texture": orbtools.MapChange(shared=14, per_polygon=0)})
+        self.assertEqual(rounded.changed, 14)
+        self.assertEqual(rounded.written, [orbtools.Written("mesh", self.path("r.obj"))])
+        unchanged = orbtools.run("UV_Sym_Pol", LWO, polygons="all").file
+        self.assertIs(unchanged.status, orbtools.Status.NO_CHANGE)
+        self.assertEqual((unchanged.changes, unchanged.written), ({}, []))
+
+    def test_statuses_one_and_two_raise_with_the_result(self):
+        with self.assertRaises(orbtools.BadInput) as refused:
+            orbtools.run("UV_RotX", self.path("missing.lwo"), points="all")
+        self.assertIs(refused.exception.result.file.status, orbtools.Status.BAD_INPUT)
+        self.assertIn("missing.lwo", str(refused.exception))
+        with self.assertRaises(orbtools.BadInput) as before:  # refused before any file: no document
+            orbtools.run("UV_SetAlign", LWO, points="all", mode="sideways")
+        self.assertIsNone(before.exception.result.document)
+        self.assertIn("--mode", str(before.exception))
+        with self.assertRaises(orbtools.ModuleFault):
+            orbtools.run("UV_RotX", LWO, points="all", module=self.path("no-module.so"))
+        if TEST_MODULE:
+            with self.assertRaises(orbtools.ModuleFault) as fault:
+                orbtools.run("Bad_DoubleDone", LWO, points="all", module=TEST_MODULE)
+            self.assertIs(fault.exception.result.file.status, orbtools.Status.FAULT)
+            self.assertTrue(any("host violation" in n for n in fault.exception.result.file.notes))
+
+    def test_keywords_refused_as_python_refuses_them(self):
+        with self.assertRaises(TypeError):
+            orbtools.run("UV_RotX", LWO, pointz="all")
+        with self.assertRaises(TypeError):
+            orbtools.run("UV_RotX", LWO, points="all", in_place="yes")
+
+
+class Tables(unittest.TestCase):
+    def long_options(self, verb):
+        done = subprocess.run([orbtools.ORBHOST, verb, "--help"], capture_output=True, text=True)
+        names = set(re.findall(r"(?<![\w-])--([a-z][a-z0-9-]*)", done.stdout.split("Exit status")[0]))
+        return {n.replace("-", "_") for n in names} - {"help", "mesh", "json"}
+
+    def test_every_option_of_orbhost_has_its_keyword(self):
+        for verb, keywords in (("run", orbtools.run_keywords()), ("tool", orbtools.tool_keywords())):
+            with self.subTest(verb=verb):
+                options = self.long_options(verb)
+                self.assertTrue({"points", "map", "output_dir", "jobs"} <= options)
+                self.assertEqual(options - set(keywords), set())
+
+    def test_help_lists_the_servers_and_their_options(self):
+        text = orbtools.run.__doc__
+        for server in orbtools.servers():
+            self.assertIn(server["name"], text)
+            for option in server["options"]:
+                self.assertIn(option["name"].lstrip("-").replace("-", "_") + "=", text)
+        self.assertIn(subprocess.run([orbtools.ORBHOST, "run", "--help"], capture_output=True,
+                                     text=True).stdout.split("SERVER is")[1][:300], text)
+
+
+class ManyFiles(Folder):
+    def test_several_files_with_jobs_as_orbhost(self):
+        inputs = []
+        for i, mesh in enumerate([LWO, OBJ, LWO, self.path("missing.obj")]):
+            inputs.append(self.path("in", f"m{i}" + os.path.splitext(mesh)[1]))
+            os.makedirs(self.path("in"), exist_ok=True)
+            if os.path.exists(mesh):
+                shutil.copyfile(mesh, inputs[-1])
+        with self.assertRaises(orbtools.BadInput) as worst:  # the missing file's status is the worst
+            orbtools.run("RoundUVValue", inputs, points="all", resolution=128, output_dir=self.path("py"), jobs=2)
+        result = worst.exception.result
+        status, document, _ = orbhost("run", "RoundUVValue", *inputs, "--points", "all", "--resolution", "128",
+                                      "--output-dir", self.path("cli"), "-j", "2", "--json")
+        self.assertEqual(int(result.status), status)
+        self.assertEqual(json.dumps(result.document).replace(self.path("py"), self.path("cli")), json.dumps(document))
+        self.assertEqual([int(f.status) for f in result.files], [0, 0, 0, 2])
+        for name in sorted(os.listdir(self.path("cli"))):
+            with open(self.path("py", name), "rb") as a, open(self.path("cli", name), "rb") as b:
+                self.assertEqual(a.read(), b.read())
+
+    def test_threads_run_files_side_by_side(self):
+        # A grid large enough that a run lasts while another thread counts.
+        side = 300
+        lines = [f"v {i} {j} 0" for j in range(side + 1) for i in range(side + 1)]
+        lines += [f"vt {i / side} {j / side}" for j in range(side + 1) for i in range(side + 1)]
+        for j in range(side):
+            for i in range(side):
+                a = j * (side + 1) + i + 1
+                lines.append(f"f {a}/{a} {a + 1}/{a + 1} {a + side + 2}/{a + side + 2} {a + side + 1}/{a + side + 1}")
+        with open(self.path("grid.obj"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+        # One run while a thread counts: the count goes on in the middle of the native call, so
+        # the interpreter's lock was let go (the ends of the bracket may hold Python's own work).
+        ticks, inside = [], []
+        stop = threading.Event()
+        call = orbtools._core.call
+
+        def timed(*arguments):
+            start = time.monotonic()
+            done = call(*arguments)
+            inside.append((start, time.monotonic()))
+            return done
+
+        def count():
+            while not stop.is_set():
+                ticks.append(time.monotonic())
+
+        orbtools._core.call = timed
+        self.addCleanup(setattr, orbtools._core, "call", call)
+        counter = threading.Thread(target=count)
+        counter.start()
+        expected = orbtools.run("RoundUVValue", self.path("grid.obj"), points="all", resolution=64).document
+        stop.set()
+        counter.join()
+        orbtools._core.call = call
+        (a, b), = inside
+        quarter = (b - a) / 4
+        self.assertGreater(len([t for t in ticks if a + quarter < t < b - quarter]), 100)
+
+        # Runs from several threads at once each give the one run's document.
+        results = []
+        runs = [threading.Thread(target=lambda: results.append(
+            orbtools.run("RoundUVValue", self.path("grid.obj"), points="all", resolution=64))) for _ in range(3)]
+        for t in runs:
+            t.start()
+        for t in runs:
+            t.join()
+        self.assertEqual([r.document for r in results], [expected] * 3)
+
+
+class Sessions(Folder):
+    def output(self, run, name, **keywords):
+        run("RoundUVValue", LWO, points="all", output=self.path(name), **keywords)
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def test_a_session_remembers_a_panel_choice_and_fresh_calls_do_not(self):
+        coarse = self.output(orbtools.run, "coarse.lwo", resolution=64)
+        default = self.output(orbtools.run, "default.lwo")
+        self.assertNotEqual(coarse, default)
+        with orbtools.Session() as session:
+            self.assertEqual(self.output(session.run, "s1.lwo", resolution=64), coarse)
+            # Outside the session, at the same time: a fresh module, its default.
+            self.assertEqual(self.output(orbtools.run, "fresh.lwo"), default)
+            self.assertEqual(self.output(session.run, "s2.lwo"), coarse)  # remembered
+        with orbtools.Session() as other:
+            self.assertEqual(self.output(other.run, "o.lwo"), default)
+
+
+if __name__ == "__main__":
+    unittest.main()
