@@ -59,7 +59,10 @@ bool Kept(const hostsim::StepRecord &record) {
 // The mesh file read, its current map chosen and the selection made.
 std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &file) {
     meshio::Problem problem;
-    if (!meshio::ReadMeshFile(c.mesh, file, problem)) return problem.Text();
+    if (c.given)
+        file = std::move(*c.given);
+    else if (!meshio::ReadMeshFile(c.mesh, file, problem))
+        return problem.Text();
     if (!c.map.empty()) {
         if (!file.mesh.FindMap(c.map)) {
             std::string names;
@@ -139,9 +142,13 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
     try {
         CheckServers(scenario, *module);
     } catch (const InputError &e) {
+        file.mesh = std::move(scenario.mesh); // unplayed, as read
         return Refuse(std::string(e.what()).substr(std::string(e.what()).find(": ") + 2));
     }
-    if (auto nothing = NothingToWorkOn(scenario.mesh, c.server, isTool, c.selection)) return Refuse(*nothing);
+    if (auto nothing = NothingToWorkOn(scenario.mesh, c.server, isTool, c.selection)) {
+        file.mesh = std::move(scenario.mesh);
+        return Refuse(*nothing);
+    }
     PlayResult result = Play(std::move(scenario), *module, {.finalMaps = false, .countChanges = false});
     file.mesh = std::move(result.mesh);
     if (result.scenarioError) return Refuse(*result.scenarioError);
@@ -188,9 +195,23 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
     return outcome.kept ? kBatchKept : kBatchNoChange;
 }
 
+namespace {
+
+// A mesh in memory (BatchCommands::given) goes back to its owner when the run ends.
+struct GivenBack {
+    BatchCommands &c;
+    meshio::MeshFile &file;
+    ~GivenBack() {
+        if (c.given) *c.given = std::move(file);
+    }
+};
+
+} // namespace
+
 int FileRun::RunCommand() {
     BatchCommands &c = c_;
     meshio::MeshFile file;
+    const GivenBack back{c, file};
     if (auto error = LoadMesh(c, file)) return Refuse(*error);
     Step step;
     step.kind = Step::Kind::Run;
@@ -204,6 +225,7 @@ int FileRun::RunCommand() {
 int FileRun::RunTool() {
     BatchCommands &c = c_;
     meshio::MeshFile file;
+    const GivenBack back{c, file};
     if (auto error = LoadMesh(c, file)) return Refuse(*error);
     const double radius = c.pickRadius.value_or(kDefaultPickRadius);
     if (radius < 0) return Refuse("--pick-radius: expected a distance of 0 or more, found " + NumberText(radius));

@@ -54,12 +54,14 @@ struct CommandLine {
 
 } // namespace
 
-InProcessRun RunInProcess(const std::vector<std::string> &arguments, const std::string &defaultModule) {
+InProcessRun RunInProcess(const std::vector<std::string> &arguments, const std::string &defaultModule,
+                          meshio::MeshFile *given) {
     std::lock_guard<std::mutex> hold(RunLock());
     InProcessRun result;
     Captured captured;
     {
         CommandLine line(defaultModule);
+        line.batch.given = given;
         std::vector<const char *> argv{"orbhost"};
         for (const std::string &a : arguments) argv.push_back(a.c_str());
         try {

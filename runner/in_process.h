@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace meshio {
+struct MeshFile;
+}
+
 namespace orbhost {
 
 struct InProcessRun {
@@ -19,7 +23,11 @@ struct InProcessRun {
 // Runs `arguments` (as after the program's name: "run", "UV_RotX", "--mesh=a.lwo", ...);
 // `defaultModule` is the module loaded unless --module names another. A run over several
 // files is refused, as it needs orbhost's own program to run each file in a child of its own.
-InProcessRun RunInProcess(const std::vector<std::string> &arguments, const std::string &defaultModule);
+// With `given`, a run or tool verb runs on that mesh in memory instead of reading the file
+// --mesh names (which then only names it in the lines and the document), and hands it back
+// edited (BatchCommands::given).
+InProcessRun RunInProcess(const std::vector<std::string> &arguments, const std::string &defaultModule,
+                          meshio::MeshFile *given = nullptr);
 
 // One option of a verb as its command line declares it.
 struct VerbOption {

@@ -312,6 +312,8 @@ def _result(verb: str, server: str, status: int, out: bytes, err: bytes) -> RunR
 
 def _call(verb: str, server: Optional[str], path_or_paths: Any, table: Dict[str, _Keyword],
           options: Dict[str, Any], module: Optional[str]) -> RunResult:
+    if isinstance(path_or_paths, Mesh):
+        return _call_mesh(verb, server, path_or_paths, table, options, module)
     paths = _paths_of(path_or_paths)
     arguments = [verb] + ([server] if server is not None else [])
     arguments += [f"--mesh={p}" for p in paths]
@@ -324,6 +326,18 @@ def _call(verb: str, server: Optional[str], path_or_paths: Any, table: Dict[str,
             status = 128 - status
     else:
         status, out, err = _core.call(arguments, module or MODULE)
+    return _raise_or_return(_result(verb, server or "UV_Sym_Tool", status, out, err))
+
+
+def _call_mesh(verb: str, server: Optional[str], mesh: "Mesh", table: Dict[str, _Keyword],
+               options: Dict[str, Any], module: Optional[str]) -> RunResult:
+    many = [k for k in ("mesh_list", "mesh_list0", "shard", "jobs", "output_dir") if options.get(k)]
+    if many:
+        raise TypeError(f"{verb}(): a Mesh runs alone, without {many[0]}")
+    arguments = [verb] + ([server] if server is not None else [])
+    arguments += [f"--mesh={mesh.name}"] + _arguments(table, verb, options)
+    arguments += ["--json", f"--module={module or MODULE}"]
+    status, out, err = mesh._core.run(arguments, module or MODULE)
     return _raise_or_return(_result(verb, server or "UV_Sym_Tool", status, out, err))
 
 
@@ -427,3 +441,122 @@ class Session:
             self.close()
         except Exception:
             pass
+
+
+@dataclasses.dataclass(frozen=True)
+class TextureMap:
+    """A texture map's values, copied out of the mesh: the shared values (n, 2) float32 with a
+    mask of the points that have one, and the per-polygon values as three arrays, one entry per
+    value: the polygon, the point, and the value (k, 2) float32."""
+
+    values: Any
+    mask: Any
+    polygons: Any
+    points: Any
+    corner_values: Any
+
+
+class Mesh:
+    """A mesh in memory, as the runs read it from a file: positions, polygons, layers, surfaces
+    and texture maps. run(server, mesh, ...) and tool(mesh, ...) edit it in place; write() puts
+    it into a file with every guarantee of a run's output (a file written over the format it was
+    read from keeps every byte that was not edited).
+
+    ``positions`` is a view of the mesh's own array (edits go into the mesh); the polygons,
+    layers, surfaces and maps are copies, made on each access, since the mesh keeps them in
+    other layouts (set_map() puts a map's values back)."""
+
+    def __init__(self, core: Any):
+        self._core = core
+
+    @classmethod
+    def read(cls, path: PathLike) -> "Mesh":
+        """Reads a mesh file (.lwo, .obj); ValueError with the reader's problem if it cannot."""
+        return cls(_core.Mesh.read(os.fspath(path)))
+
+    @classmethod
+    def from_arrays(cls, positions: Any, polygon_points: Any, polygon_offsets: Any,
+                    maps: Optional[Dict[str, Any]] = None) -> "Mesh":
+        """A mesh from arrays: positions (n, 3), each polygon's point indices one after another
+        and the offsets where each begins (one more than the polygons, from 0 to the indices'
+        count), and maps {name: values (n, 2)} or {name: dict of set_map()'s arguments}. Quads
+        of a trimesh or faces of any size: ``offsets = numpy.arange(0, 4 * len(faces) + 1, 4)``."""
+        mesh = cls(_core.Mesh.from_arrays(positions, polygon_points, polygon_offsets))
+        for name, given in (maps or {}).items():
+            if isinstance(given, dict):
+                mesh.set_map(name, **given)
+            else:
+                mesh.set_map(name, given)
+        return mesh
+
+    def write(self, path: PathLike, overwrite_input: bool = False) -> None:
+        """Writes the mesh (the format from the extension) through a temporary file renamed into
+        place; over the file it was read from only with overwrite_input. ValueError when it is
+        refused."""
+        self._core.write(os.fspath(path), overwrite_input)
+
+    @property
+    def path(self) -> str:
+        """The file it was read from ("" for one made from arrays)."""
+        return self._core.path
+
+    @property
+    def name(self) -> str:
+        """What the runs' lines and documents call it: its file, or "memory"."""
+        return self._core.path or "memory"
+
+    @property
+    def format(self) -> str:
+        return self._core.format
+
+    @property
+    def positions(self) -> Any:
+        """(n, 3) float64: a view of the mesh's points."""
+        return self._core.positions
+
+    @property
+    def polygon_points(self) -> Any:
+        """Every polygon's point indices one after another (uint32; a copy)."""
+        return self._core.polygons()[0]
+
+    @property
+    def polygon_offsets(self) -> Any:
+        """Where each polygon begins in polygon_points, and one past the last (uint64; a copy)."""
+        return self._core.polygons()[1]
+
+    @property
+    def layers(self) -> List[Dict[str, Any]]:
+        """The file's layers (none for OBJ): number (as layer= takes it), name, first point and
+        count, first polygon and count."""
+        return self._core.layers
+
+    @property
+    def surfaces(self) -> List[str]:
+        """Each polygon's surface (LWO2) or material (OBJ), "" for none; empty when the file
+        names none."""
+        return self._core.surfaces
+
+    @property
+    def map_names(self) -> List[str]:
+        return self._core.map_names
+
+    def map(self, name: str) -> TextureMap:
+        """The map's values (copies); KeyError for a map the mesh lacks."""
+        return TextureMap(**self._core.map(name))
+
+    @property
+    def maps(self) -> Dict[str, TextureMap]:
+        return {name: self.map(name) for name in self.map_names}
+
+    def set_map(self, name: str, values: Any, mask: Any = None, polygons: Any = None, points: Any = None,
+                corner_values: Any = None) -> None:
+        """Replaces the map (or adds it, last): shared values (n, 2), those of the points whose
+        mask is true (all without a mask), and per-polygon values given as three arrays."""
+        self._core.set_map(name, values, mask, polygons, points, corner_values)
+
+    def __repr__(self) -> str:
+        positions = self._core.positions
+        return f"<orbtools.Mesh {self.name!r}: {len(positions)} points, maps {self.map_names}>"
+
+
+__all__ += ["Mesh", "TextureMap"]

@@ -13,6 +13,8 @@ import threading
 import time
 import unittest
 
+import numpy
+
 import orbtools
 
 SOURCE = os.environ.get("ORB_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -278,6 +280,120 @@ class Sessions(Folder):
             self.assertEqual(self.output(session.run, "s2.lwo"), coarse)  # remembered
         with orbtools.Session() as other:
             self.assertEqual(self.output(other.run, "o.lwo"), default)
+
+
+def corner_values(mesh):
+    """The value each corner of each polygon shows: its own, else its point's shared one."""
+    texture = mesh.map(mesh.map_names[0])
+    own = {(g, p): tuple(v) for g, p, v in zip(texture.polygons.tolist(), texture.points.tolist(),
+                                                 texture.corner_values.tolist())}
+    offsets = mesh.polygon_offsets
+    return {(g, int(p)): own.get((g, int(p)), tuple(texture.values[p].tolist()))
+            for g in range(len(offsets) - 1) for p in mesh.polygon_points[offsets[g]:offsets[g + 1]]}
+
+
+class Meshes(Folder):
+    SEED_FILES = sorted(os.path.join(SEEDS, kind, name) for kind in ("lwo", "obj")
+                        for name in os.listdir(os.path.join(SEEDS, kind)))
+
+    def bytes_of(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_read_and_write_back_is_byte_identical(self):
+        for path in self.SEED_FILES:
+            with self.subTest(path=os.path.basename(path)):
+                out = self.path("same" + os.path.splitext(path)[1])
+                orbtools.Mesh.read(path).write(out)
+                self.assertEqual(self.bytes_of(out), self.bytes_of(path))
+
+    def test_a_server_on_a_mesh_gives_orbhosts_document_and_bytes(self):
+        for server, keywords, arguments in SameAsOrbhost.CASES:
+            for path in (LWO, OBJ):
+                with self.subTest(server=server, keywords=keywords, mesh=os.path.basename(path)):
+                    extension = os.path.splitext(path)[1]
+                    mine, theirs = self.path("mine" + extension), self.path("theirs" + extension)
+                    mesh = orbtools.Mesh.read(path)
+                    result, error = outcome(lambda: orbtools.run(server, mesh, **keywords))
+                    status, document, log = orbhost("run", server, "--mesh", path, "-o", theirs, "--json",
+                                                    *arguments)
+                    self.assertEqual((int(result.status), error), (status, EXPECTED_ERROR[status]))
+                    if document is not None:  # orbhost wrote a file, the mesh in memory did not
+                        for entry in document["files"]:
+                            entry["written"] = []
+                    self.assertEqual(result.document, document)
+                    mesh.write(mine)
+                    # Edited as orbhost's output where it wrote one, else as it was read.
+                    self.assertEqual(self.bytes_of(mine), self.bytes_of(theirs if os.path.exists(theirs) else path))
+                    for written in (mine, theirs):
+                        if os.path.exists(written):
+                            os.remove(written)
+
+    def test_the_tool_on_a_mesh_and_a_mesh_run_twice(self):
+        mesh = orbtools.Mesh.read(LWO)
+        orbtools.tool(mesh, mark=(0.1, 0.1), apply=(0.3, 0.1))
+        orbhost("tool", "--mesh", LWO, "-o", self.path("tool.lwo"), "--mark", "0.1,0.1", "--apply", "0.3,0.1")
+        mesh.write(self.path("mine.lwo"))
+        self.assertEqual(self.bytes_of(self.path("mine.lwo")), self.bytes_of(self.path("tool.lwo")))
+        # The selection of one run does not carry into the next: each meets the mesh as a file.
+        orbtools.run("UV_RotX", mesh, points="all")
+        with self.assertRaises(orbtools.BadInput):
+            orbtools.run("UV_RotX", mesh)
+
+    def test_positions_are_a_view_the_rest_copies(self):
+        mesh = orbtools.Mesh.read(OBJ)
+        positions = mesh.positions
+        self.assertEqual(positions.shape, (15, 3))
+        self.assertTrue(numpy.shares_memory(positions, mesh.positions))
+        self.assertEqual(positions[1].tolist(), [-1, 0, 0])
+        with self.assertRaises(ValueError):  # runs and writes back change UV values only
+            positions[0] = (-2.5, 0, 0)
+        texture = mesh.map("Texture")
+        self.assertEqual((texture.values.dtype, texture.values.shape, texture.mask.dtype), (numpy.float32, (15, 2), bool))
+        texture.values[:] = 0  # a copy: the mesh keeps its values
+        self.assertNotEqual(mesh.map("Texture").values.tolist(), texture.values.tolist())
+        del mesh  # the view keeps the mesh's points alive
+        self.assertEqual(positions[1].tolist(), [-1, 0, 0])
+        self.assertEqual(orbtools.Mesh.read(OBJ).polygon_offsets.tolist(), list(range(0, 33, 4)))
+
+    def test_a_mesh_from_arrays_written_as_lwo_and_obj_reads_back(self):
+        # A trimesh-like set: triangles, one UV per vertex, one corner with a value of its own.
+        positions = numpy.array([[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]], dtype=numpy.float64)
+        faces = numpy.array([[0, 1, 2], [0, 2, 3]], dtype=numpy.uint32)
+        uv = numpy.array([[0, 0], [1, 0], [1, 1], [0, 1]], dtype=numpy.float32)
+        offsets = numpy.arange(0, faces.size + 1, 3)
+        own = {"polygons": [1], "points": [3], "corner_values": numpy.array([[0.25, 0.75]], dtype=numpy.float32)}
+        mesh = orbtools.Mesh.from_arrays(positions, faces.ravel(), offsets, maps={"UV": dict(values=uv, **own)})
+        for extension in (".lwo", ".obj"):
+            with self.subTest(extension=extension):
+                mesh.write(self.path("made" + extension))
+                back = orbtools.Mesh.read(self.path("made" + extension))
+                self.assertEqual(back.positions.tolist(), positions.tolist())
+                # OBJ keeps its polygons' corners in the other turning order (meshio/handedness.h).
+                self.assertEqual(sorted(map(sorted, numpy.split(back.polygon_points, back.polygon_offsets[1:-1]))),
+                                 sorted(map(sorted, faces.tolist())))
+                # Each corner shows the value written (OBJ shares the values its own way).
+                self.assertEqual(corner_values(back), corner_values(mesh))
+                info = orbtools.info(self.path("made" + extension))
+                self.assertEqual((info["points"], info["polygons"]), (4, 2))
+
+    def test_arrays_refused(self):
+        square = numpy.zeros((4, 3))
+        for positions, points, offsets in [
+            (numpy.zeros((4, 2)), [0, 1, 2], [0, 3]),  # not (n, 3)
+            (square, [0, 1, 2], [0, 2]),            # offsets do not end at the count
+            (square, [0, 1, 4], [0, 3]),            # a point beyond the positions
+            (square, [0, 1, 2, 3], [0, 3, 2, 4]),   # decreasing offsets
+        ]:
+            with self.subTest(points=points, offsets=offsets), self.assertRaises(ValueError):
+                orbtools.Mesh.from_arrays(positions, points, offsets)
+        mesh = orbtools.Mesh.from_arrays(square, [0, 1, 2, 3], [0, 4])
+        with self.assertRaises(ValueError):
+            mesh.set_map("UV", numpy.zeros((3, 2)))  # one value per point
+        with self.assertRaises(ValueError):
+            mesh.set_map("UV", numpy.zeros((4, 2)), polygons=[0], points=[5], corner_values=[[0, 0]])
+        with self.assertRaises(ValueError):  # never over the file read unless asked
+            orbtools.Mesh.read(LWO).write(LWO)
 
 
 if __name__ == "__main__":
