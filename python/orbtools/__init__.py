@@ -16,6 +16,7 @@ from __future__ import annotations
 
 import dataclasses
 import enum
+import inspect
 import json
 import os
 import re
@@ -378,10 +379,12 @@ def _keyword_lines(table: Dict[str, _Keyword]) -> str:
 
 
 run.__doc__ = (
-    "Runs SERVER on one mesh file or many, as ``orbhost run SERVER`` does, and returns a RunResult.\n\n"
-    "One path runs in this process (the interpreter's lock released while it runs); several\n"
-    "paths, a folder, a pattern, jobs= or shard= run through orbhost, each file in a child\n"
-    "process of its own. Status 1 raises ModuleFault, status 2 BadInput (both carry the result).\n\n"
+    "Runs SERVER on one mesh file or many, or on a Mesh in memory, as ``orbhost run SERVER``\n"
+    "does, and returns a RunResult.\n\n"
+    "One path or a Mesh runs in this process (the interpreter's lock released while it runs);\n"
+    "several paths, a folder, a pattern, jobs= or shard= run through orbhost, each file in a\n"
+    "child process of its own. Status 1 raises ModuleFault, status 2 BadInput (both carry the\n"
+    "result).\n\n"
     "Keyword arguments, one for each option of orbhost run (a flag takes True; an option given\n"
     "more than once takes a list; points= and polygons= take a list of indices or a text):\n"
     + _keyword_lines(_RUN_KEYWORDS) + "\n\n"
@@ -394,6 +397,18 @@ tool.__doc__ = (
     "Keyword arguments, one for each option of orbhost tool:\n"
     + _keyword_lines(_TOOL_KEYWORDS) + "\n\n" + _core.tool_footer()
 )
+
+
+def _signature(leading: List[inspect.Parameter], table: Dict[str, _Keyword]) -> inspect.Signature:
+    """What help() and inspect show: the keywords as keyword-only parameters."""
+    keywords = [inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=None) for name in table]
+    return inspect.Signature(leading + keywords, return_annotation=RunResult)
+
+
+_POSITIONAL = inspect.Parameter.POSITIONAL_OR_KEYWORD
+run.__signature__ = _signature([inspect.Parameter("server", _POSITIONAL, annotation=str),  # type: ignore
+                                inspect.Parameter("path_or_paths", _POSITIONAL)], _RUN_KEYWORDS)
+tool.__signature__ = _signature([inspect.Parameter("path_or_paths", _POSITIONAL)], _TOOL_KEYWORDS)  # type: ignore
 
 
 class Session:
@@ -409,16 +424,16 @@ class Session:
         self._loaded = _core.LoadedModule(self.module)
         self._lock = threading.Lock()
 
-    def run(self, server: str, path: PathLike, **options: Any) -> RunResult:
-        """run() with this session's module; one file at a time."""
-        if not isinstance(path, (str, os.PathLike)):
+    def run(self, server: str, path: Union[PathLike, "Mesh"], **options: Any) -> RunResult:
+        """run() with this session's module, on one file or one Mesh."""
+        if not isinstance(path, (str, os.PathLike, Mesh)):
             raise TypeError("a session runs one file at a time")
         with self._lock:
             return _call("run", server, path, _RUN_KEYWORDS, options, self.module)
 
-    def tool(self, path: PathLike, **options: Any) -> RunResult:
-        """tool() with this session's module."""
-        if not isinstance(path, (str, os.PathLike)):
+    def tool(self, path: Union[PathLike, "Mesh"], **options: Any) -> RunResult:
+        """tool() with this session's module, on one file or one Mesh."""
+        if not isinstance(path, (str, os.PathLike, Mesh)):
             raise TypeError("a session runs one file at a time")
         with self._lock:
             return _call("tool", None, path, _TOOL_KEYWORDS, options, self.module)

@@ -8,6 +8,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -30,6 +31,11 @@ def orbhost(*arguments):
     done = subprocess.run([orbtools.ORBHOST, *arguments, *module], capture_output=True, stdin=subprocess.DEVNULL)
     out = done.stdout.decode().strip()
     return done.returncode, (json.loads(out) if out else None), done.stderr.decode()
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
 
 
 def outcome(call):
@@ -190,6 +196,37 @@ class Tables(unittest.TestCase):
                 self.assertIn(option["name"].lstrip("-").replace("-", "_") + "=", text)
         self.assertIn(subprocess.run([orbtools.ORBHOST, "run", "--help"], capture_output=True,
                                      text=True).stdout.split("SERVER is")[1][:300], text)
+
+
+class Documented(Folder):
+    def test_the_stubs_name_every_keyword(self):
+        import ast
+        stubs = ast.parse(read_text(os.path.join(SOURCE, "python", "orbtools", "__init__.pyi")))
+        typed = {node.name: {a.arg for a in node.args.kwonlyargs} for node in stubs.body
+                 if isinstance(node, ast.FunctionDef)}
+        self.assertEqual(typed["run"], set(orbtools.run_keywords()))
+        self.assertEqual(typed["tool"], set(orbtools.tool_keywords()))
+
+    def test_the_pipeline_of_the_docs(self):
+        text = read_text(os.path.join(SOURCE, "docs", "python.md"))
+        script = text.split("## A pipeline")[1].split("```python\n")[1].split("```")[0]
+        with open(self.path("pipeline.py"), "w") as f:
+            f.write(script)
+        os.makedirs(self.path("meshes"))
+        for source, name in ((LWO, "a.lwo"), (OBJ, "b.obj")):
+            shutil.copyfile(source, self.path("meshes", name))
+        with open(self.path("meshes", "broken.lwo"), "wb") as f:
+            f.write(b"FORM\0\0\0\4LWO2")
+        env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(orbtools.__file__)))
+        done = subprocess.run([sys.executable, self.path("pipeline.py"), self.path("meshes"), self.path("out")],
+                              capture_output=True, text=True, env=env)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.splitlines()
+        self.assertEqual(len(lines), 4)
+        self.assertRegex(lines[0], r"a\.lwo: kept: changed Texture \d+$")
+        self.assertRegex(lines[1], r"broken\.lwo: failed: ")
+        self.assertRegex(lines[2], r"b\.obj: kept: changed Texture \d+$")
+        self.assertEqual(sorted(os.listdir(self.path("out"))), ["a.lwo", "b.obj"])
 
 
 class ManyFiles(Folder):
