@@ -265,6 +265,8 @@ public:
             *old = std::move(map);
         else
             file_.mesh.maps.push_back(std::move(map));
+        // As the readers do: the first map is the current one, which a run without --map edits.
+        if (!file_.mesh.currentMap) file_.mesh.currentMap = file_.mesh.maps.front().name;
     }
 
     // Runs orbhost's arguments on this mesh in memory; the maps as they were when the run failed

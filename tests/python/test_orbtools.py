@@ -413,6 +413,9 @@ class Meshes(Folder):
                 self.assertEqual(corner_values(back), corner_values(mesh))
                 info = orbtools.info(self.path("made" + extension))
                 self.assertEqual((info["points"], info["polygons"]), (4, 2))
+        # Its first map is the current one, as a file's is: a run edits it.
+        self.assertEqual(orbtools.run("UV_SetAlign", mesh, points=[0, 1], mode="u", u=50.0).file.changes,
+                         {"UV": orbtools.MapChange(shared=2, per_polygon=0)})
 
     def test_arrays_refused(self):
         square = numpy.zeros((4, 3))
