@@ -18,6 +18,12 @@ import numpy
 
 import orbtools
 
+# In the sanitizer build the interpreter is started with the sanitizers' runtime preloaded (which
+# ORB_PRELOADED_RUNTIME names), for the extension; orbhost, started from here, carries its own
+# and must not get a second one.
+if os.environ.get("ORB_PRELOADED_RUNTIME"):
+    os.environ.pop("LD_PRELOAD", None)
+
 SOURCE = os.environ.get("ORB_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 SEEDS = os.path.join(SOURCE, "tests", "fuzz", "seeds")
 LWO = os.path.join(SEEDS, "lwo", "example.lwo")
@@ -218,8 +224,12 @@ class Documented(Folder):
         with open(self.path("meshes", "broken.lwo"), "wb") as f:
             f.write(b"FORM\0\0\0\4LWO2")
         env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(orbtools.__file__)))
-        done = subprocess.run([sys.executable, self.path("pipeline.py"), self.path("meshes"), self.path("out")],
-                              capture_output=True, text=True, env=env)
+        command = [sys.executable, self.path("pipeline.py"), self.path("meshes"), self.path("out")]
+        if os.environ.get("ORB_PRELOADED_RUNTIME"):  # the interpreter with it, the script's orbhost without
+            env["LD_PRELOAD"] = os.environ["ORB_PRELOADED_RUNTIME"]
+            command[1:1] = ["-c", "import os, runpy, sys; os.environ.pop('LD_PRELOAD'); sys.argv = sys.argv[1:]; "
+                                  "runpy.run_path(sys.argv[0], run_name='__main__')"]
+        done = subprocess.run(command, capture_output=True, text=True, env=env)
         self.assertEqual(done.returncode, 0, done.stderr)
         lines = done.stdout.splitlines()
         self.assertEqual(len(lines), 4)
