@@ -128,6 +128,7 @@ public:
     }
 
     void Write(const std::string &path, bool overwriteInput) {
+        Idle();
         meshio::Problem problem;
         bool written = false;
         {
@@ -153,6 +154,7 @@ public:
     }
 
     py::tuple Polygons() const {
+        Idle();
         const hostsim::PolygonList &list = file_.mesh.polygons;
         py::array_t<uint32_t> points{py::ssize_t(list.corners())};
         py::array_t<uint64_t> offsets{py::ssize_t(list.size() + 1)};
@@ -170,6 +172,7 @@ public:
     }
 
     py::list Layers() const {
+        Idle();
         py::list layers;
         for (const hostsim::Layer &l : file_.mesh.layers) {
             py::dict layer;
@@ -185,6 +188,7 @@ public:
     }
 
     std::vector<std::string> Surfaces() const {
+        Idle();
         std::vector<std::string> names;
         const hostsim::PolygonNames &surfaces = file_.mesh.polygonSurfaces;
         for (size_t i = 0; i < surfaces.size(); ++i) names.emplace_back(surfaces[i]);
@@ -192,12 +196,14 @@ public:
     }
 
     std::vector<std::string> MapNames() const {
+        Idle();
         std::vector<std::string> names;
         for (const hostsim::UVMap &m : file_.mesh.maps) names.push_back(m.name);
         return names;
     }
 
     py::dict Map(const std::string &name) const {
+        Idle();
         const hostsim::UVMap *map = file_.mesh.FindMap(name);
         if (!map) throw py::key_error(name);
         const size_t n = file_.mesh.points.size();
@@ -235,6 +241,7 @@ public:
                 std::optional<py::array_t<uint32_t, py::array::c_style | py::array::forcecast>> polygons,
                 std::optional<py::array_t<uint32_t, py::array::c_style | py::array::forcecast>> points,
                 std::optional<py::array_t<float, py::array::c_style | py::array::forcecast>> cornerValues) {
+        Idle();
         const size_t n = file_.mesh.points.size();
         if (values.ndim() != 2 || values.shape(1) != 2 || size_t(values.shape(0)) != n)
             throw py::value_error("values: expected an (n, 2) array, n the mesh's points");
@@ -273,8 +280,10 @@ public:
     // (status 1 or 2: nothing is written), and the selection as it was in every case, so that
     // each run meets the mesh as a file run meets its file.
     py::tuple Run(const std::vector<std::string> &arguments, const std::string &defaultModule) {
+        Idle();
         orbhost::InProcessRun run;
         {
+            const Busy busy(busy_);
             py::gil_scoped_release released;
             hostsim::Mesh &m = file_.mesh;
             std::vector<hostsim::UVMap> maps = m.maps;
@@ -291,7 +300,21 @@ public:
     }
 
 private:
+    // Set and read with the interpreter's lock held: while a run on the mesh goes on (the lock
+    // released), another thread's call on it is refused rather than meeting a mesh being edited.
+    struct Busy {
+        explicit Busy(bool &flag) : flag_(flag) { flag_ = true; }
+        ~Busy() { flag_ = false; }
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+        bool &flag_;
+    };
+    void Idle() const {
+        if (busy_) throw std::runtime_error("the mesh is being run on in another thread");
+    }
+
     meshio::MeshFile file_;
+    bool busy_ = false;
 };
 
 } // namespace

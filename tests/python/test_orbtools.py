@@ -259,9 +259,8 @@ class ManyFiles(Folder):
             with open(self.path("py", name), "rb") as a, open(self.path("cli", name), "rb") as b:
                 self.assertEqual(a.read(), b.read())
 
-    def test_threads_run_files_side_by_side(self):
-        # A grid large enough that a run lasts while another thread counts.
-        side = 300
+    def grid(self, side=300):
+        """An OBJ grid large enough that a run lasts while another thread does something."""
         lines = [f"v {i} {j} 0" for j in range(side + 1) for i in range(side + 1)]
         lines += [f"vt {i / side} {j / side}" for j in range(side + 1) for i in range(side + 1)]
         for j in range(side):
@@ -270,6 +269,10 @@ class ManyFiles(Folder):
                 lines.append(f"f {a}/{a} {a + 1}/{a + 1} {a + side + 2}/{a + side + 2} {a + side + 1}/{a + side + 1}")
         with open(self.path("grid.obj"), "w") as f:
             f.write("\n".join(lines) + "\n")
+        return self.path("grid.obj")
+
+    def test_threads_run_files_side_by_side(self):
+        self.grid()
 
         # One run while a thread counts: the count goes on in the middle of the native call, so
         # the interpreter's lock was let go (the ends of the bracket may hold Python's own work).
@@ -308,6 +311,22 @@ class ManyFiles(Folder):
         for t in runs:
             t.join()
         self.assertEqual([r.document for r in results], [expected] * 3)
+
+
+    def test_a_mesh_being_run_on_is_refused_to_other_threads(self):
+        mesh = orbtools.Mesh.read(self.grid())
+        refused = []
+        run = threading.Thread(target=orbtools.run, args=("RoundUVValue", mesh),
+                               kwargs={"points": "all", "resolution": 64})
+        run.start()
+        while run.is_alive():
+            try:
+                mesh.map("Texture")
+            except RuntimeError as e:
+                refused.append(str(e))
+        run.join()
+        self.assertIn("the mesh is being run on in another thread", refused)
+        self.assertEqual(mesh.map("Texture").values[1].tolist(), [0.0, 0.0])  # 1/300 rounded to 1/64
 
 
 class Sessions(Folder):
@@ -399,6 +418,8 @@ class Meshes(Folder):
         self.assertEqual((texture.values.dtype, texture.values.shape, texture.mask.dtype), (numpy.float32, (15, 2), bool))
         texture.values[:] = 0  # a copy: the mesh keeps its values
         self.assertNotEqual(mesh.map("Texture").values.tolist(), texture.values.tolist())
+        orbtools.run("RoundUVValue", mesh, points="all")
+        self.assertTrue(numpy.shares_memory(positions, mesh.positions))  # a run keeps the points
         del mesh  # the view keeps the mesh's points alive
         self.assertEqual(positions[1].tolist(), [-1, 0, 0])
         self.assertEqual(orbtools.Mesh.read(OBJ).polygon_offsets.tolist(), list(range(0, 33, 4)))
