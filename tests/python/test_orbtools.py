@@ -347,6 +347,16 @@ class Sessions(Folder):
         with orbtools.Session() as other:
             self.assertEqual(self.output(other.run, "o.lwo"), default)
 
+    def test_a_session_on_meshes_in_memory(self):
+        meshes = [orbtools.Mesh.read(LWO) for _ in range(3)]
+        with orbtools.Session() as session:
+            session.run("RoundUVValue", meshes[0], points="all", resolution=64)
+            session.run("RoundUVValue", meshes[1], points="all")
+        orbtools.run("RoundUVValue", meshes[2], points="all")
+        values = [m.map("Texture").values.tolist() for m in meshes]
+        self.assertEqual(values[1], values[0])
+        self.assertNotEqual(values[2], values[0])
+
 
 def corner_values(mesh):
     """The value each corner of each polygon shows: its own, else its point's shared one."""
