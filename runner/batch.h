@@ -19,6 +19,9 @@
 namespace CLI {
 class App;
 }
+namespace meshio {
+struct MeshFile;
+}
 
 namespace orbhost {
 
@@ -68,6 +71,10 @@ struct BatchCommands {
     // orbhost's own arguments (after the program name), for re-running itself once per file;
     // main() sets them. Without them a run over several files is refused.
     std::vector<std::string> arguments;
+
+    // A mesh in memory to run on instead of reading `mesh` (the Python package's Mesh), given
+    // back into it however the run ends; none: the file is read.
+    meshio::MeshFile *given = nullptr;
 
     CLI::App *run = nullptr, *tool = nullptr, *draw = nullptr;
 };

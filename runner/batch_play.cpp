@@ -64,7 +64,10 @@ std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &fi
     const char *&cause = code ? *code : ignored;
     meshio::Problem problem;
     cause = code::kReadFailed;
-    if (!meshio::ReadMeshFile(c.mesh, file, problem)) return problem.Text();
+    if (c.given)
+        file = std::move(*c.given);
+    else if (!meshio::ReadMeshFile(c.mesh, file, problem))
+        return problem.Text();
     if (!c.map.empty()) {
         cause = code::kMapMissing;
         if (!file.mesh.FindMap(c.map)) {
@@ -147,10 +150,13 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
     try {
         CheckServers(scenario, *module);
     } catch (const InputError &e) {
+        file.mesh = std::move(scenario.mesh); // unplayed, as read
         return Refuse(std::string(e.what()).substr(std::string(e.what()).find(": ") + 2), code::kServerUnknown);
     }
-    if (auto nothing = NothingToWorkOn(scenario.mesh, c.server, isTool, c.selection))
+    if (auto nothing = NothingToWorkOn(scenario.mesh, c.server, isTool, c.selection)) {
+        file.mesh = std::move(scenario.mesh);
         return Refuse(*nothing, code::kNothingSelected);
+    }
     PlayResult result = Play(std::move(scenario), *module, {.finalMaps = false, .countChanges = false});
     file.mesh = std::move(result.mesh);
     if (result.scenarioError) return Refuse(*result.scenarioError, code::kPanelRefused);
@@ -201,9 +207,23 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
     return outcome.kept ? kBatchKept : kBatchNoChange;
 }
 
+namespace {
+
+// A mesh in memory (BatchCommands::given) goes back to its owner when the run ends.
+struct GivenBack {
+    BatchCommands &c;
+    meshio::MeshFile &file;
+    ~GivenBack() {
+        if (c.given) *c.given = std::move(file);
+    }
+};
+
+} // namespace
+
 int FileRun::RunCommand() {
     BatchCommands &c = c_;
     meshio::MeshFile file;
+    const GivenBack back{c, file};
     if (!LoadAndName(file)) return kBatchBadInput;
     Step step;
     step.kind = Step::Kind::Run;
@@ -217,6 +237,7 @@ int FileRun::RunCommand() {
 int FileRun::RunTool() {
     BatchCommands &c = c_;
     meshio::MeshFile file;
+    const GivenBack back{c, file};
     if (!LoadAndName(file)) return kBatchBadInput;
     const double radius = c.pickRadius.value_or(kDefaultPickRadius);
     if (radius < 0)

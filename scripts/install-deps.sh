@@ -5,7 +5,8 @@
 set -euo pipefail
 want=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
       libtinyobjloader-dev libxxhash-dev libassimp-dev libpng-dev librsvg2-dev libcairo2-dev pkg-config clang-14
-      libclang-rt-14-dev slurm-wlm munge parallel python3 python3-jsonschema)
+      libclang-rt-14-dev slurm-wlm munge parallel python3 python3-jsonschema
+      python3-dev pybind11-dev python3-pybind11 python3-numpy python3-setuptools python3-pip)
 case "${1:-all}" in
   native) ;;
   doc) want+=(gnuplot-nox) ;;
