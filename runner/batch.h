@@ -35,6 +35,7 @@ struct BatchCommands {
     std::string server, mesh, map, svg;
     std::optional<std::string> out;
     bool inPlace = false;
+    bool noClobber = false; // -n: an output that exists is left as it is
     SelectionRequest selection;
     // Panel options of the commands.
     std::optional<std::string> mode, snap, axis, mirrorAxis, uvAxis;

@@ -229,6 +229,8 @@ void AddOutputOptions(CLI::App *app, BatchCommands &c) {
                                        "Write the result to this file (.lwo or .obj; - for OBJ on stdout)");
     CLI::Option *inPlace = app->add_flag("--in-place", c.inPlace, "Write the result over the input file");
     out->excludes(inPlace);
+    app->add_flag("-n,--no-clobber", c.noClobber, "Leave an output that exists as it is (and say so)")
+        ->excludes(inPlace);
     app->add_option("--svg", c.svg,
                     "Draw the UV layout before and after into this SVG file (- for stdout; .png: a PNG)");
     app->add_option("--labels", c.labels,
@@ -293,6 +295,7 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
     c.draw = app.add_subcommand("draw", "Draw a mesh file's UV layout as SVG (or PNG)");
     AddMeshOptions(c.draw, c, defaultModule);
     c.draw->add_option("-o,--output", c.out, "The SVG file, or a PNG for .png (default, or -: SVG on standard output)");
+    c.draw->add_flag("-n,--no-clobber", c.noClobber, "Leave a picture that exists as it is (and say so)");
     c.draw->add_option("--labels", c.labels, "Labels: none, selection or all (default: selection, none when large)");
     c.draw->footer(DrawFooter());
 }

@@ -184,6 +184,8 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
     outcome.inPlace = c.inPlace;
     outcome.outputAsked = c.out || c.inPlace;
     outcome.picture = c.svg;
+    outcome.writtenState = record_.meshState;
+    outcome.pictureState = record_.svgState;
     std::cerr << SummaryLine(outcome) << "\n";
     return outcome.kept ? kBatchKept : kBatchNoChange;
 }
@@ -220,8 +222,7 @@ int FileRun::RunTool() {
     return PlayOnFile(step, file, true);
 }
 
-FileRun::FileRun(BatchCommands &commands, FileRecord &record)
-    : c_(commands), record_(record), input_(commands.mesh) {
+FileRun::FileRun(BatchCommands &commands, FileRecord &record) : c_(commands), record_(record), input_(commands.mesh) {
     record_.input = commands.mesh;
 }
 

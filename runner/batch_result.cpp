@@ -84,8 +84,13 @@ Json ToJson(const FileRecord &r) {
     for (const MapChanges &c : r.changes)
         changed.push_back({{"map", c.map}, {"shared", c.shared}, {"perPolygon", c.perPolygon}});
     Json written = Json::array();
-    if (r.mesh) written.push_back({{"kind", "mesh"}, {"path", Text(*r.mesh)}});
-    if (r.svg) written.push_back({{"kind", "svg"}, {"path", Text(*r.svg)}});
+    auto add = [&written](const char *kind, const std::string &path, const std::string &state) {
+        Json entry = {{"kind", kind}, {"path", Text(path)}};
+        if (!state.empty()) entry["state"] = state;
+        written.push_back(entry);
+    };
+    if (r.mesh) add("mesh", *r.mesh, r.meshState);
+    if (r.svg) add("svg", *r.svg, r.svgState);
     Json notes = Json::array();
     for (const std::string &n : r.notes) notes.push_back(Text(n));
     return {{"input", Text(r.input)},         {"status", r.status},   {"statusWord", StatusWord(r.status)},
@@ -105,8 +110,11 @@ std::optional<FileRecord> FromJson(const Json &json) {
         for (const Json &c : json.at("changed"))
             r.changes.push_back(
                 {c.at("map").get<std::string>(), c.at("shared").get<int>(), c.at("perPolygon").get<int>()});
-        for (const Json &w : json.at("written"))
-            (w.at("kind") == "svg" ? r.svg : r.mesh) = w.at("path").get<std::string>();
+        for (const Json &w : json.at("written")) {
+            const bool svg = w.at("kind") == "svg";
+            (svg ? r.svg : r.mesh) = w.at("path").get<std::string>();
+            if (w.contains("state")) (svg ? r.svgState : r.meshState) = w.at("state").get<std::string>();
+        }
         if (!r.messages.is_array() || !r.results.is_array()) return std::nullopt;
         return r;
     } catch (const Json::exception &) {

@@ -21,6 +21,9 @@ struct FileRecord {
     std::optional<std::string> error;                // why the run was refused or failed
     std::vector<MapChanges> changes;                 // values that differ after the run, by map
     std::optional<std::string> mesh, svg;            // the files written
+    // What each of them holds, when not this run's new bytes: "unchanged" (it held the run's
+    // bytes already and was not rewritten) or "exists" (-n left another file there).
+    std::string meshState, svgState;
 };
 
 // The status of a file of a run over many files that a signal stopped (cut short, or never

@@ -100,6 +100,7 @@ std::optional<std::string> CheckPlan(const BatchCommands &c, std::vector<Planned
     std::vector<std::pair<meshio::FileStamp, std::string>> seen;
     meshio::OutputGuard guard;
     guard.inputRefusal = "--output-dir never writes over an input of the run";
+    guard.keepExisting = c.noClobber;
     for (const Planned &f : files) {
         meshio::FileState state;
         if (meshio::StateOfPath(f.input, state) != 0 || state.kind != meshio::FileKind::kRegular) continue;
@@ -274,7 +275,10 @@ void PrintTable(const std::vector<Planned> &files, int worst, int stop) {
         const bool played = r.status == kBatchKept || r.status == kBatchNoChange;
         std::string changed = played ? std::to_string(TotalChanged(r)) : "-";
         changed = std::string(changed.size() < 7 ? 7 - changed.size() : 0, ' ') + changed;
-        const std::string output = r.mesh ? *r.mesh : r.svg ? *r.svg : "-";
+        const std::string &state = r.mesh ? r.meshState : r.svgState;
+        std::string output = r.mesh ? *r.mesh : r.svg ? *r.svg : "-";
+        if (state == "unchanged") output += " (unchanged)";
+        if (state == "exists") output += " (exists, left)";
         std::cerr << "  " << Padded(std::to_string(r.status) + " " + StatusWord(r.status), 13) << " "
                   << Padded(changed, 8) << " " << Padded(f.input, width) << "  " << output << "\n";
     }

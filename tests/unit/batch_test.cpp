@@ -289,7 +289,8 @@ TEST_F(BatchTest, EveryRunEndsWithASummaryLine) {
               "--in-place given)"},
         {{"run", "UV_GetLength", "--mesh", "@strip.obj", "--points", "0,1,2", "--in-place"},
          0,
-         Path("strip.obj") + ": UV_GetLength changed no value; written in place"},
+         // The file holds the result already: it is not rewritten.
+         Path("strip.obj") + ": UV_GetLength changed no value; not rewritten (the file already holds these bytes)"},
         {{"run", "UV_XSymmetrize", "--mesh", "@strip.lwo", "--points", "4", "-o", "@no.lwo"},
          3,
          in + ": UV_XSymmetrize ended without a change; nothing written"},
