@@ -307,8 +307,9 @@ private:
 };
 
 // Under the lock: the path still names the file the checks found, as they found it (the same
-// file, size and modification time), or still none.
-bool TargetUnchanged(const std::string &path, const Target &target, const TargetLock &lock, Problem &problem) {
+// file, size and modification time), or still none (`made` when there is one now).
+bool TargetUnchanged(const std::string &path, const Target &target, const TargetLock &lock, Problem &problem,
+                     bool &made) {
     fs::path file;
     std::string why;
     if (!FollowLinks(path, file, why) || file != target.file) {
@@ -322,6 +323,7 @@ bool TargetUnchanged(const std::string &path, const Target &target, const Target
     }
     if (target.state.kind == FileKind::kMissing) {
         if (now.kind == FileKind::kMissing) return true;
+        made = true;
         problem = WrittenMeanwhile(path, "was made since this run found no file there");
         return false;
     }
@@ -603,13 +605,10 @@ bool WriteOutput(const std::string &path, const OutputProducer &produce, const O
     TargetLock lock;
     if (!lock.Take(target, guard.lockWait, path, problem)) return false;
     if (!InputsUnchanged(guard, problem)) return false;
-    if (guard.keepExisting && target.state.kind == FileKind::kMissing) {
-        // Made by another run meanwhile: left, as one found by the checks would be.
-        FileState now;
-        if (StateOfPath(TextOf(target.file), now) == 0 && now.kind != FileKind::kMissing)
-            return ended(Placement::kLeft);
-    }
-    if (!TargetUnchanged(path, target, lock, problem)) return false;
+    // A target made by another run meanwhile is left, as one the checks found would be.
+    bool made = false;
+    if (!TargetUnchanged(path, target, lock, problem, made))
+        return made && guard.keepExisting && ended(Placement::kLeft);
     if (guard.lastCheck && !guard.lastCheck(problem)) return false;
     // The same bytes as the target's: nothing to replace (the temporary file goes), so a build
     // system or a version control sees no change. Still under the lock, after the checks.

@@ -36,19 +36,22 @@ TEST_F(OutputPlacementTest, EachWayAWriteEnds) {
         const char *what;
         const char *existing; // null: no target
         bool keepExisting;
-        bool theirsMeanwhile; // another run makes the target after the checks, before the rename
+        // Another run makes the target: 1 while this one's is written, 2 after every check,
+        // just before the rename.
+        int theirs;
         Placement placed;
         const char *after;
     } cases[] = {
-        {"new target", nullptr, false, false, Placement::kWritten, "mine"},
-        {"other bytes", "older", false, false, Placement::kWritten, "mine"},
-        {"the same bytes", "mine", false, false, Placement::kUnchanged, "mine"},
+        {"new target", nullptr, false, 0, Placement::kWritten, "mine"},
+        {"other bytes", "older", false, 0, Placement::kWritten, "mine"},
+        {"the same bytes", "mine", false, 0, Placement::kUnchanged, "mine"},
         // Only the size differs, or only a byte: both are rewritten.
-        {"a longer file", "mine!", false, false, Placement::kWritten, "mine"},
-        {"one byte differs", "mind", false, false, Placement::kWritten, "mine"},
-        {"no-clobber, new target", nullptr, true, false, Placement::kWritten, "mine"},
-        {"no-clobber, existing", "older", true, false, Placement::kLeft, "older"},
-        {"no-clobber, made meanwhile", nullptr, true, true, Placement::kLeft, "theirs"},
+        {"a longer file", "mine!", false, 0, Placement::kWritten, "mine"},
+        {"one byte differs", "mind", false, 0, Placement::kWritten, "mine"},
+        {"no-clobber, new target", nullptr, true, 0, Placement::kWritten, "mine"},
+        {"no-clobber, existing", "older", true, 0, Placement::kLeft, "older"},
+        {"no-clobber, made while written", nullptr, true, 1, Placement::kLeft, "theirs"},
+        {"no-clobber, made before the rename", nullptr, true, 2, Placement::kLeft, "theirs"},
     };
     for (const auto &c : cases) {
         fs::remove(Path("out.obj"));
@@ -64,14 +67,15 @@ TEST_F(OutputPlacementTest, EachWayAWriteEnds) {
         }
         meshio::OutputGuard guard;
         guard.keepExisting = c.keepExisting;
-        if (c.theirsMeanwhile)
+        if (c.theirs == 2)
             guard.lastCheck = [&](meshio::Problem &) {
                 Put("out.obj", "theirs");
                 return true;
             };
         meshio::Problem problem;
         Placement placed = Placement::kWritten;
-        const meshio::OutputProducer produce = [](meshio::ByteSink &sink, meshio::Problem &) {
+        const meshio::OutputProducer produce = [&](meshio::ByteSink &sink, meshio::Problem &) {
+            if (c.theirs == 1) Put("out.obj", "theirs");
             sink.Put("mine");
             return true;
         };
