@@ -54,6 +54,7 @@ struct BatchCommands {
     std::vector<std::string> meshArgs;              // input files given as plain arguments, taken as --mesh values
     std::vector<std::string> meshLists, meshLists0; // files of names, one a line or NUL-ended
     std::optional<std::string> shard;               // "K/N": the K-th of N parts of the inputs
+    bool recursive = false;                         // folders' and patterns' whole trees
     std::optional<std::string> outputDir, outputFormat;
     std::optional<int> jobs;
     bool json = false;

@@ -56,19 +56,37 @@ struct Planned {
     // before the child started, to tell whether a stopped child wrote it.
     std::optional<std::string> target;
     meshio::FileState before;
+    std::string relative; // its path below the folder that found it, which --output-dir mirrors
 };
 
 bool IsDraw(const BatchCommands &c) { return c.draw && *c.draw; }
 bool IsRun(const BatchCommands &c) { return c.run && *c.run; }
 
-// The output's name in --output-dir: the input's name, with the extension of the output format.
-std::string OutputName(const BatchCommands &c, const std::string &input) {
-    fs::path name = meshio::PathOf(input).filename();
+// The output's path below --output-dir: the input's below its folder (its own name, unless
+// --recursive found it deeper), with the extension of the output format.
+std::string OutputBelow(const BatchCommands &c, const std::string &relative) {
+    const size_t cut = relative.rfind('/');
+    const std::string folders = cut == std::string::npos ? "" : relative.substr(0, cut + 1);
+    fs::path name = meshio::PathOf(relative.substr(folders.size()));
     if (IsDraw(c))
         name.replace_extension(".svg");
     else if (c.outputFormat)
         name.replace_extension("." + AsciiLower(*c.outputFormat));
-    return JoinPath(*c.outputDir, meshio::TextOf(name));
+    return folders + meshio::TextOf(name);
+}
+
+// The output's name in --output-dir, a folder at a time, so that it is shown as the folder is
+// written.
+std::string OutputName(const BatchCommands &c, const std::string &relative) {
+    std::string name = *c.outputDir;
+    const std::string below = OutputBelow(c, relative);
+    for (size_t at = 0; at <= below.size();) {
+        size_t slash = below.find('/', at);
+        if (slash == std::string::npos) slash = below.size();
+        name = JoinPath(name, below.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return name;
 }
 
 // The options a run over several files cannot take, and the format of --output-format.
@@ -113,9 +131,8 @@ std::optional<std::string> CheckPlan(const BatchCommands &c, std::vector<Planned
     if (!c.outputDir) return std::nullopt;
     std::map<std::string, std::string> names; // the output's name, in any case -> its input
     for (Planned &f : files) {
-        f.output = OutputName(c, f.input);
-        const auto [it, added] = names.try_emplace(FoldedName(meshio::TextOf(meshio::PathOf(*f.output).filename())),
-                                                   f.input);
+        f.output = OutputName(c, f.relative);
+        const auto [it, added] = names.try_emplace(FoldedName(OutputBelow(c, f.relative)), f.input);
         if (!added)
             return "--output-dir " + *c.outputDir + ": " + it->second + " and " + f.input + " would both write " +
                    *f.output;
@@ -124,12 +141,18 @@ std::optional<std::string> CheckPlan(const BatchCommands &c, std::vector<Planned
     const fs::path folder = meshio::PathOf(*c.outputDir);
     const fs::file_status dir = fs::status(folder, error);
     if (fs::exists(dir) && !fs::is_directory(dir)) return "--output-dir " + *c.outputDir + ": is not a folder";
-    if (!fs::exists(dir)) {
-        // A new folder holds none of the inputs; it is made before anything runs.
-        if (!fs::create_directories(folder, error) && error)
-            return "--output-dir " + *c.outputDir + ": cannot make the folder: " + error.message();
-        return std::nullopt;
+    // A new folder holds none of the inputs; it is made before anything runs, and so are the
+    // folders of a mirrored tree, before the outputs in them are checked.
+    const bool fresh = !fs::exists(dir);
+    if (fresh && !fs::create_directories(folder, error) && error)
+        return "--output-dir " + *c.outputDir + ": cannot make the folder: " + error.message();
+    for (const Planned &f : files) {
+        const fs::path parent = meshio::PathOf(*f.output).parent_path();
+        if (f.relative.find('/') != std::string::npos && !fs::create_directories(parent, error) && error)
+            return "--output-dir " + *c.outputDir + ": cannot make the folder " + meshio::TextOf(parent) + ": " +
+                   error.message();
     }
+    if (fresh) return std::nullopt;
     meshio::Problem problem;
     for (const Planned &f : files)
         if (!meshio::CheckOutput(*f.output, guard, problem)) return problem.Text();
@@ -483,6 +506,8 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
                         "With --output-dir: lwo or obj (default: each input's own format)");
         app->add_flag("--json", c.json, "Print a result document (JSON) on stdout; the human lines stay on stderr");
     }
+    app->add_flag("-r,--recursive", c.recursive,
+                  "Folders: every .lwo and .obj file of the tree; patterns: in every folder below too");
     app->add_option("--shard", c.shard, "Run only part K of N of the inputs (K/N, K from 0; file i in part i mod N)");
     app->add_option("-j,--jobs", c.jobs, "Files to run at once (default: the CPUs this process may use)");
     // The child's side of a run over several files (spawn.h). The child's one file is
@@ -508,13 +533,10 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
         if (c.childOutput) c.out = *c.childOutput;
         return std::nullopt;
     }
-    std::vector<std::string> values = c.meshes, inputs;
+    std::vector<std::string> values = c.meshes;
     values.insert(values.end(), c.meshArgs.begin(), c.meshArgs.end());
-    if (auto e = ExpandInputs(values, inputs); e && !values.empty()) return Refuse(*e);
-    for (const std::string &list : c.meshLists)
-        if (auto e = ReadInputList(list, false, inputs)) return Refuse(*e);
-    for (const std::string &list : c.meshLists0)
-        if (auto e = ReadInputList(list, true, inputs)) return Refuse(*e);
+    std::vector<FoundInput> inputs;
+    if (auto e = GatherInputs(values, c.meshLists, c.meshLists0, c.recursive, inputs)) return Refuse(*e);
     if (inputs.empty())
         return Refuse(std::string(IsRun(c)    ? "run"
                                   : IsDraw(c) ? "draw"
@@ -524,7 +546,7 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
     if (c.shard) {
         uint64_t k = 0, n = 1;
         if (auto e = ParseShard(*c.shard, k, n)) return Refuse(*e);
-        std::vector<std::string> part;
+        std::vector<FoundInput> part;
         for (size_t i = 0; i < inputs.size(); ++i)
             if (i % n == k) part.push_back(inputs[i]);
         if (part.empty()) {
@@ -536,7 +558,9 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
     }
     if (auto e = CheckOptions(c, inputs.size())) return Refuse(*e);
     std::vector<Planned> files;
-    for (const std::string &input : inputs) files.push_back({input, std::nullopt, {}, Json(), false, false, {}, {}});
+    for (const FoundInput &input : inputs) {
+        files.push_back({input.path, std::nullopt, {}, Json(), false, false, {}, {}, input.relative});
+    }
     if (auto e = CheckPlan(c, files)) return Refuse(*e);
     if (files.size() == 1) {
         c.mesh = files[0].input;

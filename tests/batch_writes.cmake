@@ -1,7 +1,8 @@
 # Writes a build system can live with, played by the orbhost given, natively or (with -DWINE)
-# under Wine, whose renames and locks differ: an output that holds the run's bytes already keeps
-# its modification time, and -n leaves an output that exists, also when two separate processes
-# make one file at once (one writes it, the other says it left it). Names beyond ASCII.
+# under Wine, whose renames, locks and folder listings differ: an output that holds the run's
+# bytes already keeps its modification time, -n leaves an output that exists, also when two
+# separate processes make one file at once (one writes it, the other says it left it), and a
+# tree taken with -r is mirrored in --output-dir. Names beyond ASCII.
 #   -DORBHOST= -DMODULE= -DREF_ORBHOST= -DREF_MODULE= -DOUT= [-DWINE= -DWINEPREFIX=]
 cmake_minimum_required(VERSION 3.25)
 if(WINE)
@@ -101,6 +102,7 @@ foreach(attempt 1 2 3)
   no_dot_files(${N}/out)
 endforeach()
 # Without -n, one after the other: the later one replaces the file.
+file(REMOVE_RECURSE ${N}/out)
 foreach(char A B)
   execute_process(COMMAND ${orbhost} ${round} ${N}/char${char}/körper.obj --output-dir ${N}/out
                   RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
@@ -112,3 +114,38 @@ file(SHA256 ${N}/out/körper.obj out)
 if(NOT out STREQUAL b)
   message(FATAL_ERROR "without -n the later file must replace the earlier")
 endif()
+
+# A tree with names in other scripts, mirrored: the same files, and the bytes the native build
+# writes for each file alone.
+set(T ${OUT}/tree)
+file(MAKE_DIRECTORY ${T}/in/charA/Жук ${T}/in/charB ${T}/in/.hidden)
+file(COPY_FILE ${OUT}/model/strip.obj ${T}/in/charA/Жук/голова.obj)
+file(COPY_FILE ${OUT}/model/strip.obj ${T}/in/charB/body.obj)
+file(COPY_FILE ${OUT}/model/strip.lwo ${T}/in/charA/body.lwo)
+file(COPY_FILE ${OUT}/model/strip.obj ${T}/in/.hidden/skipped.obj)
+execute_process(COMMAND ${orbhost} ${round} ${T}/in -r --output-dir ${T}/out RESULT_VARIABLE rc OUTPUT_QUIET
+                ERROR_VARIABLE err)
+file(GLOB_RECURSE made RELATIVE ${T}/out ${T}/out/*)
+list(SORT made)
+set(expected "charA/body.lwo;charA/Жук/голова.obj;charB/body.obj")
+if(NOT rc EQUAL 0 OR NOT made STREQUAL expected)
+  message(FATAL_ERROR "-r over a tree: exit ${rc}, wrote ${made}, expected ${expected}: ${err}")
+endif()
+# The end table lists the files in input order (their blocks print as they end).
+string(FIND "${err}" "3 files, exit status 0" at)
+string(SUBSTRING "${err}" ${at} -1 table)
+string(FIND "${table}" "charA/body.lwo" first)
+string(FIND "${table}" "charA/Жук/голова.obj" second)
+string(FIND "${table}" "charB/body.obj" third)
+if(at LESS 0 OR first LESS 0 OR NOT first LESS second OR NOT second LESS third)
+  message(FATAL_ERROR "-r: the files are not in the order of their paths' bytes: ${err}")
+endif()
+foreach(file ${expected})
+  get_filename_component(ext ${file} EXT)
+  execute_process(COMMAND ${REF_ORBHOST} run RoundUVValue --points all --resolution 64 ${T}/in/${file}
+                          -o ${T}/ref${ext} --module ${REF_MODULE} OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${T}/out/${file} ${T}/ref${ext} RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(FATAL_ERROR "-r: ${T}/out/${file} differs from the file's own run")
+  endif()
+endforeach()
