@@ -36,6 +36,7 @@ struct BatchCommands {
     std::optional<std::string> out;
     bool inPlace = false;
     bool noClobber = false; // -n: an output that exists is left as it is
+    bool quiet = false;     // -q: only errors (and the document) are printed
     SelectionRequest selection;
     // Panel options of the commands.
     std::optional<std::string> mode, snap, axis, mirrorAxis, uvAxis;

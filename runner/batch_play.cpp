@@ -112,7 +112,7 @@ void FileRun::PrintMessages(const hostsim::StepRecord &record) {
 void FileRun::PrintResult(const char *kind, const std::string &text) {
     const BatchCommands &c = c_;
     record_.results.push_back({{"kind", kind}, {"text", text}});
-    if (c.json || c.child) return;
+    if (c.json || c.child || c.quiet) return;
     const bool fileOnStdout = c.svg == meshio::kStandardOutput || c.out == meshio::kStandardOutput;
     std::ostream &shown = fileOnStdout ? std::cerr : std::cout;
     shown << text << (text.empty() || text.back() != '\n' ? "\n" : "");
@@ -235,6 +235,29 @@ int FileRun::Run() {
 
 } // namespace batch
 
+namespace {
+
+// A stream's output dropped while this lives, when `quiet`.
+class QuietStream {
+public:
+    QuietStream(std::ostream &stream, bool quiet) : stream_(stream), kept_(quiet ? stream.rdbuf(&none_) : nullptr) {}
+    ~QuietStream() {
+        if (kept_) stream_.rdbuf(kept_);
+    }
+    QuietStream(const QuietStream &) = delete;
+    QuietStream &operator=(const QuietStream &) = delete;
+
+private:
+    struct Nowhere final : std::streambuf {
+        int overflow(int ch) override { return traits_type::not_eof(ch); }
+    };
+    std::ostream &stream_;
+    Nowhere none_;
+    std::streambuf *kept_;
+};
+
+} // namespace
+
 std::optional<int> RunBatchCommand(BatchCommands &c) {
     using batch::FileRun;
     const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = c.draw && *c.draw;
@@ -246,7 +269,12 @@ std::optional<int> RunBatchCommand(BatchCommands &c) {
     }
     if (std::optional<int> many = RunManyFiles(c)) return many;
     FileRecord record;
-    record.status = FileRun(c, record).Run();
+    {
+        // -q: the file's lines are not shown; its error is, once it has ended.
+        QuietStream quiet(std::cerr, c.quiet);
+        record.status = FileRun(c, record).Run();
+    }
+    if (c.quiet && !c.child && IsErrorStatus(record.status)) std::cerr << ErrorLine(record) << "\n";
     if (c.child || c.json) {
         const Json document = c.child ? ToJson(record)
                                       : ResultDocument(run ? "run" : "tool", c.server, std::vector<FileRecord>{record});

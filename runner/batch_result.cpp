@@ -73,6 +73,13 @@ int WorstStatus(const std::vector<int> &statuses) {
     return worst;
 }
 
+bool IsErrorStatus(int status) { return status != 0 && status != 3; }
+
+std::string ErrorLine(const FileRecord &r) {
+    const std::string error = r.error.value_or("failed");
+    return error.rfind(r.input + ": ", 0) == 0 ? error : r.input + ": " + error;
+}
+
 int TotalChanged(const FileRecord &record) {
     int total = 0;
     for (const MapChanges &c : record.changes) total += c.shared + c.perPolygon;

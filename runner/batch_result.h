@@ -36,6 +36,11 @@ bool IsStoppedStatus(int status);
 // 192, a stopped status); "status N" for any other.
 std::string StatusWord(int status);
 
+// Whether a file's status is an error that -q still shows: 1, 2, 4 or a stopped status.
+bool IsErrorStatus(int status);
+// The one line that tells a file's error: "INPUT: ERROR", the name once.
+std::string ErrorLine(const FileRecord &record);
+
 // The most severe of the statuses: a stopped status, then 1, then 4, then 2, then 3, then 0 (0
 // for none); any other status between 3 and 0.
 int WorstStatus(const std::vector<int> &statuses);

@@ -162,7 +162,7 @@ std::optional<std::string> CheckPlan(const BatchCommands &c, std::vector<Planned
 // The progress line, on a terminal only and only once the run has taken a moment.
 class Progress {
 public:
-    explicit Progress(size_t total) : total_(total), shown_(StderrIsTerminal()), start_(Clock::now()) {}
+    Progress(size_t total, bool wanted) : total_(total), shown_(wanted && StderrIsTerminal()), start_(Clock::now()) {}
     void Show(size_t done) {
         if (!shown_ || Clock::now() - start_ < std::chrono::seconds(1)) return;
         Clear();
@@ -251,6 +251,11 @@ void NotStarted(Planned &f, int stop) {
 // left no record, why), then, unless stdout holds the result document, the values it showed,
 // each after the file's name.
 void PrintBlock(const BatchCommands &c, const Planned &f, const ChildRun &run) {
+    if (c.quiet) {
+        if (IsErrorStatus(f.record.status)) std::cerr << ErrorLine(f.record) << "\n";
+        std::cerr.flush();
+        return;
+    }
     std::cerr << run.err;
     if (!f.fromChild) std::cerr << f.input << ": " << f.record.error.value_or("no result") << "\n";
     std::cerr.flush();
@@ -363,7 +368,7 @@ void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned j
         ++working;
         work(0);
     }
-    Progress progress(files.size());
+    Progress progress(files.size(), !c.quiet);
     size_t done = 0;
     for (bool more = true; more;) {
         std::unique_lock<std::mutex> hold(lock);
@@ -508,6 +513,8 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
     }
     app->add_flag("-r,--recursive", c.recursive,
                   "Folders: every .lwo and .obj file of the tree; patterns: in every folder below too");
+    app->add_flag("-q,--quiet", c.quiet,
+                  "Print only errors (a line per file that failed) and, with --json, the document");
     app->add_option("--shard", c.shard, "Run only part K of N of the inputs (K/N, K from 0; file i in part i mod N)");
     app->add_option("-j,--jobs", c.jobs, "Files to run at once (default: the CPUs this process may use)");
     // The child's side of a run over several files (spawn.h). The child's one file is
@@ -550,8 +557,9 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
         for (size_t i = 0; i < inputs.size(); ++i)
             if (i % n == k) part.push_back(inputs[i]);
         if (part.empty()) {
-            std::cerr << "orbhost: --shard " << *c.shard << ": no file in this part (" << inputs.size() << " input"
-                      << (inputs.size() == 1 ? "" : "s") << ")\n";
+            if (!c.quiet)
+                std::cerr << "orbhost: --shard " << *c.shard << ": no file in this part (" << inputs.size() << " input"
+                          << (inputs.size() == 1 ? "" : "s") << ")\n";
             return kBatchKept;
         }
         inputs = std::move(part);
@@ -579,7 +587,7 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
         statuses.push_back(f.record.status);
     }
     const int worst = stop != 0 ? StoppedStatus(stop) : WorstStatus(statuses);
-    PrintTable(files, worst, stop);
+    if (!c.quiet) PrintTable(files, worst, stop);
     if (c.json) {
         Json list = Json::array();
         for (const Planned &f : files) list.push_back(f.entry);
