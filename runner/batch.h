@@ -68,7 +68,7 @@ struct BatchCommands {
     // main() sets them. Without them a run over several files is refused.
     std::vector<std::string> arguments;
 
-    CLI::App *run = nullptr, *tool = nullptr, *draw = nullptr;
+    CLI::App *run = nullptr, *tool = nullptr, *draw = nullptr, *convert = nullptr;
 };
 
 // Adds the run, tool and draw subcommands to orbhost's command line.

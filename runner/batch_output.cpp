@@ -2,6 +2,7 @@
 // written, and the picture of `orbhost draw`.
 #include "../meshio/meshfile.h"
 #include "../meshio/output_plan.h"
+#include "batch_report.h"
 #include "batch_run.h"
 #include "draw_png.h"
 #include "draw_request.h"
@@ -62,6 +63,23 @@ std::optional<std::string> FileRun::WriteOutputs(const BatchCommands &c, meshio:
     }
     if (!written) return drawError.empty() ? problem.Text() : drawError;
     return std::nullopt;
+}
+
+// The file written in another format (or its own), as it is: no module, no selection.
+int FileRun::RunConvert(BatchCommands &c) {
+    meshio::MeshFile file;
+    if (auto error = LoadMesh(c, file)) return Refuse(*error);
+    const std::string target = c.out.value_or("");
+    meshio::OutputPlan plan(file);
+    plan.KeepExisting(c.noClobber);
+    plan.SetMesh({target, false, true});
+    meshio::Problem problem;
+    if (!plan.Commit(problem)) return Refuse(problem.Text());
+    record_.mesh = target;
+    record_.meshState = PlacementWord(plan.MeshPlacement());
+    if (target != meshio::kStandardOutput)
+        Show(record_.meshState.empty() ? "converted to " + target : OutputStateNote(target, record_.meshState));
+    return kBatchKept;
 }
 
 int FileRun::RunDraw(BatchCommands &c) {

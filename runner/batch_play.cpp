@@ -230,6 +230,7 @@ int FileRun::Run() {
     const bool run = c_.run && *c_.run, tool = c_.tool && *c_.tool;
     if (run) return RunCommand();
     if (tool) return RunTool();
+    if (c_.convert && *c_.convert) return RunConvert(c_);
     return RunDraw(c_);
 }
 
@@ -261,7 +262,8 @@ private:
 std::optional<int> RunBatchCommand(BatchCommands &c) {
     using batch::FileRun;
     const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = c.draw && *c.draw;
-    if (!run && !tool && !draw) return std::nullopt;
+    const bool convert = c.convert && *c.convert;
+    if (!run && !tool && !draw && !convert) return std::nullopt;
     // Before any file: one file and many are refused alike, and no document is printed.
     if (auto refusal = CheckBatchOptions(c)) {
         std::cerr << "orbhost: " << *refusal << "\n";
@@ -277,7 +279,10 @@ std::optional<int> RunBatchCommand(BatchCommands &c) {
     if (c.quiet && !c.child && IsErrorStatus(record.status)) std::cerr << ErrorLine(record) << "\n";
     if (c.child || c.json) {
         const Json document = c.child ? ToJson(record)
-                                      : ResultDocument(run ? "run" : "tool", c.server, std::vector<FileRecord>{record});
+                                      : ResultDocument(run       ? "run"
+                                                       : convert ? "convert"
+                                                                 : "tool",
+                                                       c.server, std::vector<FileRecord>{record});
         std::cout << hostsim::Pretty(document) << "\n";
         std::cout.flush();
     }

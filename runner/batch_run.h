@@ -43,6 +43,7 @@ private:
     std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile &file, const hostsim::Mesh &before,
                                             bool write, const std::vector<DrawCall> &tool);
     int RunDraw(BatchCommands &c);
+    int RunConvert(BatchCommands &c);
 
     BatchCommands &c_;
     FileRecord &record_;

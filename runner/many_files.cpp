@@ -60,6 +60,7 @@ struct Planned {
 };
 
 bool IsDraw(const BatchCommands &c) { return c.draw && *c.draw; }
+bool IsConvert(const BatchCommands &c) { return c.convert && *c.convert; }
 bool IsRun(const BatchCommands &c) { return c.run && *c.run; }
 
 // The output's path below --output-dir: the input's below its folder (its own name, unless
@@ -323,8 +324,8 @@ void NoteTarget(const BatchCommands &c, Planned &f) {
 // ends, and keeps the records in input order. A stop ends the loop once every child that was
 // running has ended; the files it kept from starting are left for the caller.
 void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned jobs, ChildGroup &group) {
-    const std::string subcommand = IsRun(c) ? c.run->get_name() : IsDraw(c) ? c.draw->get_name() : c.tool->get_name();
-    const CLI::App *app = IsRun(c) ? c.run : IsDraw(c) ? c.draw : c.tool;
+    const CLI::App *app = IsRun(c) ? c.run : IsDraw(c) ? c.draw : IsConvert(c) ? c.convert : c.tool;
+    const std::string subcommand = app->get_name();
     auto takesValue = [app](const std::string &name) {
         const CLI::Option *option = app->get_option_no_throw(name);
         return option != nullptr && option->get_items_expected_min() > 0;
@@ -545,9 +546,10 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
     std::vector<FoundInput> inputs;
     if (auto e = GatherInputs(values, c.meshLists, c.meshLists0, c.recursive, inputs)) return Refuse(*e);
     if (inputs.empty())
-        return Refuse(std::string(IsRun(c)    ? "run"
-                                  : IsDraw(c) ? "draw"
-                                              : "tool") +
+        return Refuse(std::string(IsRun(c)       ? "run"
+                                  : IsDraw(c)    ? "draw"
+                                  : IsConvert(c) ? "convert"
+                                                 : "tool") +
                       ": no input file: name the mesh files after " + (IsRun(c) ? "the server" : "the command") +
                       ", or with --mesh FILE");
     if (c.shard) {
@@ -591,8 +593,10 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
     if (c.json) {
         Json list = Json::array();
         for (const Planned &f : files) list.push_back(f.entry);
-        const std::string server = IsRun(c) ? c.server : "UV_Sym_Tool";
-        std::cout << hostsim::Pretty({{"command", IsRun(c) ? "run" : "tool"},
+        const std::string server = IsRun(c) ? c.server : IsConvert(c) ? "" : "UV_Sym_Tool";
+        std::cout << hostsim::Pretty({{"command", IsRun(c)       ? "run"
+                                                  : IsConvert(c) ? "convert"
+                                                                 : "tool"},
                                       {"server", server},
                                       {"status", worst},
                                       {"files", list}})
