@@ -57,6 +57,7 @@ struct BatchCommands {
     std::optional<std::string> shard;               // "K/N": the K-th of N parts of the inputs
     bool recursive = false;                         // folders' and patterns' whole trees
     std::optional<std::string> outputDir, outputFormat;
+    std::optional<std::string> pictureDir, pictureFormat; // a picture of each file's run, in a tree of its own
     std::optional<int> jobs;
     bool json = false;
     // Given to the child that runs one file of a run over many: that file, its output, and

@@ -21,6 +21,7 @@
 #include "../meshio/path_text.h"
 #include "batch_inputs.h"
 #include "batch_result.h"
+#include "draw_png.h"
 #include "spawn.h"
 #include "utf8_text.h"
 
@@ -56,7 +57,8 @@ struct Planned {
     // before the child started, to tell whether a stopped child wrote it.
     std::optional<std::string> target;
     meshio::FileState before;
-    std::string relative; // its path below the folder that found it, which --output-dir mirrors
+    std::string relative;               // its path below the folder that found it, which --output-dir mirrors
+    std::optional<std::string> picture; // --picture-dir: the file's picture
 };
 
 bool IsDraw(const BatchCommands &c) { return c.draw && *c.draw; }
@@ -76,11 +78,9 @@ std::string OutputBelow(const BatchCommands &c, const std::string &relative) {
     return folders + meshio::TextOf(name);
 }
 
-// The output's name in --output-dir, a folder at a time, so that it is shown as the folder is
-// written.
-std::string OutputName(const BatchCommands &c, const std::string &relative) {
-    std::string name = *c.outputDir;
-    const std::string below = OutputBelow(c, relative);
+// The name below DIR of a path below it, a folder at a time, so that it is shown as DIR is written.
+std::string InFolder(const std::string &folder, const std::string &below) {
+    std::string name = folder;
     for (size_t at = 0; at <= below.size();) {
         size_t slash = below.find('/', at);
         if (slash == std::string::npos) slash = below.size();
@@ -90,8 +90,47 @@ std::string OutputName(const BatchCommands &c, const std::string &relative) {
     return name;
 }
 
+// The output's name in --output-dir.
+std::string OutputName(const BatchCommands &c, const std::string &relative) {
+    return InFolder(*c.outputDir, OutputBelow(c, relative));
+}
+
+// --picture-dir: each file's picture named as its output (below the folder as the output is
+// below --output-dir) with the picture's extension; the folders made. Refused (before anything
+// runs) when two pictures would be one file.
+std::optional<std::string> PlanPictures(const BatchCommands &c, std::vector<Planned> &files) {
+    if (!c.pictureDir) return std::nullopt;
+    const std::string extension = "." + AsciiLower(c.pictureFormat.value_or("svg"));
+    std::map<std::string, std::string> names;
+    for (Planned &f : files) {
+        const std::string output = OutputBelow(c, f.relative);
+        const size_t cut = output.rfind('/');
+        const std::string folders = cut == std::string::npos ? "" : output.substr(0, cut + 1);
+        fs::path name = meshio::PathOf(output.substr(folders.size()));
+        name.replace_extension(extension);
+        const std::string below = folders + meshio::TextOf(name);
+        f.picture = InFolder(*c.pictureDir, below);
+        const auto [it, added] = names.try_emplace(FoldedName(below), f.input);
+        if (!added)
+            return "--picture-dir " + *c.pictureDir + ": " + it->second + " and " + f.input + " would both draw " +
+                   *f.picture;
+    }
+    std::error_code error;
+    for (const Planned &f : files)
+        if (!fs::create_directories(meshio::PathOf(*f.picture).parent_path(), error) && error)
+            return "--picture-dir " + *c.pictureDir + ": cannot make the folder: " + error.message();
+    return std::nullopt;
+}
+
 // The options a run over several files cannot take, and the format of --output-format.
 std::optional<std::string> CheckOptions(const BatchCommands &c, size_t inputs) {
+    if (c.pictureFormat && AsciiLower(*c.pictureFormat) != "svg" && AsciiLower(*c.pictureFormat) != "png")
+        return "--picture-format: expected one of svg, png, found \"" + *c.pictureFormat + "\"";
+    if (c.pictureFormat && !c.pictureDir) return "--picture-format: needs --picture-dir";
+    if (c.pictureDir && !c.svg.empty()) return "--picture-dir: cannot go with --svg";
+    if (c.pictureFormat && AsciiLower(*c.pictureFormat) == "png")
+        if (auto refusal = PictureRefusal(InFolder(*c.pictureDir, "picture.png")))
+            return "--picture-format png: " + *refusal;
     if (c.jobs && *c.jobs < 1)
         return "-j: expected a number of files to run at once, 1 or more, found " + std::to_string(*c.jobs);
     if (c.outputFormat && AsciiLower(*c.outputFormat) != "lwo" && AsciiLower(*c.outputFormat) != "obj")
@@ -333,6 +372,12 @@ void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned j
     std::vector<std::vector<std::string>> args(files.size());
     for (size_t i = 0; i < files.size(); ++i)
         args[i] = ChildArguments(c.arguments, subcommand, files[i].input, files[i].output, ProcessId(), takesValue);
+    // Each child's picture beside its own options (after "--batch-child", before any "--").
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].picture) {
+            const auto at = std::find(args[i].begin(), args[i].end(), "--batch-child");
+            if (at != args[i].end()) args[i].insert(at + 1, "--svg=" + *files[i].picture);
+        }
     std::mutex lock;
     std::condition_variable ended;
     std::vector<std::pair<size_t, ChildRun>> finished;
@@ -514,6 +559,11 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
     }
     app->add_flag("-r,--recursive", c.recursive,
                   "Folders: every .lwo and .obj file of the tree; patterns: in every folder below too");
+    if (!draw) {
+        app->add_option("--picture-dir", c.pictureDir,
+                        "Draw each file's run (before, after) into this folder, named as its output (made if missing)");
+        app->add_option("--picture-format", c.pictureFormat, "With --picture-dir: svg or png (default: svg)");
+    }
     app->add_flag("-q,--quiet", c.quiet,
                   "Print only errors (a line per file that failed) and, with --json, the document");
     app->add_option("--shard", c.shard, "Run only part K of N of the inputs (K/N, K from 0; file i in part i mod N)");
@@ -569,12 +619,14 @@ std::optional<int> RunManyFiles(BatchCommands &c) {
     if (auto e = CheckOptions(c, inputs.size())) return Refuse(*e);
     std::vector<Planned> files;
     for (const FoundInput &input : inputs) {
-        files.push_back({input.path, std::nullopt, {}, Json(), false, false, {}, {}, input.relative});
+        files.push_back({input.path, std::nullopt, {}, Json(), false, false, {}, {}, input.relative, std::nullopt});
     }
     if (auto e = CheckPlan(c, files)) return Refuse(*e);
+    if (auto e = PlanPictures(c, files)) return Refuse(*e);
     if (files.size() == 1) {
         c.mesh = files[0].input;
         if (files[0].output) c.out = files[0].output;
+        if (files[0].picture) c.svg = *files[0].picture;
         return std::nullopt;
     }
     const unsigned jobs = c.jobs ? unsigned(*c.jobs) : DefaultJobs();

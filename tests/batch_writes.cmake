@@ -149,3 +149,20 @@ foreach(file ${expected})
     message(FATAL_ERROR "-r: ${T}/out/${file} differs from the file's own run")
   endif()
 endforeach()
+
+# --picture-dir: a picture per file in the mirrored tree; PNG where the build renders it, and
+# orbhost.exe refusing it with its message before anything runs.
+execute_process(COMMAND ${orbhost} ${round} ${T}/in -r --picture-dir ${T}/pics RESULT_VARIABLE rc OUTPUT_QUIET
+                ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT EXISTS ${T}/pics/charA/Жук/голова.svg OR NOT EXISTS ${T}/pics/charB/body.svg)
+  message(FATAL_ERROR "--picture-dir: exit ${rc}: ${err}")
+endif()
+execute_process(COMMAND ${orbhost} ${round} ${T}/in -r --picture-dir ${T}/png --picture-format png
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(WINE)
+  if(NOT rc EQUAL 2 OR EXISTS ${T}/png OR NOT err MATCHES "--picture-format png: .*cannot render PNG pictures")
+    message(FATAL_ERROR "orbhost.exe --picture-format png: exit ${rc}: ${err}")
+  endif()
+elseif(NOT rc EQUAL 0 OR NOT EXISTS ${T}/png/charA/Жук/голова.png)
+  message(FATAL_ERROR "--picture-format png: exit ${rc}: ${err}")
+endif()
