@@ -168,6 +168,8 @@ bool Prepare(const std::string &path, const OutputGuard &guard, Target &target, 
             if (!input.replaceable && s.stamp.SameFile(input.stamp))
                 return refuse("is the input file" + (input.path == path ? "" : " " + input.path + " by another name") +
                               "; " + guard.inputRefusal);
+        // A target that is left as it is need not be one that could be replaced.
+        if (guard.keepExisting) return true;
         if (s.links > 1)
             return refuse("has " + std::to_string(s.links) +
                           " hard links; replacing it would leave the other names with the old content: write the "
@@ -305,8 +307,9 @@ private:
 };
 
 // Under the lock: the path still names the file the checks found, as they found it (the same
-// file, size and modification time), or still none.
-bool TargetUnchanged(const std::string &path, const Target &target, const TargetLock &lock, Problem &problem) {
+// file, size and modification time), or still none (`made` when there is one now).
+bool TargetUnchanged(const std::string &path, const Target &target, const TargetLock &lock, Problem &problem,
+                     bool &made) {
     fs::path file;
     std::string why;
     if (!FollowLinks(path, file, why) || file != target.file) {
@@ -320,6 +323,7 @@ bool TargetUnchanged(const std::string &path, const Target &target, const Target
     }
     if (target.state.kind == FileKind::kMissing) {
         if (now.kind == FileKind::kMissing) return true;
+        made = true;
         problem = WrittenMeanwhile(path, "was made since this run found no file there");
         return false;
     }
@@ -391,9 +395,12 @@ public:
         return platform::Close(file_) || Fail("cannot be written: ", problem);
     }
 
+    const std::string &Path() const { return path_; }
+
     // The temporary file renamed over the target, or onto its name where there was none: then
-    // only while there still is none, so that a file another run put there meanwhile stays.
-    bool Commit(const Target &target, TargetLock &lock, Problem &problem) {
+    // only while there still is none, so that a file another run put there meanwhile stays
+    // (`left` when `keepExisting` lets that be no refusal).
+    bool Commit(const Target &target, TargetLock &lock, bool keepExisting, bool &left, Problem &problem) {
         const std::string to = TextOf(target.file);
         const bool replacing = target.state.kind != FileKind::kMissing;
         // Where the target's lock would keep the rename from replacing the file, it is let go;
@@ -403,6 +410,10 @@ public:
         case platform::Placed::kDone:
             break;
         case platform::Placed::kExists:
+            if (keepExisting) {
+                left = true;
+                return true;
+            }
             problem = WrittenMeanwhile(shownAs_, "was made since this run found no file there");
             return false;
         case platform::Placed::kFailed:
@@ -474,6 +485,39 @@ private:
     Problem problem_;
 };
 
+// Whether two files hold the same bytes; false also when either cannot be read whole.
+bool SameBytes(const std::string &a, const std::string &b) {
+    FileState sa, sb;
+    if (StateOfPath(a, sa) != 0 || StateOfPath(b, sb) != 0 || sa.kind != FileKind::kRegular ||
+        sb.kind != FileKind::kRegular || sa.stamp.size != sb.stamp.size)
+        return false;
+    struct Reader {
+        int fd;
+        ~Reader() {
+            if (fd >= 0) platform::CloseDescriptor(fd);
+        }
+        // The next `size` bytes whole (short only at the end); false on an error.
+        bool Next(uint8_t *at, size_t size, size_t &got) {
+            for (got = 0; got < size;) {
+                const long long n = platform::ReadSome(fd, at + got, size - got);
+                if (n < 0) return false;
+                if (n == 0) break;
+                got += size_t(n);
+            }
+            return true;
+        }
+    } ra{platform::OpenForReading(a)}, rb{platform::OpenForReading(b)};
+    if (ra.fd < 0 || rb.fd < 0) return false;
+    constexpr size_t kPiece = size_t(1) << 16;
+    std::vector<uint8_t> pa(kPiece), pb(kPiece);
+    for (;;) {
+        size_t na = 0, nb = 0;
+        if (!ra.Next(pa.data(), kPiece, na) || !rb.Next(pb.data(), kPiece, nb) || na != nb) return false;
+        if (na == 0) return true;
+        if (std::memcmp(pa.data(), pb.data(), na) != 0) return false;
+    }
+}
+
 bool WriteStandardOutput(const std::vector<uint8_t> &bytes, Problem &problem) {
     std::cout.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     std::cout.flush();
@@ -534,14 +578,20 @@ bool WriteOutput(const std::string &path, const std::vector<uint8_t> &bytes, con
         guard, problem);
 }
 
-bool WriteOutput(const std::string &path, const OutputProducer &produce, const OutputGuard &guard, Problem &problem) {
+bool WriteOutput(const std::string &path, const OutputProducer &produce, const OutputGuard &guard, Problem &problem,
+                 Placement *placed) {
+    auto ended = [placed](Placement how) {
+        if (placed) *placed = how;
+        return true;
+    };
     if (path == kStandardOutput) {
         std::vector<uint8_t> bytes;
         VectorSink sink(bytes);
-        return produce(sink, problem) && WriteStandardOutput(bytes, problem);
+        return produce(sink, problem) && WriteStandardOutput(bytes, problem) && ended(Placement::kWritten);
     }
     Target target;
     if (!Prepare(path, guard, target, problem)) return false;
+    if (guard.keepExisting && target.state.kind != FileKind::kMissing) return ended(Placement::kLeft);
     RemoveStale(target);
     Temporary temporary(path);
     if (!temporary.Create(target, problem)) return false;
@@ -555,9 +605,18 @@ bool WriteOutput(const std::string &path, const OutputProducer &produce, const O
     TargetLock lock;
     if (!lock.Take(target, guard.lockWait, path, problem)) return false;
     if (!InputsUnchanged(guard, problem)) return false;
-    if (!TargetUnchanged(path, target, lock, problem)) return false;
+    // A target made by another run meanwhile is left, as one the checks found would be.
+    bool made = false;
+    if (!TargetUnchanged(path, target, lock, problem, made))
+        return made && guard.keepExisting && ended(Placement::kLeft);
     if (guard.lastCheck && !guard.lastCheck(problem)) return false;
-    return temporary.Commit(target, lock, problem);
+    // The same bytes as the target's: nothing to replace (the temporary file goes), so a build
+    // system or a version control sees no change. Still under the lock, after the checks.
+    if (target.state.kind == FileKind::kRegular && SameBytes(temporary.Path(), TextOf(target.file)))
+        return ended(Placement::kUnchanged);
+    bool left = false;
+    if (!temporary.Commit(target, lock, guard.keepExisting, left, problem)) return false;
+    return ended(left ? Placement::kLeft : Placement::kWritten);
 }
 
 bool SameOutput(const std::string &a, const std::string &b) {

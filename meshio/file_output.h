@@ -61,6 +61,17 @@ struct OutputGuard {
     std::function<bool(Problem &)> lastCheck;
     // How long to wait for another program's lock on the target before the write is refused.
     std::chrono::milliseconds lockWait = kLockWait;
+    // An existing target is left as it is, never replaced (--no-clobber): the write ends as
+    // Placement::kLeft, also when another run makes the file after the checks (the rename of
+    // a new target replaces nothing). The checks of the input still refuse a target that is it.
+    bool keepExisting = false;
+};
+
+// What a write that was not refused did with its target.
+enum class Placement {
+    kWritten,   // the new bytes were put in place
+    kUnchanged, // the target held these very bytes already: it was not touched (nor its time)
+    kLeft,      // the target existed and keepExisting left it
 };
 
 inline constexpr const char *kStandardOutput = "-";
@@ -90,7 +101,11 @@ using OutputProducer = std::function<bool(ByteSink &, Problem &)>;
 // point leaves nothing: the target as it was, no temporary file; the producer's problem is
 // the one told when both fail. Standard output gets the bytes only once the producer has
 // made them all (a failed producer writes nothing there).
-bool WriteOutput(const std::string &path, const OutputProducer &produce, const OutputGuard &guard, Problem &problem);
+// An existing target that holds the same bytes as the complete temporary file, compared under
+// the target's lock after every other check, is not replaced: the temporary file is removed
+// and `placed` (where given) says kUnchanged, so the target keeps its modification time.
+bool WriteOutput(const std::string &path, const OutputProducer &produce, const OutputGuard &guard, Problem &problem,
+                 Placement *placed = nullptr);
 
 // Whether two output names would write the same file: the same existing file by identity,
 // else the same place once links are followed; "-" (standard output) only matches itself.

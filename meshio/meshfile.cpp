@@ -159,7 +159,8 @@ bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwrite
     return WriteMeshFile(file, path, InputGuard(file, overwriteInput), problem);
 }
 
-bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem) {
+bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem,
+                   Placement *placed) {
     std::optional<Format> format = OutputFormat(path, problem);
     if (!format) return false;
     if (!CheckOutput(path, guard, problem)) return false;
@@ -170,7 +171,8 @@ bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGu
     ReadAgain again(file, *format);
     if (!again.Read(problem)) return false;
     if (!WriteOutput(
-            path, [&](ByteSink &sink, Problem &why) { return Encode(file, *format, sink, why); }, guard, problem))
+            path, [&](ByteSink &sink, Problem &why) { return Encode(file, *format, sink, why); }, guard, problem,
+            placed))
         return false;
     // The input holds other bytes now: the source keeps the ones read, as it does bytes from
     // elsewhere, so that a later write over it (refused unless the input is the same again)

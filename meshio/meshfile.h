@@ -71,8 +71,10 @@ bool CheckMeshOutput(const MeshFile &file, const std::string &path, const Output
 // (the output is never held whole); once it has replaced the input, the source keeps the
 // bytes read, which the file no longer holds.
 bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem);
-// The same against a guard given: the input may be replaced where the guard lets it.
-bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem);
+// The same against a guard given: the input may be replaced where the guard lets it; `placed`
+// as WriteOutput tells it.
+bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem,
+                   Placement *placed = nullptr);
 
 // Writes bytes to `path` as WriteOutput does, with no input to guard.
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes, Problem &problem);

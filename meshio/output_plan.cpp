@@ -28,11 +28,11 @@ bool OutputPlan::Check(Problem &problem) const {
 bool OutputPlan::Commit(Problem &problem) {
     if (!Check(problem)) return false;
     if (!picture_.path.empty()) {
-        if (!WriteOutput(picture_.path, picture_.produce, PictureGuard(), problem)) return false;
+        if (!WriteOutput(picture_.path, picture_.produce, PictureGuard(), problem, &picturePlaced_)) return false;
         pictureWritten_ = true;
     }
     if (!mesh_.path.empty() && mesh_.write) {
-        if (!WriteMeshFile(input_, mesh_.path, MeshGuard(), problem)) return false;
+        if (!WriteMeshFile(input_, mesh_.path, MeshGuard(), problem, &meshPlaced_)) return false;
         meshWritten_ = true;
     }
     return true;

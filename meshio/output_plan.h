@@ -44,6 +44,9 @@ public:
 
     void SetMesh(MeshOutput mesh) { mesh_ = std::move(mesh); }
     void SetPicture(PictureOutput picture) { picture_ = std::move(picture); }
+    // Existing targets are left as they are (OutputGuard::keepExisting), the picture's and the
+    // mesh's.
+    void KeepExisting(bool keep) { guard_.keepExisting = keep; }
 
     // Every refusal that can be known before anything is written, in this order: a picture
     // named as the mesh output, the picture's target, the mesh output's name and target.
@@ -53,8 +56,11 @@ public:
     // stops there with `problem` filled; what was written before stays (PictureWritten()).
     bool Commit(Problem &problem);
 
+    // Whether each write ended without a refusal, and what it did with its target.
     bool PictureWritten() const { return pictureWritten_; }
     bool MeshWritten() const { return meshWritten_; }
+    Placement PicturePlacement() const { return picturePlaced_; }
+    Placement MeshPlacement() const { return meshPlaced_; }
 
 private:
     // The one guard of the input, as each output is checked against it.
@@ -66,6 +72,7 @@ private:
     MeshOutput mesh_;
     PictureOutput picture_;
     bool pictureWritten_ = false, meshWritten_ = false;
+    Placement picturePlaced_ = Placement::kWritten, meshPlaced_ = Placement::kWritten;
 };
 
 } // namespace meshio

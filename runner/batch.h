@@ -38,6 +38,8 @@ struct BatchCommands {
     std::string server, mesh, map, svg;
     std::optional<std::string> out;
     bool inPlace = false;
+    bool noClobber = false; // -n: an output that exists is left as it is
+    bool quiet = false;     // -q: only errors (and the document) are printed
     SelectionRequest selection;
     // Panel options of the commands.
     std::optional<std::string> mode, snap, axis, mirrorAxis, uvAxis;
@@ -56,7 +58,9 @@ struct BatchCommands {
     std::vector<std::string> meshArgs;              // input files given as plain arguments, taken as --mesh values
     std::vector<std::string> meshLists, meshLists0; // files of names, one a line or NUL-ended
     std::optional<std::string> shard;               // "K/N": the K-th of N parts of the inputs
+    bool recursive = false;                         // folders' and patterns' whole trees
     std::optional<std::string> outputDir, outputFormat;
+    std::optional<std::string> pictureDir, pictureFormat; // a picture of each file's run, in a tree of its own
     std::optional<int> jobs;
     bool json = false;
     // For queues (journal.h): status 3 exits 0; the journal appended to, the one resumed from;
@@ -76,7 +80,7 @@ struct BatchCommands {
     // back into it however the run ends; none: the file is read.
     meshio::MeshFile *given = nullptr;
 
-    CLI::App *run = nullptr, *tool = nullptr, *draw = nullptr;
+    CLI::App *run = nullptr, *tool = nullptr, *draw = nullptr, *convert = nullptr;
 };
 
 // Adds the run, tool and draw subcommands to orbhost's command line.

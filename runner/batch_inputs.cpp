@@ -50,6 +50,36 @@ std::optional<std::string> ListFolder(const std::string &shown, const std::strin
     return std::nullopt;
 }
 
+// The files below `folder` (shown as `shown`) that `keep` accepts, with their paths below it
+// ("charA/body.lwo"), in no order; a refusal names `said`. Names beginning with "." are left
+// out, a link to a folder is not entered (a tree with a loop of links still ends).
+std::optional<std::string> ListTree(const std::string &said, const std::string &shown, const std::string &folder,
+                                    const std::string &below,
+                                    bool (*keep)(const std::string &name, const std::string &pattern),
+                                    const std::string &pattern, std::vector<FoundInput> &found) {
+    std::error_code error;
+    fs::directory_iterator it(meshio::PathOf(folder.empty() ? "." : folder), error), end;
+    if (error) return said + ": cannot read the folder: " + error.message();
+    std::vector<std::string> folders;
+    for (; it != end; it.increment(error)) {
+        const std::string name = meshio::TextOf(it->path().filename());
+        if (name.empty() || name[0] == '.') continue;
+        std::error_code ignored;
+        const std::string relative = below.empty() ? name : below + "/" + name;
+        if (it->symlink_status(ignored).type() == fs::file_type::directory)
+            folders.push_back(name);
+        else if (!it->is_directory(ignored) && keep(name, pattern))
+            found.push_back({JoinPath(shown, name), relative});
+    }
+    if (error) return said + ": cannot read the folder: " + error.message();
+    for (const std::string &name : folders)
+        if (auto e = ListTree(JoinPath(shown, name), JoinPath(shown, name),
+                              meshio::TextOf(meshio::PathOf(folder.empty() ? "." : folder) / meshio::PathOf(name)),
+                              below.empty() ? name : below + "/" + name, keep, pattern, found))
+            return e;
+    return std::nullopt;
+}
+
 std::vector<uint32_t> Units(const std::string &text) {
     std::vector<uint32_t> units;
     for (size_t at = 0; at < text.size();) units.push_back(NextUnit(text, at));
@@ -200,22 +230,53 @@ bool MatchesPattern(const std::string &pattern, const std::string &name) {
     return s == steps.size();
 }
 
+namespace {
+
+// Sorted by the bytes of their paths below the folder: the same order on every system.
+void SortByRelative(std::vector<FoundInput> &found) {
+    std::sort(found.begin(), found.end(),
+              [](const FoundInput &a, const FoundInput &b) { return a.relative < b.relative; });
+}
+
+std::string OwnName(const std::string &path) { return meshio::TextOf(meshio::PathOf(path).filename()); }
+
+bool KeepMesh(const std::string &n, const std::string &) { return IsMeshName(n); }
+bool KeepMatch(const std::string &n, const std::string &p) {
+    return (n[0] != '.' || p[0] == '.') && MatchesPattern(p, n);
+}
+
+} // namespace
+
 std::optional<std::string> ExpandInputs(const std::vector<std::string> &values, std::vector<std::string> &inputs) {
+    std::vector<FoundInput> found;
+    auto error = ExpandInputs(values, false, found);
+    for (const FoundInput &f : found) inputs.push_back(f.path);
+    return error;
+}
+
+std::optional<std::string> ExpandInputs(const std::vector<std::string> &values, bool recursive,
+                                        std::vector<FoundInput> &inputs) {
     for (const std::string &value : values) {
         std::error_code error;
         const fs::path path = meshio::PathOf(value);
         const bool exists = fs::exists(fs::symlink_status(path, error));
         if (exists && fs::is_directory(path, error)) {
+            if (recursive) {
+                std::vector<FoundInput> found;
+                if (auto e = ListTree(value, value, value, "", KeepMesh, "", found)) return e;
+                if (found.empty()) return value + ": the folder and the folders below it hold no .lwo or .obj file";
+                SortByRelative(found);
+                inputs.insert(inputs.end(), found.begin(), found.end());
+                continue;
+            }
             std::vector<std::string> names;
-            if (auto e = ListFolder(
-                    value, value, [](const std::string &n, const std::string &) { return IsMeshName(n); }, "", names))
-                return e;
+            if (auto e = ListFolder(value, value, KeepMesh, "", names)) return e;
             if (names.empty()) return value + ": the folder holds no .lwo or .obj file";
-            for (const std::string &n : names) inputs.push_back(JoinPath(value, n));
+            for (const std::string &n : names) inputs.push_back({JoinPath(value, n), n});
             continue;
         }
         if (exists || value.find_first_of(kPatternCharacters) == std::string::npos) {
-            inputs.push_back(value);
+            inputs.push_back({value, OwnName(value)});
             continue;
         }
         // The folder as written, with its separator, so that the matches are shown the same way.
@@ -228,17 +289,32 @@ std::optional<std::string> ExpandInputs(const std::vector<std::string> &values, 
         const std::string last = value.substr(folder.size());
         if (folder.find_first_of(kPatternCharacters) != std::string::npos)
             return value + ": a pattern is expanded in the file name only, not in the folders before it";
+        if (recursive) {
+            std::vector<FoundInput> found;
+            if (auto e = ListTree(value, folder, folder, "", KeepMatch, last, found)) return e;
+            if (found.empty()) return value + ": matches no file in the folder or the folders below it";
+            SortByRelative(found);
+            inputs.insert(inputs.end(), found.begin(), found.end());
+            continue;
+        }
         std::vector<std::string> names;
-        if (auto e = ListFolder(
-                value, folder,
-                [](const std::string &n, const std::string &p) {
-                    return (n[0] != '.' || p[0] == '.') && MatchesPattern(p, n);
-                },
-                last, names))
-            return e;
+        if (auto e = ListFolder(value, folder, KeepMatch, last, names)) return e;
         if (names.empty()) return value + ": matches no file";
-        for (const std::string &n : names) inputs.push_back(JoinPath(folder, n));
+        for (const std::string &n : names) inputs.push_back({JoinPath(folder, n), n});
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> GatherInputs(const std::vector<std::string> &values, const std::vector<std::string> &lists,
+                                        const std::vector<std::string> &lists0, bool recursive,
+                                        std::vector<FoundInput> &inputs) {
+    if (auto e = ExpandInputs(values, recursive, inputs)) return e;
+    for (bool nul : {false, true})
+        for (const std::string &list : nul ? lists0 : lists) {
+            std::vector<std::string> names;
+            if (auto e = ReadInputList(list, nul, names)) return e;
+            for (const std::string &n : names) inputs.push_back({n, OwnName(n)});
+        }
     return std::nullopt;
 }
 

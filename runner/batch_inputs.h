@@ -15,6 +15,26 @@ namespace orbhost {
 // refusal for a pattern that matches nothing or an empty folder.
 std::optional<std::string> ExpandInputs(const std::vector<std::string> &values, std::vector<std::string> &inputs);
 
+// An input file found, as shown (the folder or pattern as written, then the path below it),
+// and its path below the folder that found it, with "/" between folders ("charA/body.lwo"),
+// which an output folder mirrors; a file named as it is, or in a list, has its own name there.
+struct FoundInput {
+    std::string path, relative;
+};
+
+// As above, and with `recursive` a folder gives the .lwo and .obj files of its whole tree and a
+// pattern matches its file-name part in its folder and every folder below: sorted by the UTF-8
+// bytes of the relative path, names beginning with "." (files and folders) left out, links to
+// folders not entered.
+std::optional<std::string> ExpandInputs(const std::vector<std::string> &values, bool recursive,
+                                        std::vector<FoundInput> &inputs);
+
+// Every input a verb is given: `values` expanded as above, then the names of each list
+// (`lists` of lines, `lists0` of NUL-ended names) in order. Returns the first refusal.
+std::optional<std::string> GatherInputs(const std::vector<std::string> &values, const std::vector<std::string> &lists,
+                                        const std::vector<std::string> &lists0, bool recursive,
+                                        std::vector<FoundInput> &inputs);
+
 // The names of an input list (--mesh-list, --mesh-list0): one a line (a CR before the LF
 // dropped), or with `nul` ended by NUL bytes; empty entries skipped, names not expanded.
 // Returns the refusal for a bad entry ("line N: ..."): in a list of lines, one holding a NUL.

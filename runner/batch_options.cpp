@@ -177,8 +177,8 @@ Played ParsePair(const std::string &option, const std::string &text, double at[2
 
 namespace {
 
-void AddMeshOptions(CLI::App *app, BatchCommands &c, const std::string &defaultModule) {
-    c.modulePath = defaultModule;
+// The inputs as every verb over mesh files takes them, and the options of many files.
+void AddInputOptions(CLI::App *app, BatchCommands &c) {
     app->add_option(
            "--mesh", c.meshes,
            "Mesh file to read (.lwo or .obj), a folder of them, or a pattern such as 'chars/*.lwo'; repeatable")
@@ -190,6 +190,11 @@ void AddMeshOptions(CLI::App *app, BatchCommands &c, const std::string &defaultM
     app->add_option("--mesh-list0", c.meshLists0, "A file naming mesh files, each ended by NUL (find -print0)")
         ->allow_extra_args(false);
     AddManyFileOptions(app, c);
+}
+
+void AddMeshOptions(CLI::App *app, BatchCommands &c, const std::string &defaultModule) {
+    c.modulePath = defaultModule;
+    AddInputOptions(app, c);
     app->add_option("--map", c.map, "Texture map to make current (default: the file's first)");
     app->add_option("--points", c.selection.points, "Select points: indices and ranges in order (4,9,2 or 0-11) or all")
         ->allow_extra_args(false);
@@ -229,6 +234,8 @@ void AddOutputOptions(CLI::App *app, BatchCommands &c) {
                                        "Write the result to this file (.lwo or .obj; - for OBJ on stdout)");
     CLI::Option *inPlace = app->add_flag("--in-place", c.inPlace, "Write the result over the input file");
     out->excludes(inPlace);
+    app->add_flag("-n,--no-clobber", c.noClobber, "Leave an output that exists as it is (and say so)")
+        ->excludes(inPlace);
     app->add_option("--svg", c.svg,
                     "Draw the UV layout before and after into this SVG file (- for stdout; .png: a PNG)");
     app->add_option("--labels", c.labels,
@@ -293,11 +300,27 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
     c.draw = app.add_subcommand("draw", "Draw a mesh file's UV layout as SVG (or PNG)");
     AddMeshOptions(c.draw, c, defaultModule);
     c.draw->add_option("-o,--output", c.out, "The SVG file, or a PNG for .png (default, or -: SVG on standard output)");
+    c.draw->add_flag("-n,--no-clobber", c.noClobber, "Leave a picture that exists as it is (and say so)");
     c.draw->add_option("--labels", c.labels, "Labels: none, selection or all (default: selection, none when large)");
     c.draw->footer(DrawFooter());
+
+    c.convert = app.add_subcommand("convert", "Write mesh files in the other format (LWO2, OBJ); no module is loaded");
+    AddInputOptions(c.convert, c);
+    c.convert->add_option("-o,--output", c.out, "The file to write (.lwo or .obj: its extension picks the format)");
+    c.convert->add_option("--map", c.map, "The texture map OBJ gets (default: the file's first)");
+    c.convert->add_flag("-n,--no-clobber", c.noClobber, "Leave an output that exists as it is (and say so)");
+    c.convert->footer("Exit status: 0 written (or the output held these bytes already, or -n left it), 2 bad input\n"
+                      "(the file cannot be read, or the output is refused), 4 not run (several inputs: a file's\n"
+                      "child could not be started). What a conversion keeps: docs/mesh-files.md.");
 }
 
 std::optional<std::string> CheckBatchOptions(const BatchCommands &c) {
+    if (c.convert && *c.convert) {
+        if (!c.out && !c.outputDir)
+            return "convert: name the output: -o OUT (its extension picks the format), or --output-dir DIR (with "
+                   "--output-format lwo|obj)";
+        return std::nullopt;
+    }
     const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = !run && !tool;
     if (c.badNumber) return c.badNumber;
     Labels labels;

@@ -2,11 +2,28 @@
 // written, and the picture of `orbhost draw`.
 #include "../meshio/meshfile.h"
 #include "../meshio/output_plan.h"
+#include "batch_report.h"
 #include "batch_run.h"
 #include "draw_png.h"
 #include "draw_request.h"
 
 namespace orbhost::batch {
+namespace {
+
+// FileRecord's word for what a write did: empty for new bytes written.
+std::string PlacementWord(meshio::Placement placed) {
+    switch (placed) {
+    case meshio::Placement::kUnchanged:
+        return "unchanged";
+    case meshio::Placement::kLeft:
+        return "exists";
+    case meshio::Placement::kWritten:
+        break;
+    }
+    return "";
+}
+
+} // namespace
 
 // The SVG and the mesh, each checked before either is written: neither goes over the input
 // (the mesh only when in place), nor onto the other.
@@ -23,6 +40,7 @@ std::optional<std::string> FileRun::WriteOutputs(const BatchCommands &c, meshio:
     picture.mesh = &file.mesh;
     ParseLabels(c.labels, picture.labels); // checked when the run began
     meshio::OutputPlan plan(file);
+    plan.KeepExisting(c.noClobber);
     plan.SetMesh({target, c.inPlace, write});
     std::string drawError; // a picture that cannot be made tells why in the runner's words
     plan.SetPicture({c.svg,
@@ -35,13 +53,36 @@ std::optional<std::string> FileRun::WriteOutputs(const BatchCommands &c, meshio:
                      "--svg needs a file of its own"});
     meshio::Problem problem;
     const bool written = plan.Commit(problem);
-    if (plan.PictureWritten()) record_.svg = c.svg;
-    if (plan.MeshWritten()) record_.mesh = target;
+    if (plan.PictureWritten()) {
+        record_.svg = c.svg;
+        record_.svgState = PlacementWord(plan.PicturePlacement());
+    }
+    if (plan.MeshWritten()) {
+        record_.mesh = target;
+        record_.meshState = PlacementWord(plan.MeshPlacement());
+    }
     if (!written) {
         code = drawError.empty() ? code::kOutputRefused : code::kPictureFailed;
         return drawError.empty() ? problem.Text() : drawError;
     }
     return std::nullopt;
+}
+
+// The file written in another format (or its own), as it is: no module, no selection.
+int FileRun::RunConvert(BatchCommands &c) {
+    meshio::MeshFile file;
+    if (!LoadAndName(file)) return kBatchBadInput;
+    const std::string target = c.out.value_or("");
+    meshio::OutputPlan plan(file);
+    plan.KeepExisting(c.noClobber);
+    plan.SetMesh({target, false, true});
+    meshio::Problem problem;
+    if (!plan.Commit(problem)) return Refuse(problem.Text(), code::kOutputRefused);
+    record_.mesh = target;
+    record_.meshState = PlacementWord(plan.MeshPlacement());
+    if (target != meshio::kStandardOutput)
+        Show(record_.meshState.empty() ? "converted to " + target : OutputStateNote(target, record_.meshState));
+    return kBatchKept;
 }
 
 int FileRun::RunDraw(BatchCommands &c) {
@@ -58,13 +99,18 @@ int FileRun::RunDraw(BatchCommands &c) {
     std::string error;
     if (!PictureBytes(target, picture, bytes, error)) return Refuse(error, code::kPictureFailed);
     meshio::OutputPlan plan(file);
+    plan.KeepExisting(c.noClobber);
     plan.SetPicture({target, [&bytes](meshio::ByteSink &sink, meshio::Problem &) {
                          sink.Put(bytes);
                          return true;
                      }});
     meshio::Problem problem;
     if (!plan.Commit(problem)) return Refuse(problem.Text(), code::kOutputRefused);
-    if (target != meshio::kStandardOutput) record_.svg = target;
+    if (target != meshio::kStandardOutput) {
+        record_.svg = target;
+        record_.svgState = PlacementWord(plan.PicturePlacement());
+        if (!record_.svgState.empty()) Say(OutputStateNote(target, record_.svgState));
+    }
     return kBatchKept;
 }
 

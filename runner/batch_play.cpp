@@ -123,7 +123,7 @@ void FileRun::PrintMessages(const hostsim::StepRecord &record) {
 void FileRun::PrintResult(const char *kind, const std::string &text) {
     const BatchCommands &c = c_;
     record_.results.push_back({kind, text, NumbersOf(text)});
-    if (c.json || c.child) return;
+    if (c.json || c.child || c.quiet) return;
     const bool fileOnStdout = c.svg == meshio::kStandardOutput || c.out == meshio::kStandardOutput;
     std::ostream &shown = fileOnStdout ? std::cerr : std::cout;
     shown << text << (text.empty() || text.back() != '\n' ? "\n" : "");
@@ -203,6 +203,8 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
     outcome.inPlace = c.inPlace;
     outcome.outputAsked = c.out || c.inPlace;
     outcome.picture = c.svg;
+    outcome.writtenState = record_.meshState;
+    outcome.pictureState = record_.svgState;
     std::cerr << SummaryLine(outcome) << "\n";
     return outcome.kept ? kBatchKept : kBatchNoChange;
 }
@@ -274,15 +276,40 @@ int FileRun::Run() {
     const bool run = c_.run && *c_.run, tool = c_.tool && *c_.tool;
     if (run) return RunCommand();
     if (tool) return RunTool();
+    if (c_.convert && *c_.convert) return RunConvert(c_);
     return RunDraw(c_);
 }
 
 } // namespace batch
 
+namespace {
+
+// A stream's output dropped while this lives, when `quiet`.
+class QuietStream {
+public:
+    QuietStream(std::ostream &stream, bool quiet) : stream_(stream), kept_(quiet ? stream.rdbuf(&none_) : nullptr) {}
+    ~QuietStream() {
+        if (kept_) stream_.rdbuf(kept_);
+    }
+    QuietStream(const QuietStream &) = delete;
+    QuietStream &operator=(const QuietStream &) = delete;
+
+private:
+    struct Nowhere final : std::streambuf {
+        int overflow(int ch) override { return traits_type::not_eof(ch); }
+    };
+    std::ostream &stream_;
+    Nowhere none_;
+    std::streambuf *kept_;
+};
+
+} // namespace
+
 std::optional<int> RunBatchCommand(BatchCommands &c) {
     using batch::FileRun;
     const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = c.draw && *c.draw;
-    if (!run && !tool && !draw) return std::nullopt;
+    const bool convert = c.convert && *c.convert;
+    if (!run && !tool && !draw && !convert) return std::nullopt;
     // Before any file: one file and many are refused alike, and no document is printed.
     if (auto refusal = CheckBatchOptions(c)) {
         std::cerr << "orbhost: " << *refusal << "\n";
@@ -294,7 +321,12 @@ std::optional<int> RunBatchCommand(BatchCommands &c) {
     if (std::optional<int> many = RunManyFiles(c, journal)) return exit(*many);
     const std::optional<std::string> digest = journal.reporting && !c.child ? FileDigest(c.mesh) : std::nullopt;
     FileRecord record;
-    record.status = FileRun(c, record).Run();
+    {
+        // -q: the file's lines are not shown; its error is, once it has ended.
+        QuietStream quiet(std::cerr, c.quiet);
+        record.status = FileRun(c, record).Run();
+    }
+    if (c.quiet && !c.child && IsErrorStatus(record.status)) std::cerr << ErrorLine(record) << "\n";
     if (c.child || c.json) {
         const Json document = c.child ? ToJson(record)
                                       : ResultDocument(c, Json::array({ToJson(record)}), record.status, 1);

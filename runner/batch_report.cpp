@@ -68,12 +68,23 @@ std::string SummaryLine(const RunOutcome &o) {
     }
     if (o.changes.empty()) line += " changed no value";
     for (size_t i = 0; i < o.changes.size(); ++i) line += (i == 0 ? " changed " : " and ") + Values(o.changes[i]);
-    if (o.written)
+    if (o.written && o.writtenState == "unchanged" && o.inPlace)
+        line += "; not rewritten (the file already holds these bytes)";
+    else if (o.written && !o.writtenState.empty())
+        line += "; " + OutputStateNote(*o.written, o.writtenState);
+    else if (o.written)
         line += o.inPlace ? "; written in place" : "; written to " + *o.written;
     else
         line += o.outputAsked ? "; nothing written" : "; nothing written (no -o or --in-place given)";
-    if (!o.picture.empty()) line += "; picture written to " + o.picture;
+    if (!o.picture.empty())
+        line += o.pictureState.empty() ? "; picture written to " + o.picture
+                                       : "; picture " + OutputStateNote(o.picture, o.pictureState);
     return line;
+}
+
+std::string OutputStateNote(const std::string &path, const std::string &state) {
+    if (state == "exists") return path + " exists; left as it is (--no-clobber)";
+    return path + " already holds these bytes; not rewritten";
 }
 
 HandleRefs CountRefs(const hostsim::Mesh &mesh, hostsim::UV at) {

@@ -31,11 +31,17 @@ struct RunOutcome {
     bool inPlace = false;
     bool outputAsked = false; // -o or --in-place was given
     std::string picture;      // the SVG written, if any
+    // FileRecord's meshState and svgState: "unchanged" or "exists" when no new bytes went there.
+    std::string writtenState, pictureState;
 };
 
 // "model.lwo: RoundUVValue changed 14 values in map "Texture" (12 shared, 2 per-polygon);
 // written to out.lwo", and the like for every other outcome.
 std::string SummaryLine(const RunOutcome &outcome);
+
+// How an output that got no new bytes is told ("out.lwo already holds these bytes; not
+// rewritten", "out.lwo exists; left as it is (--no-clobber)"); `state` as FileRecord's.
+std::string OutputStateNote(const std::string &path, const std::string &state);
 
 // The values a tool handle at `at` groups (its refs): the samples the tool's collection takes
 // from `mesh` that equal `at` as floats: the own values of the corners of the foreground

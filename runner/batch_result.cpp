@@ -77,6 +77,13 @@ int WorstStatus(const std::vector<int> &statuses) {
     return worst;
 }
 
+bool IsErrorStatus(int status) { return status != 0 && status != 3; }
+
+std::string ErrorLine(const FileRecord &r) {
+    const std::string error = r.error.value_or("failed");
+    return error.rfind(r.input + ": ", 0) == 0 ? error : r.input + ": " + error;
+}
+
 int TotalChanged(const FileRecord &record) {
     int total = 0;
     for (const MapChanges &c : record.changes) total += c.shared + c.perPolygon;
@@ -130,8 +137,13 @@ Json ToJson(const FileRecord &r) {
     for (const MapChanges &c : r.changes)
         changed.push_back({{"map", Text(c.map)}, {"shared", c.shared}, {"perPolygon", c.perPolygon}});
     Json written = Json::array();
-    if (r.mesh) written.push_back({{"kind", "mesh"}, {"path", Text(*r.mesh)}});
-    if (r.svg) written.push_back({{"kind", PictureKind(*r.svg)}, {"path", Text(*r.svg)}});
+    auto add = [&written](const char *kind, const std::string &path, const std::string &state) {
+        Json entry = {{"kind", kind}, {"path", Text(path)}};
+        if (!state.empty()) entry["state"] = state;
+        written.push_back(entry);
+    };
+    if (r.mesh) add("mesh", *r.mesh, r.meshState);
+    if (r.svg) add(PictureKind(*r.svg).c_str(), *r.svg, r.svgState);
     Json notes = Json::array();
     for (const std::string &n : r.notes) notes.push_back(Text(n));
     return {{"input", Text(r.input)},
@@ -184,8 +196,11 @@ std::optional<FileRecord> FromJson(const Json &json) {
         for (const Json &c : json.at("changed"))
             r.changes.push_back(
                 {c.at("map").get<std::string>(), c.at("shared").get<int>(), c.at("perPolygon").get<int>()});
-        for (const Json &w : json.at("written"))
-            (w.at("kind") == "mesh" ? r.mesh : r.svg) = w.at("path").get<std::string>();
+        for (const Json &w : json.at("written")) {
+            const bool mesh = w.at("kind") == "mesh";
+            (mesh ? r.mesh : r.svg) = w.at("path").get<std::string>();
+            if (w.contains("state")) (mesh ? r.meshState : r.svgState) = w.at("state").get<std::string>();
+        }
         return r;
     } catch (const Json::exception &) {
         return std::nullopt;

@@ -39,6 +39,9 @@ struct FileRecord {
     std::optional<std::string> code;      // the cause of `error` (codes.h)
     std::vector<MapChanges> changes;      // values that differ after the run, by map
     std::optional<std::string> mesh, svg; // the files written (svg: the picture, SVG or PNG)
+    // What each of them holds, when not this run's new bytes: "unchanged" (it held the run's
+    // bytes already and was not rewritten) or "exists" (-n left another file there).
+    std::string meshState, svgState;
 };
 
 // The numbers of a value's text: each comma-separated field read as a number.
@@ -55,6 +58,11 @@ bool IsStoppedStatus(int status);
 // "kept" (0), "fault" (1), "bad input" (2), "no change" (3), "not run" (4), "stopped" (129 to
 // 192, a stopped status); "status N" for any other.
 std::string StatusWord(int status);
+
+// Whether a file's status is an error that -q still shows: 1, 2, 4 or a stopped status.
+bool IsErrorStatus(int status);
+// The one line that tells a file's error: "INPUT: ERROR", the name once.
+std::string ErrorLine(const FileRecord &record);
 
 // The most severe of the statuses: a stopped status, then 1, then 4, then 2, then 3, then 0 (0
 // for none); any other status between 3 and 0.

@@ -48,6 +48,7 @@ private:
     std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile &file, const hostsim::Mesh &before,
                                             bool write, const std::vector<DrawCall> &tool, const char *&code);
     int RunDraw(BatchCommands &c);
+    int RunConvert(BatchCommands &c);
 
     BatchCommands &c_;
     FileRecord &record_;

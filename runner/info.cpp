@@ -11,6 +11,7 @@
 #include "batch_result.h"
 #include "codes.h"
 #include "result_document.h"
+#include "batch_inputs.h"
 
 namespace orbhost {
 namespace {
@@ -157,15 +158,31 @@ hostsim::Json InfoJson(const MeshInfo &info) {
 CLI::App *AddInfoCommand(CLI::App &app, InfoCommand &command) {
     CLI::App *info = app.add_subcommand(
         "info", "Print what mesh files hold: layers, points, polygons, texture maps, surfaces, groups");
-    info->add_option("FILE", command.files, "Mesh files (.lwo, .obj)")->required();
+    info->add_option("FILE", command.files, "Mesh files (.lwo, .obj), folders of them or patterns");
+    info->add_option("--mesh-list", command.meshLists, "A file naming mesh files, one a line (- for standard input)")
+        ->allow_extra_args(false);
+    info->add_option("--mesh-list0", command.meshLists0, "A file naming mesh files, each ended by NUL (find -print0)")
+        ->allow_extra_args(false);
+    info->add_flag("-r,--recursive", command.recursive,
+                   "Folders: every .lwo and .obj file of the tree; patterns: in every folder below too");
     info->add_flag("--json", command.json, "Print one result document (JSON): an entry per file");
     return info;
 }
 
 int RunInfo(const InfoCommand &command, std::ostream &out, std::ostream &err) {
+    std::vector<FoundInput> found;
+    if (auto error = GatherInputs(command.files, command.meshLists, command.meshLists0, command.recursive, found)) {
+        err << "orbhost: " << *error << "\n";
+        return kBatchBadInput;
+    }
+    if (found.empty()) {
+        err << "orbhost: info: no input file: name the mesh files, folders or patterns, or give --mesh-list FILE\n";
+        return kBatchBadInput;
+    }
     bool allRead = true;
     hostsim::Json files = hostsim::Json::array();
-    for (const std::string &path : command.files) {
+    for (const FoundInput &input : found) {
+        const std::string &path = input.path;
         meshio::MeshFile file;
         meshio::Problem problem;
         if (!meshio::ReadMeshFile(path, file, problem)) {

@@ -67,14 +67,18 @@ std::string InfoText(const MeshInfo &info);
 hostsim::Json InfoJson(const MeshInfo &info);
 
 struct InfoCommand {
-    std::vector<std::string> files;
+    std::vector<std::string> files; // files, folders and patterns, as run takes them
     bool json = false;
+    std::vector<std::string> meshLists, meshLists0; // lists of files, as run takes them
+    bool recursive = false;
 };
 
 // Registers the `info` subcommand; the returned one was given when it is parsed.
 CLI::App *AddInfoCommand(CLI::App &app, InfoCommand &command);
-// Reads and reports every file: the report on `out`, problems on `err`. 0 when every file was
-// read, 2 otherwise.
+// Reads and reports every file, the inputs found as a run finds them (batch_inputs.h): the
+// report on `out`, problems on `err`. 0 when every file was read, 2 otherwise; 2 with nothing
+// reported when the inputs cannot be found (a pattern that matches nothing, a list that cannot
+// be read, none at all).
 int RunInfo(const InfoCommand &command, std::ostream &out, std::ostream &err);
 
 } // namespace orbhost

@@ -22,6 +22,7 @@
 #include "batch_inputs.h"
 #include "batch_result.h"
 #include "codes.h"
+#include "draw_png.h"
 #include "journal.h"
 #include "result_document.h"
 #include "spawn.h"
@@ -61,23 +62,80 @@ struct Planned {
     // before the child started, to tell whether a stopped child wrote it.
     std::optional<std::string> target;
     meshio::FileState before;
+    std::string relative;               // its path below the folder that found it, which --output-dir mirrors
+    std::optional<std::string> picture; // --picture-dir: the file's picture
 };
 
 bool IsDraw(const BatchCommands &c) { return c.draw && *c.draw; }
+bool IsConvert(const BatchCommands &c) { return c.convert && *c.convert; }
 bool IsRun(const BatchCommands &c) { return c.run && *c.run; }
 
-// The output's name in --output-dir: the input's name, with the extension of the output format.
-std::string OutputName(const BatchCommands &c, const std::string &input) {
-    fs::path name = meshio::PathOf(input).filename();
+// The output's path below --output-dir: the input's below its folder (its own name, unless
+// --recursive found it deeper), with the extension of the output format.
+std::string OutputBelow(const BatchCommands &c, const std::string &relative) {
+    const size_t cut = relative.rfind('/');
+    const std::string folders = cut == std::string::npos ? "" : relative.substr(0, cut + 1);
+    fs::path name = meshio::PathOf(relative.substr(folders.size()));
     if (IsDraw(c))
         name.replace_extension(".svg");
     else if (c.outputFormat)
         name.replace_extension("." + AsciiLower(*c.outputFormat));
-    return JoinPath(*c.outputDir, meshio::TextOf(name));
+    return folders + meshio::TextOf(name);
+}
+
+// The name below DIR of a path below it, a folder at a time, so that it is shown as DIR is written.
+std::string InFolder(const std::string &folder, const std::string &below) {
+    std::string name = folder;
+    for (size_t at = 0; at <= below.size();) {
+        size_t slash = below.find('/', at);
+        if (slash == std::string::npos) slash = below.size();
+        name = JoinPath(name, below.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return name;
+}
+
+// The output's name in --output-dir.
+std::string OutputName(const BatchCommands &c, const std::string &relative) {
+    return InFolder(*c.outputDir, OutputBelow(c, relative));
+}
+
+// --picture-dir: each file's picture named as its output (below the folder as the output is
+// below --output-dir) with the picture's extension; the folders made. Refused (before anything
+// runs) when two pictures would be one file.
+std::optional<std::string> PlanPictures(const BatchCommands &c, std::vector<Planned> &files) {
+    if (!c.pictureDir) return std::nullopt;
+    const std::string extension = "." + AsciiLower(c.pictureFormat.value_or("svg"));
+    std::map<std::string, std::string> names;
+    for (Planned &f : files) {
+        const std::string output = OutputBelow(c, f.relative);
+        const size_t cut = output.rfind('/');
+        const std::string folders = cut == std::string::npos ? "" : output.substr(0, cut + 1);
+        fs::path name = meshio::PathOf(output.substr(folders.size()));
+        name.replace_extension(extension);
+        const std::string below = folders + meshio::TextOf(name);
+        f.picture = InFolder(*c.pictureDir, below);
+        const auto [it, added] = names.try_emplace(FoldedName(below), f.input);
+        if (!added)
+            return "--picture-dir " + *c.pictureDir + ": " + it->second + " and " + f.input + " would both draw " +
+                   *f.picture;
+    }
+    std::error_code error;
+    for (const Planned &f : files)
+        if (!fs::create_directories(meshio::PathOf(*f.picture).parent_path(), error) && error)
+            return "--picture-dir " + *c.pictureDir + ": cannot make the folder: " + error.message();
+    return std::nullopt;
 }
 
 // The options a run over several files cannot take, and the format of --output-format.
 std::optional<std::string> CheckOptions(const BatchCommands &c, size_t inputs) {
+    if (c.pictureFormat && AsciiLower(*c.pictureFormat) != "svg" && AsciiLower(*c.pictureFormat) != "png")
+        return "--picture-format: expected one of svg, png, found \"" + *c.pictureFormat + "\"";
+    if (c.pictureFormat && !c.pictureDir) return "--picture-format: needs --picture-dir";
+    if (c.pictureDir && !c.svg.empty()) return "--picture-dir: cannot go with --svg";
+    if (c.pictureFormat && AsciiLower(*c.pictureFormat) == "png")
+        if (auto refusal = PictureRefusal(InFolder(*c.pictureDir, "picture.png")))
+            return "--picture-format png: " + *refusal;
     if (c.jobs && *c.jobs < 1)
         return "-j: expected a number of files to run at once, 1 or more, found " + std::to_string(*c.jobs);
     if (c.outputFormat && AsciiLower(*c.outputFormat) != "lwo" && AsciiLower(*c.outputFormat) != "obj")
@@ -107,6 +165,7 @@ std::optional<std::string> CheckPlan(const BatchCommands &c, std::vector<Planned
     std::vector<std::pair<meshio::FileStamp, std::string>> seen;
     meshio::OutputGuard guard;
     guard.inputRefusal = "--output-dir never writes over an input of the run";
+    guard.keepExisting = c.noClobber;
     for (const Planned &f : files) {
         meshio::FileState state;
         if (meshio::StateOfPath(f.input, state) != 0 || state.kind != meshio::FileKind::kRegular) continue;
@@ -119,9 +178,8 @@ std::optional<std::string> CheckPlan(const BatchCommands &c, std::vector<Planned
     if (!c.outputDir) return std::nullopt;
     std::map<std::string, std::string> names; // the output's name, in any case -> its input
     for (Planned &f : files) {
-        f.output = OutputName(c, f.input);
-        const auto [it, added] = names.try_emplace(FoldedName(meshio::TextOf(meshio::PathOf(*f.output).filename())),
-                                                   f.input);
+        f.output = OutputName(c, f.relative);
+        const auto [it, added] = names.try_emplace(FoldedName(OutputBelow(c, f.relative)), f.input);
         if (!added)
             return "--output-dir " + *c.outputDir + ": " + it->second + " and " + f.input + " would both write " +
                    *f.output;
@@ -130,12 +188,18 @@ std::optional<std::string> CheckPlan(const BatchCommands &c, std::vector<Planned
     const fs::path folder = meshio::PathOf(*c.outputDir);
     const fs::file_status dir = fs::status(folder, error);
     if (fs::exists(dir) && !fs::is_directory(dir)) return "--output-dir " + *c.outputDir + ": is not a folder";
-    if (!fs::exists(dir)) {
-        // A new folder holds none of the inputs; it is made before anything runs.
-        if (!fs::create_directories(folder, error) && error)
-            return "--output-dir " + *c.outputDir + ": cannot make the folder: " + error.message();
-        return std::nullopt;
+    // A new folder holds none of the inputs; it is made before anything runs, and so are the
+    // folders of a mirrored tree, before the outputs in them are checked.
+    const bool fresh = !fs::exists(dir);
+    if (fresh && !fs::create_directories(folder, error) && error)
+        return "--output-dir " + *c.outputDir + ": cannot make the folder: " + error.message();
+    for (const Planned &f : files) {
+        const fs::path parent = meshio::PathOf(*f.output).parent_path();
+        if (f.relative.find('/') != std::string::npos && !fs::create_directories(parent, error) && error)
+            return "--output-dir " + *c.outputDir + ": cannot make the folder " + meshio::TextOf(parent) + ": " +
+                   error.message();
     }
+    if (fresh) return std::nullopt;
     meshio::Problem problem;
     for (const Planned &f : files)
         if (!meshio::CheckOutput(*f.output, guard, problem)) return problem.Text();
@@ -145,7 +209,7 @@ std::optional<std::string> CheckPlan(const BatchCommands &c, std::vector<Planned
 // The progress line, on a terminal only and only once the run has taken a moment.
 class Progress {
 public:
-    Progress(size_t total, bool shown) : total_(total), shown_(shown && StderrIsTerminal()), start_(Clock::now()) {}
+    Progress(size_t total, bool wanted) : total_(total), shown_(wanted && StderrIsTerminal()), start_(Clock::now()) {}
     void Show(size_t done) {
         if (!shown_ || Clock::now() - start_ < std::chrono::seconds(1)) return;
         Clear();
@@ -257,6 +321,11 @@ void NotStarted(Planned &f, int stop) {
 // left no record, why), then, unless stdout holds the result document, the values it showed,
 // each after the file's name.
 void PrintBlock(const BatchCommands &c, const Planned &f, const ChildRun &run) {
+    if (c.quiet) {
+        if (IsErrorStatus(f.record.status)) std::cerr << ErrorLine(f.record) << "\n";
+        std::cerr.flush();
+        return;
+    }
     std::cerr << run.err;
     if (!f.fromChild) std::cerr << f.input << ": " << f.record.error.value_or("no result") << "\n";
     std::cerr.flush();
@@ -305,7 +374,10 @@ void PrintTable(const std::vector<Planned> &files, int worst, int stop) {
         const bool played = r.status == kBatchKept || r.status == kBatchNoChange;
         std::string changed = played ? std::to_string(TotalChanged(r)) : "-";
         changed = std::string(changed.size() < 7 ? 7 - changed.size() : 0, ' ') + changed;
-        const std::string output = r.mesh ? *r.mesh : r.svg ? *r.svg : "-";
+        const std::string &state = r.mesh ? r.meshState : r.svgState;
+        std::string output = r.mesh ? *r.mesh : r.svg ? *r.svg : "-";
+        if (state == "unchanged") output += " (unchanged)";
+        if (state == "exists") output += " (exists, left)";
         std::cerr << "  " << Padded(std::to_string(r.status) + " " + (f.skipped ? "skipped" : StatusWord(r.status)), 13)
                   << " " << Padded(changed, 8) << " " << Padded(f.input, width) << "  " << output << "\n";
     }
@@ -324,8 +396,8 @@ void NoteTarget(const BatchCommands &c, Planned &f) {
 // running has ended; the files it kept from starting are left for the caller.
 void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned jobs, ChildGroup &group,
                  RunJournal &journal) {
-    const std::string subcommand = IsRun(c) ? c.run->get_name() : IsDraw(c) ? c.draw->get_name() : c.tool->get_name();
-    const CLI::App *app = IsRun(c) ? c.run : IsDraw(c) ? c.draw : c.tool;
+    const CLI::App *app = IsRun(c) ? c.run : IsDraw(c) ? c.draw : IsConvert(c) ? c.convert : c.tool;
+    const std::string subcommand = app->get_name();
     auto takesValue = [app](const std::string &name) {
         const CLI::Option *option = app->get_option_no_throw(name);
         return option != nullptr && option->get_items_expected_min() > 0;
@@ -336,6 +408,12 @@ void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned j
     std::vector<std::vector<std::string>> args(files.size());
     for (size_t i : order)
         args[i] = ChildArguments(c.arguments, subcommand, files[i].input, files[i].output, ProcessId(), takesValue);
+    // Each child's picture beside its own options (after "--batch-child", before any "--").
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].picture) {
+            const auto at = std::find(args[i].begin(), args[i].end(), "--batch-child");
+            if (at != args[i].end()) args[i].insert(at + 1, "--svg=" + *files[i].picture);
+        }
     std::mutex lock;
     std::condition_variable ended;
     std::vector<std::pair<size_t, ChildRun>> finished;
@@ -373,7 +451,7 @@ void RunChildren(const BatchCommands &c, std::vector<Planned> &files, unsigned j
         ++working;
         work(0);
     }
-    Progress progress(order.size(), !journal.progress);
+    Progress progress(order.size(), !journal.progress && !c.quiet);
     size_t done = 0;
     for (bool more = true; more;) {
         std::unique_lock<std::mutex> hold(lock);
@@ -517,6 +595,15 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
                         "With --output-dir: lwo or obj (default: each input's own format)");
     }
     app->add_flag("--json", c.json, "Print a result document (JSON) on stdout; the human lines stay on stderr");
+    app->add_flag("-r,--recursive", c.recursive,
+                  "Folders: every .lwo and .obj file of the tree; patterns: in every folder below too");
+    if (!draw) {
+        app->add_option("--picture-dir", c.pictureDir,
+                        "Draw each file's run (before, after) into this folder, named as its output (made if missing)");
+        app->add_option("--picture-format", c.pictureFormat, "With --picture-dir: svg or png (default: svg)");
+    }
+    app->add_flag("-q,--quiet", c.quiet,
+                  "Print only errors (a line per file that failed) and, with --json, the document");
     app->add_option("--shard", c.shard, "Run only part K of N of the inputs (K/N, K from 0; file i in part i mod N)");
     app->add_option("-j,--jobs", c.jobs, "Files to run at once (default: the CPUs this process may use)");
     app->add_option("--report", c.report,
@@ -551,41 +638,42 @@ std::optional<int> RunManyFiles(BatchCommands &c, RunJournal &journal) {
         if (c.childOutput) c.out = *c.childOutput;
         return std::nullopt;
     }
-    std::vector<std::string> values = c.meshes, inputs;
+    std::vector<std::string> values = c.meshes;
     values.insert(values.end(), c.meshArgs.begin(), c.meshArgs.end());
-    if (auto e = ExpandInputs(values, inputs); e && !values.empty()) return Refuse(*e);
-    for (const std::string &list : c.meshLists)
-        if (auto e = ReadInputList(list, false, inputs)) return Refuse(*e);
-    for (const std::string &list : c.meshLists0)
-        if (auto e = ReadInputList(list, true, inputs)) return Refuse(*e);
+    std::vector<FoundInput> inputs;
+    if (auto e = GatherInputs(values, c.meshLists, c.meshLists0, c.recursive, inputs)) return Refuse(*e);
     if (inputs.empty())
-        return Refuse(std::string(IsRun(c)    ? "run"
-                                  : IsDraw(c) ? "draw"
-                                              : "tool") +
+        return Refuse(std::string(IsRun(c)       ? "run"
+                                  : IsDraw(c)    ? "draw"
+                                  : IsConvert(c) ? "convert"
+                                                 : "tool") +
                       ": no input file: name the mesh files after " + (IsRun(c) ? "the server" : "the command") +
                       ", or with --mesh FILE");
     if (c.shard) {
         uint64_t k = 0, n = 1;
         if (auto e = ParseShard(*c.shard, k, n)) return Refuse(*e);
-        std::vector<std::string> part;
+        std::vector<FoundInput> part;
         for (size_t i = 0; i < inputs.size(); ++i)
             if (i % n == k) part.push_back(inputs[i]);
         if (part.empty()) {
-            std::cerr << "orbhost: --shard " << *c.shard << ": no file in this part (" << inputs.size() << " input"
-                      << (inputs.size() == 1 ? "" : "s") << ")\n";
+            if (!c.quiet)
+                std::cerr << "orbhost: --shard " << *c.shard << ": no file in this part (" << inputs.size() << " input"
+                          << (inputs.size() == 1 ? "" : "s") << ")\n";
             return kBatchKept;
         }
         inputs = std::move(part);
     }
     if (auto e = CheckOptions(c, inputs.size())) return Refuse(*e);
     std::vector<Planned> files;
-    for (const std::string &input : inputs) {
+    for (const FoundInput &input : inputs) {
         files.emplace_back();
-        files.back().input = input;
+        files.back().input = input.path;
+        files.back().relative = input.relative;
     }
     // The journals first: a bad one runs nothing and makes no folder.
     if (auto e = journal.Open(c, files.size())) return Refuse(*e);
     if (auto e = CheckPlan(c, files)) return Refuse(*e);
+    if (auto e = PlanPictures(c, files)) return Refuse(*e);
     for (Planned &f : files)
         if (c.resume) SkipIfDone(c, f, journal);
     if (files.size() == 1 && files[0].skipped) {
@@ -599,6 +687,7 @@ std::optional<int> RunManyFiles(BatchCommands &c, RunJournal &journal) {
     if (files.size() == 1) {
         c.mesh = files[0].input;
         if (files[0].output) c.out = files[0].output;
+        if (files[0].picture) c.svg = *files[0].picture;
         return std::nullopt;
     }
     const unsigned jobs = c.jobs ? unsigned(*c.jobs) : DefaultJobs();
@@ -614,7 +703,7 @@ std::optional<int> RunManyFiles(BatchCommands &c, RunJournal &journal) {
     }
     if (journal.Failed()) statuses.push_back(kBatchFault);
     const int worst = stop != 0 ? StoppedStatus(stop) : WorstStatus(statuses);
-    PrintTable(files, worst, stop);
+    if (!c.quiet) PrintTable(files, worst, stop);
     journal.Finish(worst);
     if (c.json) {
         Json list = Json::array();

@@ -1,6 +1,6 @@
 // Batch runs over many files: several --mesh values, folders (their .lwo and .obj files, by
-// name, not descending into subfolders) and patterns ('chars/*.lwo', expanded here, so that
-// they work where no shell expands them). Every file runs in a child process of its own, that
+// name, not descending into subfolders unless --recursive, whose outputs mirror the tree) and
+// patterns ('chars/*.lwo', expanded here, so that they work where no shell expands them). Every file runs in a child process of its own, that
 // is orbhost itself run again with the same options and that one file, so that each file meets
 // a freshly loaded module as if it were run alone; up to -j N at once. Each file's messages
 // print as one block when it ends; then a table of every file on stderr, and the exit status

@@ -106,6 +106,7 @@ Json Selection(const SelectionRequest &s) {
 std::string VerbOf(const BatchCommands &c) {
     if (c.run && *c.run) return "run";
     if (c.tool && *c.tool) return "tool";
+    if (c.convert && *c.convert) return "convert";
     return "draw";
 }
 
@@ -136,11 +137,17 @@ Json OptionsJson(const BatchCommands &c, unsigned jobs) {
                     {"shard", OptionalText(c.shard)},
                     {"report", OptionalText(c.report)},
                     {"resume", OptionalText(c.resume)},
-                    {"noChangeOk", c.noChangeOk}};
+                    {"noChangeOk", c.noChangeOk},
+                    {"recursive", c.recursive},
+                    {"noClobber", c.noClobber},
+                    {"quiet", c.quiet}};
     if (verb == "draw") return options;
     options["inPlace"] = c.inPlace;
     options["outputFormat"] = OptionalText(c.outputFormat);
+    if (verb == "convert") return options;
     options["picture"] = c.svg.empty() ? Json() : Json(c.svg);
+    options["pictureDir"] = OptionalText(c.pictureDir);
+    options["pictureFormat"] = OptionalText(c.pictureFormat);
     if (verb == "run") {
         options["panel"] = RunPanel(c);
         return options;
@@ -164,7 +171,7 @@ Json ResultDocument(const BatchCommands &c, Json files, int status, unsigned job
             {"command", verb},
             {"orbhost", OrbhostJson()},
             {"module", ModuleJson(c.modulePath)},
-            {"server", verb == "draw" ? Json() : Json(verb == "tool" ? "UV_Sym_Tool" : c.server)},
+            {"server", verb == "draw" || verb == "convert" ? Json() : Json(verb == "tool" ? "UV_Sym_Tool" : c.server)},
             {"options", OptionsJson(c, jobs)},
             {"map", c.map.empty() ? Json() : Json(c.map)},
             {"status", status},

@@ -32,7 +32,10 @@ protected:
     };
     Outcome Info(std::vector<std::string> files, bool json = false) {
         std::ostringstream out, err;
-        const int status = orbhost::RunInfo({std::move(files), json}, out, err);
+        orbhost::InfoCommand command;
+        command.files = std::move(files);
+        command.json = json;
+        const int status = orbhost::RunInfo(command, out, err);
         return {status, out.str(), err.str()};
     }
 };

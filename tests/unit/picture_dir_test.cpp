@@ -1,0 +1,83 @@
+// --picture-dir through orbhost as a program: a picture of each file's run, named as its output
+// (the tree mirrored), the same picture --svg gives for the file alone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "orbhost_process.h"
+#include "temp_folder.h"
+
+#ifndef ORB_HOST_PATH
+#define ORB_HOST_PATH "orbhost"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = testfiles::ProcessOutcome;
+
+constexpr const char *kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.2 0.1\nvt 0.6 0.1\nvt 0.4 0.9\nf 1/1 2/2 3/3\n";
+constexpr const char *kQuad =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0.1 0.1\nvt 0.3 0.1\nvt 0.3 0.5\nvt 0.1 0.5\nf 1/1 2/2 3/3 4/4\n";
+
+class PictureDirTest : public testfiles::TempFolderTest {
+protected:
+    PictureDirTest() : TempFolderTest("pictures") {}
+    void Put(const std::string &name, const std::string &text) const {
+        fs::create_directories(fs::path(Path(name)).parent_path());
+        std::ofstream(Path(name), std::ios::binary) << text;
+    }
+    std::string Get(const std::string &name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    Outcome Orbhost(const std::vector<std::string> &args) const {
+        return testfiles::RunProgram(ORB_HOST_PATH, args, folder_.string(), folder_.string(), 120);
+    }
+};
+
+const std::vector<std::string> kRound = {"run", "RoundUVValue", "--points", "all", "--resolution", "64"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string> &more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST_F(PictureDirTest, APictureOfEachFileNamedAsItsOutput) {
+    Put("in/charA/body.obj", kTriangle);
+    Put("in/charB/body.obj", kQuad);
+    Put("in/top.obj", kQuad);
+    Outcome o = Orbhost(
+        With(kRound, {"in", "-r", "--output-dir", "out", "--output-format", "lwo", "--picture-dir", "pics"}));
+    ASSERT_EQ(o.status, 0) << o.err;
+    for (const char *name : {"charA/body", "charB/body", "top"}) {
+        ASSERT_EQ(Orbhost(With(kRound, {std::string("in/") + name + ".obj", "--svg", "one.svg"})).status, 0);
+        EXPECT_EQ(Get(std::string("pics/") + name + ".svg"), Get("one.svg")) << name;
+    }
+    // One file, as PNG (this build renders it; orbhost.exe refuses, batch_writes.cmake).
+    o = Orbhost(With(kRound, {"in/top.obj", "--picture-dir", "png", "--picture-format", "png"}));
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Get("png/top.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+    const struct {
+        std::vector<std::string> more;
+        std::string told;
+    } refused[] = {
+        {{"in/charA/body.obj", "in/charB/body.obj", "--picture-dir", "p"},
+         "orbhost: --picture-dir p: in/charA/body.obj and in/charB/body.obj would both draw p/body.svg\n"},
+        {{"in", "--picture-dir", "p", "--picture-format", "gif"},
+         "orbhost: --picture-format: expected one of svg, png, found \"gif\"\n"},
+        {{"in", "--picture-format", "png"}, "orbhost: --picture-format: needs --picture-dir\n"},
+        {{"in/top.obj", "--picture-dir", "p", "--svg", "x.svg"}, "orbhost: --picture-dir: cannot go with --svg\n"},
+    };
+    for (const auto &c : refused) {
+        o = Orbhost(With(kRound, c.more));
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_EQ(o.err, c.told);
+        EXPECT_FALSE(fs::exists(Path("p")));
+    }
+}
+
+} // namespace
