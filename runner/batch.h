@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch_selection.h"
+#include "mirror_pairs.h"
 
 namespace CLI {
 class App;
@@ -36,6 +37,7 @@ struct BatchCommands {
     std::optional<std::string> out;
     bool inPlace = false;
     SelectionRequest selection;
+    PairRequest pairing; // selections found from the model (mirror_pairs.h)
     // Panel options of the commands.
     std::optional<std::string> mode, snap, axis, mirrorAxis, uvAxis;
     std::optional<double> u, v, centre, pickRadius;

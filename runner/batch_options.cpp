@@ -265,6 +265,19 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
     AddNumber(c.run, c, Names(kCentre.doc), c.centre, RunOptionText(kCentre));
     AddChoice(c.run, kMirrorAxis, c.mirrorAxis);
     AddChoice(c.run, kUVAxis, c.uvAxis);
+    c.run
+        ->add_option("--pairs", c.pairing.pairs,
+                     "Select the mirror twins across X = 0 or Y = 0 found in the model (UV_Sym_Pol: polygons; "
+                     "UV_XSymmetrize, UV_YSymmetrize: points), within any selection given")
+        ->type_name("x|y");
+    c.run
+        ->add_option("--source", c.pairing.source,
+                     "With --pairs: the side whose UVs are kept and mirrored (default: +x or +y)")
+        ->type_name("+x|-x|+y|-y");
+    c.run
+        ->add_option("--centre-point,--center-point", c.pairing.centrePoint,
+                     "UV_Sym_Pol's centre point: auto (the point on the mirror plane, default with --pairs) or N")
+        ->type_name("auto|N");
     c.run->footer(RunFooter());
 
     c.tool = app.add_subcommand("tool", "Play the UV symmetry tool on a mesh file");
@@ -308,6 +321,7 @@ std::optional<std::string> CheckBatchOptions(const BatchCommands &c) {
         std::vector<PanelAction> actions; // played again for each file
         if (auto error = PanelActions(c, actions)) return error;
         if (auto error = UnservedCommand(c)) return error;
+        if (auto error = PairOptionsRefusal(c.pairing, c.server, c.mirrorAxis)) return error;
     }
     if (tool) {
         uint32_t axis = 0;

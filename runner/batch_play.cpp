@@ -184,14 +184,36 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
     outcome.inPlace = c.inPlace;
     outcome.outputAsked = c.out || c.inPlace;
     outcome.picture = c.svg;
+    if (record_.pairing) outcome.found = PairingClause(*record_.pairing);
     std::cerr << SummaryLine(outcome) << "\n";
     return outcome.kept ? kBatchKept : kBatchNoChange;
+}
+
+// The selection the command line asks the runner to find in the model: mirror twins and the
+// centre point (mirror_pairs.h), recorded for the summary line and the document.
+std::optional<std::string> FileRun::FindInModel(hostsim::Mesh &mesh) {
+    BatchCommands &c = c_;
+    // UV_Sym_Pol's "sym decide" choice is the plane the twins were found across.
+    if (c.pairing.pairs && c.server == "UV_Sym_Pol" && !c.mirrorAxis) c.mirrorAxis = c.pairing.pairs;
+    const SelectionRequest &s = c.selection;
+    const bool given = !s.points.empty() || !s.polygons.empty() || !s.groups.empty() || s.uvBox;
+    FoundSelection found;
+    auto refusal = FindSelection(mesh, c.pairing, c.server, given, c.uvAxis == "v", found);
+    record_.pairing = found.pairing;
+    record_.centre = found.centre;
+    if (found.centre && !refusal) {
+        const CentrePointReport &p = *found.centre;
+        Say("centre point " + std::to_string(p.point) + (p.found ? " (found on the mirror plane)" : "") +
+            (p.uv ? ", shared value " + NumberText(p.uv->u) + "," + NumberText(p.uv->v) : ", no shared value"));
+    }
+    return refusal;
 }
 
 int FileRun::RunCommand() {
     BatchCommands &c = c_;
     meshio::MeshFile file;
     if (auto error = LoadMesh(c, file)) return Refuse(*error);
+    if (auto error = FindInModel(file.mesh)) return Refuse(*error);
     Step step;
     step.kind = Step::Kind::Run;
     step.path = "run";
@@ -220,8 +242,7 @@ int FileRun::RunTool() {
     return PlayOnFile(step, file, true);
 }
 
-FileRun::FileRun(BatchCommands &commands, FileRecord &record)
-    : c_(commands), record_(record), input_(commands.mesh) {
+FileRun::FileRun(BatchCommands &commands, FileRecord &record) : c_(commands), record_(record), input_(commands.mesh) {
     record_.input = commands.mesh;
 }
 

@@ -31,6 +31,7 @@ struct RunOutcome {
     bool inPlace = false;
     bool outputAsked = false; // -o or --in-place was given
     std::string picture;      // the SVG written, if any
+    std::string found;        // a clause on what the selection found in the model (mirror_pairs.h), or ""
 };
 
 // "model.lwo: RoundUVValue changed 14 values in map "Texture" (12 shared, 2 per-polygon);

@@ -1,5 +1,6 @@
 #include "batch_result.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace orbhost {
@@ -40,6 +41,46 @@ void DecodeTexts(Json &value) {
         value = BytesOfPrintable(value.get_ref<const std::string &>());
     else if (value.is_structured())
         for (Json &item : value) DecodeTexts(item);
+}
+
+Json PairingJson(const PairingReport &p) {
+    Json leftOut = Json::array();
+    for (const LeftOut &l : p.leftOut) leftOut.push_back({{"index", l.index}, {"reason", ReasonName(l.reason)}});
+    return {{"elements", p.elements}, {"axis", p.axis}, {"source", p.source}, {"pairs", p.pairs}, {"leftOut", leftOut}};
+}
+
+PairingReport PairingOf(const Json &json) {
+    PairingReport p;
+    p.elements = json.at("elements").get<std::string>();
+    p.axis = json.at("axis").get<std::string>();
+    p.source = json.at("source").get<std::string>();
+    p.pairs = json.at("pairs").get<size_t>();
+    for (const Json &l : json.at("leftOut")) {
+        LeftOut left{l.at("index").get<uint32_t>(), LeftOutReason::NoTwin};
+        for (LeftOutReason r :
+             {LeftOutReason::NoTwin, LeftOutReason::SelfMirror, LeftOutReason::Straddles, LeftOutReason::ClaimedTwice})
+            if (l.at("reason") == ReasonName(r)) left.reason = r;
+        p.leftOut.push_back(left);
+    }
+    return p;
+}
+
+// A float as the double of its shortest text (0.1, not 0.10000000149011612), which reads back
+// as the same float.
+Json ShortestNumber(float value) { return std::strtod(NumberText(value).c_str(), nullptr); }
+
+Json CentreJson(const CentrePointReport &c) {
+    return {{"point", c.point},
+            {"found", c.found},
+            {"uv", c.uv ? Json::array({ShortestNumber(c.uv->u), ShortestNumber(c.uv->v)}) : Json()}};
+}
+
+CentrePointReport CentreOf(const Json &json) {
+    CentrePointReport c;
+    c.point = json.at("point").get<uint32_t>();
+    c.found = json.at("found").get<bool>();
+    if (json.at("uv").is_array()) c.uv = hostsim::UV{json["uv"][0].get<float>(), json["uv"][1].get<float>()};
+    return c;
 }
 
 } // namespace
@@ -88,9 +129,13 @@ Json ToJson(const FileRecord &r) {
     if (r.svg) written.push_back({{"kind", "svg"}, {"path", Text(*r.svg)}});
     Json notes = Json::array();
     for (const std::string &n : r.notes) notes.push_back(Text(n));
-    return {{"input", Text(r.input)},         {"status", r.status},   {"statusWord", StatusWord(r.status)},
-            {"messages", r.messages},         {"results", r.results}, {"notes", notes},
-            {"error", OptionalText(r.error)}, {"changed", changed},   {"written", written}};
+    Json entry = {{"input", Text(r.input)},         {"status", r.status},   {"statusWord", StatusWord(r.status)},
+                  {"messages", r.messages},         {"results", r.results}, {"notes", notes},
+                  {"error", OptionalText(r.error)}, {"changed", changed},   {"written", written}};
+    // Only in runs that find their selection in the model.
+    if (r.pairing) entry["pairs"] = PairingJson(*r.pairing);
+    if (r.centre) entry["centrePoint"] = CentreJson(*r.centre);
+    return entry;
 }
 
 std::optional<FileRecord> FromJson(const Json &json) {
@@ -107,6 +152,8 @@ std::optional<FileRecord> FromJson(const Json &json) {
                 {c.at("map").get<std::string>(), c.at("shared").get<int>(), c.at("perPolygon").get<int>()});
         for (const Json &w : json.at("written"))
             (w.at("kind") == "svg" ? r.svg : r.mesh) = w.at("path").get<std::string>();
+        if (json.contains("pairs")) r.pairing = PairingOf(json["pairs"]);
+        if (json.contains("centrePoint")) r.centre = CentreOf(json["centrePoint"]);
         if (!r.messages.is_array() || !r.results.is_array()) return std::nullopt;
         return r;
     } catch (const Json::exception &) {

@@ -9,6 +9,7 @@
 
 #include "../hostsim/json.h"
 #include "batch_report.h"
+#include "mirror_pairs.h"
 
 namespace orbhost {
 
@@ -21,6 +22,8 @@ struct FileRecord {
     std::optional<std::string> error;                // why the run was refused or failed
     std::vector<MapChanges> changes;                 // values that differ after the run, by map
     std::optional<std::string> mesh, svg;            // the files written
+    std::optional<PairingReport> pairing;            // the mirror twins --pairs found and selected
+    std::optional<CentrePointReport> centre;         // the centre point --centre-point chose
 };
 
 // The status of a file of a run over many files that a signal stopped (cut short, or never

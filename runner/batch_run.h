@@ -37,6 +37,7 @@ private:
     void PrintMessages(const hostsim::StepRecord &record);
     void PrintResult(const char *kind, const std::string &text);
     int PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool);
+    std::optional<std::string> FindInModel(hostsim::Mesh &mesh);
     int RunCommand();
     int RunTool();
     // batch_output.cpp

@@ -16,7 +16,8 @@ set(n 0)
 foreach(input ${inputs})
   get_filename_component(ext ${input} EXT)
   foreach(run "RoundUVValue;--points;all;--resolution;64;--snap;center"
-              "UV_Sym_Pol;--points;2;--polygons;1,2,0,3;--mirror-axis;x;--uv-axis;u")
+              "UV_Sym_Pol;--points;2;--polygons;1,2,0,3;--mirror-axis;x;--uv-axis;u"
+              "UV_Sym_Pol;--pairs;x;--centre-point;auto" "UV_XSymmetrize;--pairs;x;--centre;0.5")
     math(EXPR n "${n} + 1")
     execute_process(COMMAND ${ORBHOST} run ${run} --mesh ${input} -o ${OUT}/${n}.native${ext} --module ${MODULE}
                     RESULT_VARIABLE native_rc OUTPUT_FILE ${OUT}/${n}.native.stdout ERROR_FILE ${OUT}/${n}.native.stderr)
