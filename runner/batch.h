@@ -30,10 +30,13 @@ constexpr int kBatchNoChange = 3;
 constexpr int kBatchNotRun = 4; // a run over many files could not start a file's child (many_files.h)
 // How near (in UV units) a tool click must come to a handle unless --pick-radius says otherwise.
 constexpr double kDefaultPickRadius = 0.01;
+// --map all: the command runs on every texture map of the file.
+constexpr const char *kAllMaps = "all";
 
 struct BatchCommands {
     std::string modulePath;
-    std::string server, mesh, map, svg;
+    std::string server, mesh, map, svg; // map: the first --map
+    std::vector<std::string> maps;      // every --map as given (run takes several, or all)
     std::optional<std::string> out;
     bool inPlace = false;
     SelectionRequest selection;

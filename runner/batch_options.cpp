@@ -190,7 +190,15 @@ void AddMeshOptions(CLI::App *app, BatchCommands &c, const std::string &defaultM
     app->add_option("--mesh-list0", c.meshLists0, "A file naming mesh files, each ended by NUL (find -print0)")
         ->allow_extra_args(false);
     AddManyFileOptions(app, c);
-    app->add_option("--map", c.map, "Texture map to make current (default: the file's first)");
+    app->add_option_function<std::vector<std::string>>(
+           "--map",
+           [&c](const std::vector<std::string> &values) {
+               c.maps = values;
+               c.map = values.empty() ? "" : values.front();
+           },
+           "Texture map to make current (default: the file's first); run: repeatable, or all, to run once per map")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
     app->add_option("--points", c.selection.points, "Select points: indices and ranges in order (4,9,2 or 0-11) or all")
         ->allow_extra_args(false);
     app->add_option("--polygons", c.selection.polygons, "Select polygons: indices and ranges in order, or all")
@@ -313,6 +321,12 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
 std::optional<std::string> CheckBatchOptions(const BatchCommands &c) {
     const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = !run && !tool;
     if (c.badNumber) return c.badNumber;
+    if ((c.maps.size() > 1 || c.map == kAllMaps) && !run) return "--map: only run takes several maps, or all";
+    for (size_t i = 0; i < c.maps.size(); ++i) {
+        if (c.maps.size() > 1 && c.maps[i] == kAllMaps) return "--map all: goes alone";
+        for (size_t j = 0; j < i; ++j)
+            if (c.maps[j] == c.maps[i]) return "--map: \"" + c.maps[i] + "\" is given twice";
+    }
     Labels labels;
     if (auto error = ParseLabels(c.labels, labels)) return error;
     if (auto refusal = PictureRefusal(draw ? c.out.value_or("") : c.svg)) return refusal;

@@ -60,16 +60,31 @@ bool Kept(const hostsim::StepRecord &record) {
 std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &file) {
     meshio::Problem problem;
     if (!meshio::ReadMeshFile(c.mesh, file, problem)) return problem.Text();
-    if (!c.map.empty()) {
-        if (!file.mesh.FindMap(c.map)) {
-            std::string names;
-            for (const hostsim::UVMap &m : file.mesh.maps) names += (names.empty() ? "" : ", ") + m.name;
-            return "--map: " + c.mesh + " has no texture map \"" + c.map +
-                   "\" (it has: " + (names.empty() ? "none" : names) + ")";
+    std::string names;
+    for (const hostsim::UVMap &m : file.mesh.maps) names += (names.empty() ? "" : ", ") + m.name;
+    if (c.map == kAllMaps) {
+        if (file.mesh.maps.empty()) return "--map all: " + c.mesh + " has no texture map";
+    } else {
+        for (const std::string &map : c.maps.empty() ? std::vector<std::string>{c.map} : c.maps) {
+            if (map.empty()) continue;
+            if (!file.mesh.FindMap(map))
+                return "--map: " + c.mesh + " has no texture map \"" + map +
+                       "\" (it has: " + (names.empty() ? "none" : names) + ")";
         }
-        file.mesh.currentMap = c.map;
+        if (!c.map.empty()) file.mesh.currentMap = c.map;
     }
     return ApplySelection(file.mesh, c.selection);
+}
+
+// The maps to run the command on one after another: every texture map of the file for
+// --map all, the maps named for several --map; none (one run on the current map) otherwise.
+std::vector<std::string> MapsToRun(const BatchCommands &c, const hostsim::Mesh &mesh) {
+    if (c.map == kAllMaps) {
+        std::vector<std::string> all;
+        for (const hostsim::UVMap &m : mesh.maps) all.push_back(m.name);
+        return all;
+    }
+    return c.maps.size() > 1 ? c.maps : std::vector<std::string>{};
 }
 
 // One line on stderr, naming the input file unless the text begins with it already.
@@ -99,10 +114,10 @@ int FileRun::Fail(const std::string &text, int status) {
 }
 
 // Messages as the host shows them: the kind, the first line, the second line under it.
-void FileRun::PrintMessages(const hostsim::StepRecord &record) {
+void FileRun::PrintMessages(const hostsim::StepRecord &record, const std::string &prefix) {
     for (const hostsim::MessageRecord &m : record.messages) {
         record_.messages.push_back(hostsim::MessageJson(m));
-        Show(m.kind + ": " + Optional(m.first));
+        Show(prefix + m.kind + ": " + Optional(m.first));
         if (m.second) std::cerr << "  " << *m.second << "\n";
     }
 }
@@ -119,8 +134,9 @@ void FileRun::PrintResult(const char *kind, const std::string &text) {
     shown.flush();
 }
 
-// Plays one step on the file's mesh; reports and returns the exit status.
-int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
+// Plays the steps on the file's mesh (one run or tool step; with several maps, for each map
+// its current-map and select steps and then the run); reports and returns the exit status.
+int FileRun::PlayOnFile(const std::vector<Step> &steps, meshio::MeshFile &file, bool isTool) {
     BatchCommands &c = c_;
     std::string error;
     std::unique_ptr<Module> module = Module::Load(c.modulePath, &error);
@@ -135,18 +151,33 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
         before.maps = file.mesh.maps;
     Scenario scenario;
     scenario.mesh = std::move(file.mesh);
-    scenario.steps.push_back(step);
+    scenario.steps = steps;
     try {
         CheckServers(scenario, *module);
     } catch (const InputError &e) {
         return Refuse(std::string(e.what()).substr(std::string(e.what()).find(": ") + 2));
     }
-    if (auto nothing = NothingToWorkOn(scenario.mesh, c.server, isTool, c.selection)) return Refuse(*nothing);
+    if (record_.maps.empty())
+        if (auto nothing = NothingToWorkOn(scenario.mesh, c.server, isTool, c.selection)) return Refuse(*nothing);
     PlayResult result = Play(std::move(scenario), *module, {.finalMaps = false, .countChanges = false});
     file.mesh = std::move(result.mesh);
     if (result.scenarioError) return Refuse(*result.scenarioError);
-    const hostsim::StepRecord &record = *result.steps[0];
-    PrintMessages(record);
+    // The records of the run and tool steps, one per map run.
+    std::vector<const hostsim::StepRecord *> records;
+    std::vector<const Step *> played;
+    for (size_t i = 0; i < result.steps.size(); ++i)
+        if (result.steps[i]) records.push_back(&*result.steps[i]), played.push_back(&steps[i]);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const bool several = i < record_.maps.size();
+        const size_t first = record_.messages.size();
+        PrintMessages(*records[i], several ? "map \"" + record_.maps[i].map + "\": " : "");
+        if (several) {
+            record_.maps[i].kept = Kept(*records[i]);
+            for (size_t m = first; m < record_.messages.size(); ++m)
+                record_.maps[i].messages.push_back(record_.messages[m]);
+        }
+    }
+    const hostsim::StepRecord &record = *records.back();
     for (const hostsim::Violation &v : result.violations) Say("host violation (" + v.kind + "): " + v.text);
     if (!result.violations.empty()) return Fail(c.server + " broke a rule of the host; nothing written", kBatchFault);
 
@@ -158,7 +189,8 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
     // Counted: the maps as read are let go before the output is written, unless a picture
     // draws them.
     if (!isTool && c.svg.empty()) before = hostsim::Mesh{};
-    outcome.kept = Kept(record);
+    outcome.kept = true; // every run kept its edit
+    for (const hostsim::StepRecord *r : records) outcome.kept = outcome.kept && Kept(*r);
     std::vector<DrawCall> drawn;
     if (isTool) {
         outcome.kept = !outcome.changes.empty();
@@ -168,16 +200,21 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
         if (clicks.refusal) return Refuse(*clicks.refusal);
         drawn = ToolDrawing(record);
     } else {
-        if (record.panels.empty() && step.hasPanel) Say(c.server + " opened no panel; its options were not used");
-        for (const hostsim::PanelRecord &p : record.panels)
-            if (!p.unplayed.empty()) Say("the panel closed before " + p.unplayed.dump() + " was played");
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (records[i]->panels.empty() && played[i]->hasPanel)
+                Say(c.server + " opened no panel; its options were not used");
+            for (const hostsim::PanelRecord &p : records[i]->panels)
+                if (!p.unplayed.empty()) Say("the panel closed before " + p.unplayed.dump() + " was played");
+        }
     }
-    if (record.clipboard) PrintResult("clipboard", *record.clipboard); // a measured (or copied) value
-    // A command whose info messages are results (the rotations' angle) shows them as such.
     const RunServer *server = FindRunServer(c.server);
-    if (outcome.kept && server && server->infoResult)
-        for (const hostsim::MessageRecord &m : record.messages)
-            if (m.kind == "info") PrintResult(server->infoResult, Optional(m.first));
+    for (const hostsim::StepRecord *r : records) {
+        if (r->clipboard) PrintResult("clipboard", *r->clipboard); // a measured (or copied) value
+        // A command whose info messages are results (the rotations' angle) shows them as such.
+        if (outcome.kept && server && server->infoResult)
+            for (const hostsim::MessageRecord &m : r->messages)
+                if (m.kind == "info") PrintResult(server->infoResult, Optional(m.first));
+    }
     const bool write = outcome.kept && (c.out || c.inPlace);
     if (auto problem = WriteOutputs(c, file, before, write, drawn)) return Refuse(*problem);
     if (write) outcome.written = c.inPlace ? file.path : *c.out;
@@ -185,13 +222,14 @@ int FileRun::PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool) {
     outcome.outputAsked = c.out || c.inPlace;
     outcome.picture = c.svg;
     if (record_.pairing) outcome.found = PairingClause(*record_.pairing);
+    if (!record_.maps.empty()) outcome.found += MapsClause(record_.maps);
     std::cerr << SummaryLine(outcome) << "\n";
     return outcome.kept ? kBatchKept : kBatchNoChange;
 }
 
 // The selection the command line asks the runner to find in the model: mirror twins and the
 // centre point (mirror_pairs.h), recorded for the summary line and the document.
-std::optional<std::string> FileRun::FindInModel(hostsim::Mesh &mesh) {
+std::optional<std::string> FileRun::FindInModel(hostsim::Mesh &mesh, const std::string &prefix) {
     BatchCommands &c = c_;
     // UV_Sym_Pol's "sym decide" choice is the plane the twins were found across.
     if (c.pairing.pairs && c.server == "UV_Sym_Pol" && !c.mirrorAxis) c.mirrorAxis = c.pairing.pairs;
@@ -201,9 +239,10 @@ std::optional<std::string> FileRun::FindInModel(hostsim::Mesh &mesh) {
     auto refusal = FindSelection(mesh, c.pairing, c.server, given, c.uvAxis == "v", found);
     record_.pairing = found.pairing;
     record_.centre = found.centre;
+    if (!record_.maps.empty()) record_.maps.back().centre = found.centre;
     if (found.centre && !refusal) {
         const CentrePointReport &p = *found.centre;
-        Say("centre point " + std::to_string(p.point) + (p.found ? " (found on the mirror plane)" : "") +
+        Say(prefix + "centre point " + std::to_string(p.point) + (p.found ? " (found on the mirror plane)" : "") +
             (p.uv ? ", shared value " + NumberText(p.uv->u) + "," + NumberText(p.uv->v) : ", no shared value"));
     }
     return refusal;
@@ -213,14 +252,40 @@ int FileRun::RunCommand() {
     BatchCommands &c = c_;
     meshio::MeshFile file;
     if (auto error = LoadMesh(c, file)) return Refuse(*error);
-    if (auto error = FindInModel(file.mesh)) return Refuse(*error);
+    const std::vector<std::string> maps = MapsToRun(c, file.mesh);
+    if (maps.empty())
+        if (auto error = FindInModel(file.mesh, "")) return Refuse(*error);
     Step step;
     step.kind = Step::Kind::Run;
     step.path = "run";
     step.name = c.server;
     if (auto error = PanelActions(c, step.panel)) return Refuse(*error);
     step.hasPanel = !step.panel.empty();
-    return PlayOnFile(step, file, false);
+    if (maps.empty()) return PlayOnFile({step}, file, false);
+    // Once per map, in one edit of the file: each map made current, the selection made in it
+    // (a UV box and a centre point depend on the map's values), then the command.
+    std::vector<Step> steps;
+    for (const std::string &map : maps) {
+        const std::string prefix = "map \"" + map + "\": ";
+        record_.maps.emplace_back().map = map;
+        file.mesh.currentMap = map;
+        if (auto error = ApplySelection(file.mesh, c.selection)) return Refuse(prefix + *error);
+        if (auto error = FindInModel(file.mesh, prefix)) return Refuse(prefix + *error);
+        if (auto nothing = NothingToWorkOn(file.mesh, c.server, false, c.selection)) return Refuse(prefix + *nothing);
+        Step current;
+        current.kind = Step::Kind::CurrentMap;
+        current.path = "map";
+        current.map = map;
+        current.given = {{"currentMap", map}};
+        Step select;
+        select.kind = Step::Kind::Select;
+        select.path = "map";
+        select.points = file.mesh.selectedPoints;
+        select.polygons = file.mesh.selectedPolygons;
+        select.given = {{"select", Json::object()}};
+        steps.insert(steps.end(), {current, select, step});
+    }
+    return PlayOnFile(steps, file, false);
 }
 
 int FileRun::RunTool() {
@@ -239,7 +304,7 @@ int FileRun::RunTool() {
     step.name = "UV_Sym_Tool";
     if (auto e = ToolActions(c, radius, step.tool)) return Refuse(*e);
     c.server = step.name;
-    return PlayOnFile(step, file, true);
+    return PlayOnFile({step}, file, true);
 }
 
 FileRun::FileRun(BatchCommands &commands, FileRecord &record) : c_(commands), record_(record), input_(commands.mesh) {

@@ -1,5 +1,6 @@
 #include "batch_result.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -83,7 +84,33 @@ CentrePointReport CentreOf(const Json &json) {
     return c;
 }
 
+Json MapRunJson(const MapRun &m) {
+    Json entry = {{"map", Text(m.map)}, {"kept", m.kept}, {"messages", m.messages}};
+    if (m.centre) entry["centrePoint"] = CentreJson(*m.centre);
+    return entry;
+}
+
+MapRun MapRunOf(const Json &json) {
+    MapRun m;
+    m.map = json.at("map").get<std::string>();
+    m.kept = json.at("kept").get<bool>();
+    m.messages = json.at("messages");
+    if (json.contains("centrePoint")) m.centre = CentreOf(json["centrePoint"]);
+    return m;
+}
+
 } // namespace
+
+std::string MapsClause(const std::vector<MapRun> &maps) {
+    const bool all = std::all_of(maps.begin(), maps.end(), [](const MapRun &m) { return m.kept; });
+    std::string clause = "; run on " + std::to_string(maps.size()) + (maps.size() == 1 ? " map (" : " maps (");
+    for (size_t i = 0; i < maps.size(); ++i)
+        clause += (i ? ", \"" : "\"") + maps[i].map + "\"" +
+                  (all            ? ""
+                   : maps[i].kept ? " kept"
+                                  : " ended without a change");
+    return clause + ")";
+}
 
 int StoppedStatus(int signal) { return kBatchStoppedBase + signal; }
 
@@ -135,6 +162,10 @@ Json ToJson(const FileRecord &r) {
     // Only in runs that find their selection in the model.
     if (r.pairing) entry["pairs"] = PairingJson(*r.pairing);
     if (r.centre) entry["centrePoint"] = CentreJson(*r.centre);
+    if (!r.maps.empty()) {
+        entry["maps"] = Json::array();
+        for (const MapRun &m : r.maps) entry["maps"].push_back(MapRunJson(m));
+    }
     return entry;
 }
 
@@ -154,6 +185,8 @@ std::optional<FileRecord> FromJson(const Json &json) {
             (w.at("kind") == "svg" ? r.svg : r.mesh) = w.at("path").get<std::string>();
         if (json.contains("pairs")) r.pairing = PairingOf(json["pairs"]);
         if (json.contains("centrePoint")) r.centre = CentreOf(json["centrePoint"]);
+        if (json.contains("maps"))
+            for (const Json &m : json["maps"]) r.maps.push_back(MapRunOf(m));
         if (!r.messages.is_array() || !r.results.is_array()) return std::nullopt;
         return r;
     } catch (const Json::exception &) {

@@ -13,6 +13,16 @@
 
 namespace orbhost {
 
+// One map's run of a run over several maps (--map all, --map given several times).
+struct MapRun {
+    std::string map;
+    bool kept = false;                               // the command kept its edit on this map
+    hostsim::Json messages = hostsim::Json::array(); // the module's messages of this map's run
+    std::optional<CentrePointReport> centre;         // UV_Sym_Pol's centre point in this map
+};
+// "; run on 2 maps ("Texture", "Detail")", or with the maps that kept no edit said so.
+std::string MapsClause(const std::vector<MapRun> &maps);
+
 struct FileRecord {
     std::string input;                               // the mesh file as the user named it (or a folder lists it)
     int status = 0;                                  // the exit status of its run
@@ -24,6 +34,7 @@ struct FileRecord {
     std::optional<std::string> mesh, svg;            // the files written
     std::optional<PairingReport> pairing;            // the mirror twins --pairs found and selected
     std::optional<CentrePointReport> centre;         // the centre point --centre-point chose
+    std::vector<MapRun> maps;                        // per map, when the command ran on several
 };
 
 // The status of a file of a run over many files that a signal stopped (cut short, or never

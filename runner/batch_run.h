@@ -18,6 +18,9 @@ namespace orbhost::batch {
 
 // The mesh file read, its current map chosen and the selection made; or why not.
 std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &file);
+// The maps a run plays on one after another (--map all, --map given several times), or none
+// for one run on the current map.
+std::vector<std::string> MapsToRun(const BatchCommands &c, const hostsim::Mesh &mesh);
 
 class FileRun {
 public:
@@ -34,10 +37,10 @@ private:
     std::string Say(const std::string &text);
     int Fail(const std::string &text, int status);
     int Refuse(const std::string &text) { return Fail(text, kBatchBadInput); }
-    void PrintMessages(const hostsim::StepRecord &record);
+    void PrintMessages(const hostsim::StepRecord &record, const std::string &prefix = "");
     void PrintResult(const char *kind, const std::string &text);
-    int PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool);
-    std::optional<std::string> FindInModel(hostsim::Mesh &mesh);
+    int PlayOnFile(const std::vector<Step> &steps, meshio::MeshFile &file, bool isTool);
+    std::optional<std::string> FindInModel(hostsim::Mesh &mesh, const std::string &prefix);
     int RunCommand();
     int RunTool();
     // batch_output.cpp

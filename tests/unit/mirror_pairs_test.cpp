@@ -120,8 +120,8 @@ SymmetricMesh MakeSymmetricMesh() {
 }
 
 // What a corner shows: its own value, else its point's.
-std::optional<UV> Shows(const hostsim::Mesh &mesh, uint32_t f, uint32_t p) {
-    const hostsim::UVMap &map = *mesh.FindMap("Texture");
+std::optional<UV> Shows(const hostsim::Mesh &mesh, uint32_t f, uint32_t p, const std::string &name = "Texture") {
+    const hostsim::UVMap &map = *mesh.FindMap(name);
     auto it = map.corners.find({f, p});
     return it != map.corners.end() ? std::optional<UV>(it->second) : map.points.Get(p);
 }
@@ -222,21 +222,24 @@ protected:
     // Every corner of the result shows the layout (with its seam) where the polygon is a
     // target, and what it showed before everywhere else; shared values of points in no
     // polygon stay too.
-    void ExpectMirrored(const hostsim::Mesh &after) const {
-        const hostsim::Mesh &before = made.mesh;
+    void ExpectMirrored(const hostsim::Mesh &after) const { ExpectMirrored(made.mesh, after, "Texture", 0); }
+    // The same for a map whose layout is `lift` higher in V.
+    void ExpectMirrored(const hostsim::Mesh &before, const hostsim::Mesh &after, const std::string &name,
+                        float lift) const {
         ASSERT_EQ(after.polygons.size(), before.polygons.size());
         for (uint32_t f = 0; f < before.polygons.size(); ++f)
             for (uint32_t p : before.polygons[f]) {
-                std::optional<UV> want = Shows(before, f, p);
+                std::optional<UV> want = Shows(before, f, p, name);
                 if (made.roles[f] == Role::Target) {
-                    const bool seam = before.FindMap("Texture")->corners.find({f, p}) !=
-                                      before.FindMap("Texture")->corners.end();
+                    const hostsim::UVMap &map = *before.FindMap(name);
+                    const bool seam = map.corners.find({f, p}) != map.corners.end();
                     want = seam ? Seam(before.points[p]) : Layout(before.points[p]);
+                    want->v += lift;
                 }
-                EXPECT_EQ(Shows(after, f, p), want) << "polygon " << f << " point " << p;
+                EXPECT_EQ(Shows(after, f, p, name), want) << name << ": polygon " << f << " point " << p;
             }
         const uint32_t lone = uint32_t(made.mesh.layers[0].pointCount) - 1;
-        EXPECT_EQ(after.FindMap("Texture")->points.Get(lone), before.FindMap("Texture")->points.Get(lone));
+        EXPECT_EQ(after.FindMap(name)->points.Get(lone), before.FindMap(name)->points.Get(lone));
     }
     SymmetricMesh made;
 };
@@ -332,6 +335,53 @@ TEST_F(MirrorRunTest, OptionsNoFileCanTakeAreRefusedOnce) {
     auto o = Run({"run", "RoundUVValue", "@sym.lwo", "--pairs", "x"});
     EXPECT_EQ(o.err, "orbhost: --pairs: RoundUVValue does not take it (UV_Sym_Pol, UV_XSymmetrize and UV_YSymmetrize "
                      "do)\n");
+}
+
+// Several maps in one edit: each made current in turn, its own centre point found, and each
+// mirrored; the second map's layout is the first's half a unit higher.
+TEST_F(MirrorRunTest, OncePerMap) {
+    hostsim::Mesh two = made.mesh;
+    hostsim::UVMap detail = two.maps[0];
+    detail.name = "Detail";
+    detail.points.Update([](uint32_t, UV &uv) { uv.v += 0.5f; });
+    for (auto &[corner, uv] : detail.corners) uv.v += 0.5f;
+    two.maps.push_back(detail);
+    Write(two, "two.lwo");
+    for (const std::vector<std::string> &maps :
+         {std::vector<std::string>{"--map", "all"}, std::vector<std::string>{"--map", "Texture", "--map", "Detail"}}) {
+        std::vector<std::string> args = {"run", "UV_Sym_Pol", "@two.lwo", "--pairs", "x", "-o", "@out.lwo", "--json"};
+        args.insert(args.end(), maps.begin(), maps.end());
+        auto o = Run(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        const hostsim::Mesh after = Read("out.lwo");
+        ExpectMirrored(after);
+        ExpectMirrored(two, after, "Detail", 0.5f);
+        EXPECT_NE(o.err.find("map \"Detail\": centre point 0 (found on the mirror plane), shared value 0.5,0.75"),
+                  std::string::npos)
+            << o.err;
+        EXPECT_NE(o.err.find("; run on 2 maps (\"Texture\", \"Detail\"); written to"), std::string::npos) << o.err;
+        const hostsim::Json file = hostsim::Json::parse(o.out)["files"][0];
+        ASSERT_EQ(file["maps"].size(), 2u);
+        EXPECT_EQ(file["maps"][1]["map"], "Detail");
+        EXPECT_EQ(file["maps"][1]["kept"], true);
+        EXPECT_EQ(file["maps"][1]["centrePoint"]["uv"], hostsim::Json::array({0.5, 0.75}));
+        EXPECT_EQ(file["changed"].size(), 2u);
+    }
+    const struct {
+        std::vector<std::string> args;
+        std::string refusal;
+    } cases[] = {
+        {{"run", "UV_Sym_Pol", "@two.lwo", "--pairs", "x", "--map", "Texture", "--map", "Nope"},
+         Path("two.lwo") + ": --map: " + Path("two.lwo") + " has no texture map \"Nope\" (it has: Texture, Detail)\n"},
+        {{"run", "UV_Sym_Pol", "@two.lwo", "--map", "Texture", "--map", "Texture"},
+         "orbhost: --map: \"Texture\" is given twice\n"},
+        {{"draw", "@two.lwo", "--map", "all"}, "orbhost: --map: only run takes several maps, or all\n"},
+    };
+    for (const auto &c : cases) {
+        auto o = Run(c.args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find(c.refusal), std::string::npos) << o.err;
+    }
 }
 
 // Over a folder (each file in a child process of orbhost itself), an OBJ beside an LWO2.
