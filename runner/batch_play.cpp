@@ -191,6 +191,12 @@ int FileRun::PlayOnFile(const std::vector<Step> &steps, meshio::MeshFile &file, 
     if (!isTool && c.svg.empty()) before = hostsim::Mesh{};
     outcome.kept = true; // every run kept its edit
     for (const hostsim::StepRecord *r : records) outcome.kept = outcome.kept && Kept(*r);
+    if (c.server == "RoundUVValue" && outcome.kept) {
+        // Defaults as the panel offers them on a fresh module: border, U and V, 1024.
+        const bool centres = c.snap && (*c.snap == "center" || *c.snap == "centre");
+        const int axis = !c.axis ? 2 : *c.axis == "u" ? 0 : *c.axis == "v" ? 1 : 2;
+        record_.offGrid = OffGridCorners(file.mesh, c.resolution.value_or(1024), centres, axis);
+    }
     std::vector<DrawCall> drawn;
     if (isTool) {
         outcome.kept = !outcome.changes.empty();
@@ -222,6 +228,7 @@ int FileRun::PlayOnFile(const std::vector<Step> &steps, meshio::MeshFile &file, 
     outcome.outputAsked = c.out || c.inPlace;
     outcome.picture = c.svg;
     if (record_.pairing) outcome.found = PairingClause(*record_.pairing);
+    if (record_.offGrid) outcome.found += OffGridClause(*record_.offGrid);
     if (!record_.maps.empty()) outcome.found += MapsClause(record_.maps);
     std::cerr << SummaryLine(outcome) << "\n";
     return outcome.kept ? kBatchKept : kBatchNoChange;

@@ -162,6 +162,9 @@ Json ToJson(const FileRecord &r) {
     // Only in runs that find their selection in the model.
     if (r.pairing) entry["pairs"] = PairingJson(*r.pairing);
     if (r.centre) entry["centrePoint"] = CentreJson(*r.centre);
+    if (r.offGrid)
+        entry["offGrid"] = {
+            {"map", Text(r.offGrid->map)}, {"corners", r.offGrid->corners}, {"offGrid", r.offGrid->offGrid}};
     if (!r.maps.empty()) {
         entry["maps"] = Json::array();
         for (const MapRun &m : r.maps) entry["maps"].push_back(MapRunJson(m));
@@ -185,6 +188,10 @@ std::optional<FileRecord> FromJson(const Json &json) {
             (w.at("kind") == "svg" ? r.svg : r.mesh) = w.at("path").get<std::string>();
         if (json.contains("pairs")) r.pairing = PairingOf(json["pairs"]);
         if (json.contains("centrePoint")) r.centre = CentreOf(json["centrePoint"]);
+        if (json.contains("offGrid"))
+            r.offGrid = OffGridReport{json["offGrid"].at("corners").get<size_t>(),
+                                      json["offGrid"].at("offGrid").get<size_t>(),
+                                      json["offGrid"].at("map").get<std::string>()};
         if (json.contains("maps"))
             for (const Json &m : json["maps"]) r.maps.push_back(MapRunOf(m));
         if (!r.messages.is_array() || !r.results.is_array()) return std::nullopt;

@@ -10,6 +10,7 @@
 #include "../hostsim/json.h"
 #include "batch_report.h"
 #include "mirror_pairs.h"
+#include "round_report.h"
 
 namespace orbhost {
 
@@ -35,6 +36,7 @@ struct FileRecord {
     std::optional<PairingReport> pairing;            // the mirror twins --pairs found and selected
     std::optional<CentrePointReport> centre;         // the centre point --centre-point chose
     std::vector<MapRun> maps;                        // per map, when the command ran on several
+    std::optional<OffGridReport> offGrid;            // RoundUVValue: the corners it left off the grid
 };
 
 // The status of a file of a run over many files that a signal stopped (cut short, or never

@@ -67,6 +67,25 @@ foreach(name ${native_outputs})
     message(FATAL_ERROR "folder run: ${OUT}/many/wine/${name} differs from the native one")
   endif()
 endforeach()
+# Mirror twins found in each file's model over a folder: the same pairs and the same files under
+# Wine as natively.
+file(MAKE_DIRECTORY ${OUT}/pairs/in)
+file(COPY ${OUT}/model/strip.lwo ${OUT}/model/strip.obj DESTINATION ${OUT}/pairs/in)
+set(pairs run UV_Sym_Pol ${OUT}/pairs/in --pairs x --centre-point auto -j 2)
+execute_process(COMMAND ${ORBHOST} ${pairs} --output-dir ${OUT}/pairs/native --module ${MODULE}
+                RESULT_VARIABLE native_rc OUTPUT_QUIET ERROR_VARIABLE native_err)
+execute_process(COMMAND ${WINE} ${WIN_ORBHOST} ${pairs} --output-dir ${OUT}/pairs/wine --module ${WIN_MODULE}
+                RESULT_VARIABLE wine_rc OUTPUT_QUIET ERROR_VARIABLE wine_err)
+if(NOT native_rc EQUAL 0 OR NOT wine_rc EQUAL 0 OR NOT wine_err MATCHES "4 pairs of mirror twins across X = 0")
+  message(FATAL_ERROR "--pairs over a folder: exit ${native_rc} natively, ${wine_rc} under Wine: ${wine_err}")
+endif()
+foreach(name strip.lwo strip.obj)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/pairs/native/${name} ${OUT}/pairs/wine/${name}
+                  RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(FATAL_ERROR "--pairs over a folder: ${OUT}/pairs/wine/${name} differs from the native one")
+  endif()
+endforeach()
 # What the command line says is what runs, under Wine too: a "--" before the server and a file
 # whose name begins with "-" in a run over many; a value no file can take refused once, before
 # any file runs (one line, no document); a pattern of many stars answered at once.

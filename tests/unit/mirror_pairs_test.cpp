@@ -384,6 +384,18 @@ TEST_F(MirrorRunTest, OncePerMap) {
     }
 }
 
+// RoundUVValue snaps shared values only: the seams' own values are reported, the two of the
+// scrambled side being off the grid (the layout's two are on it).
+TEST_F(MirrorRunTest, RoundingReportsTheCornersItLeavesOffTheGrid) {
+    auto o = Run({"run", "RoundUVValue", "@sym.lwo", "--points", "all", "--resolution", "64", "--json"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("; 2 of 50 corners of the selection keep values of their own off the grid; nothing written"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(hostsim::Json::parse(o.out)["files"][0]["offGrid"],
+              (hostsim::Json{{"map", "Texture"}, {"corners", 50}, {"offGrid", 2}}));
+}
+
 // Over a folder (each file in a child process of orbhost itself), an OBJ beside an LWO2.
 TEST_F(MirrorRunTest, OverAFolder) {
     fs::create_directories(Path("chars"));
