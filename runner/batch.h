@@ -41,6 +41,10 @@ struct BatchCommands {
     bool inPlace = false;
     SelectionRequest selection;
     PairRequest pairing; // selections found from the model (mirror_pairs.h)
+    // --steps FILE: several commands in one run (steps.h); a step's own commands carry the
+    // label its lines begin with ("step [1] ").
+    std::optional<std::string> steps;
+    std::string stepLabel;
     // Panel options of the commands.
     std::optional<std::string> mode, snap, axis, mirrorAxis, uvAxis;
     std::optional<double> u, v, centre, pickRadius;

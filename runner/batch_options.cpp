@@ -11,6 +11,7 @@
 #include "draw_png.h"
 #include "draw_request.h"
 #include "many_files.h"
+#include "steps.h"
 
 namespace orbhost {
 namespace batch {
@@ -286,6 +287,11 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
         ->add_option("--centre-point,--center-point", c.pairing.centrePoint,
                      "UV_Sym_Pol's centre point: auto (the point on the mirror plane, default with --pairs) or N")
         ->type_name("auto|N");
+    c.run
+        ->add_option("--steps", c.steps,
+                     "A JSON list of steps, each a server with its options as the command line takes them "
+                     "(SERVER is then the first input)")
+        ->type_name("FILE");
     c.run->footer(RunFooter());
 
     c.tool = app.add_subcommand("tool", "Play the UV symmetry tool on a mesh file");
@@ -331,7 +337,11 @@ std::optional<std::string> CheckBatchOptions(const BatchCommands &c) {
     if (auto error = ParseLabels(c.labels, labels)) return error;
     if (auto refusal = PictureRefusal(draw ? c.out.value_or("") : c.svg)) return refusal;
     if (auto error = SelectionTextRefusal(c.selection)) return error;
-    if (run) {
+    if (run && c.steps) {
+        if (auto error = StepsCommandLineRefusal(c)) return error;
+        std::vector<BatchCommands> steps;
+        if (auto error = ReadSteps(*c.steps, c.modulePath, steps)) return error;
+    } else if (run) {
         std::vector<PanelAction> actions; // played again for each file
         if (auto error = PanelActions(c, actions)) return error;
         if (auto error = UnservedCommand(c)) return error;

@@ -11,6 +11,7 @@
 #include "many_files.h"
 #include "module.h"
 #include "play.h"
+#include "steps.h"
 
 namespace orbhost {
 namespace batch {
@@ -60,6 +61,11 @@ bool Kept(const hostsim::StepRecord &record) {
 std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &file) {
     meshio::Problem problem;
     if (!meshio::ReadMeshFile(c.mesh, file, problem)) return problem.Text();
+    return PrepareMesh(c, file);
+}
+
+// The current map chosen and the selection made.
+std::optional<std::string> PrepareMesh(const BatchCommands &c, meshio::MeshFile &file) {
     std::string names;
     for (const hostsim::UVMap &m : file.mesh.maps) names += (names.empty() ? "" : ", ") + m.name;
     if (c.map == kAllMaps) {
@@ -170,7 +176,7 @@ int FileRun::PlayOnFile(const std::vector<Step> &steps, meshio::MeshFile &file, 
     for (size_t i = 0; i < records.size(); ++i) {
         const bool several = i < record_.maps.size();
         const size_t first = record_.messages.size();
-        PrintMessages(*records[i], several ? "map \"" + record_.maps[i].map + "\": " : "");
+        PrintMessages(*records[i], c.stepLabel + (several ? "map \"" + record_.maps[i].map + "\": " : ""));
         if (several) {
             record_.maps[i].kept = Kept(*records[i]);
             for (size_t m = first; m < record_.messages.size(); ++m)
@@ -229,6 +235,7 @@ int FileRun::PlayOnFile(const std::vector<Step> &steps, meshio::MeshFile &file, 
     outcome.picture = c.svg;
     if (record_.pairing) outcome.found = PairingClause(*record_.pairing);
     if (record_.offGrid) outcome.found += OffGridClause(*record_.offGrid);
+    if (!c.stepLabel.empty()) outcome.server = c.stepLabel + outcome.server, outcome.step = true;
     if (!record_.maps.empty()) outcome.found += MapsClause(record_.maps);
     std::cerr << SummaryLine(outcome) << "\n";
     return outcome.kept ? kBatchKept : kBatchNoChange;
@@ -256,12 +263,17 @@ std::optional<std::string> FileRun::FindInModel(hostsim::Mesh &mesh, const std::
 }
 
 int FileRun::RunCommand() {
-    BatchCommands &c = c_;
     meshio::MeshFile file;
-    if (auto error = LoadMesh(c, file)) return Refuse(*error);
+    if (auto error = LoadMesh(c_, file)) return Refuse(*error);
+    return RunOn(file);
+}
+
+// The command on the file's mesh as read and selected (or as the step before left it).
+int FileRun::RunOn(meshio::MeshFile &file) {
+    BatchCommands &c = c_;
     const std::vector<std::string> maps = MapsToRun(c, file.mesh);
     if (maps.empty())
-        if (auto error = FindInModel(file.mesh, "")) return Refuse(*error);
+        if (auto error = FindInModel(file.mesh, c.stepLabel)) return Refuse(*error);
     Step step;
     step.kind = Step::Kind::Run;
     step.path = "run";
@@ -273,7 +285,7 @@ int FileRun::RunCommand() {
     // (a UV box and a centre point depend on the map's values), then the command.
     std::vector<Step> steps;
     for (const std::string &map : maps) {
-        const std::string prefix = "map \"" + map + "\": ";
+        const std::string prefix = c.stepLabel + "map \"" + map + "\": ";
         record_.maps.emplace_back().map = map;
         file.mesh.currentMap = map;
         if (auto error = ApplySelection(file.mesh, c.selection)) return Refuse(prefix + *error);
@@ -314,13 +326,71 @@ int FileRun::RunTool() {
     return PlayOnFile({step}, file, true);
 }
 
+// --steps: each step on the mesh the one before left, its lines labelled with it; the outputs
+// written once every step kept its edit.
+int FileRun::RunSteps() {
+    BatchCommands &c = c_;
+    std::vector<BatchCommands> steps;
+    if (auto error = ReadSteps(*c.steps, c.modulePath, steps)) return Refuse(*error);
+    meshio::MeshFile file;
+    if (auto error = LoadMesh(c, file)) return Refuse(*error);
+    const std::optional<std::string> firstMap = file.mesh.currentMap;
+    hostsim::Mesh before; // as read: the maps to count the changes, for a picture the whole mesh
+    if (!c.svg.empty())
+        before = file.mesh;
+    else
+        before.maps = file.mesh.maps;
+    std::string servers;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        BatchCommands step = steps[i];
+        step.mesh = c.mesh;
+        step.modulePath = c.modulePath;
+        step.json = c.json;
+        step.child = c.child;
+        step.stepLabel = "step [" + std::to_string(i) + "] ";
+        servers += (i ? ", " : "") + step.server;
+        file.mesh.currentMap = firstMap; // a step without --map works on the file's first map
+        const hostsim::Mesh stepBefore = [&] {
+            hostsim::Mesh maps;
+            maps.maps = file.mesh.maps;
+            return maps;
+        }();
+        FileRun run(step, record_);
+        int status = kBatchBadInput;
+        if (auto error = PrepareMesh(step, file))
+            run.Refuse(step.stepLabel + *error);
+        else
+            status = run.RunOn(file);
+        record_.steps.push_back({i, step.server, status, ChangedValues(stepBefore, file.mesh)});
+        if (status != kBatchKept)
+            return Fail(step.stepLabel + step.server + " ended with exit status " + std::to_string(status) + " (" +
+                            StatusWord(status) + "); nothing written",
+                        status);
+    }
+    RunOutcome outcome;
+    outcome.input = c.mesh;
+    outcome.server = "steps (" + servers + ")";
+    outcome.kept = true;
+    outcome.changes = ChangedValues(before, file.mesh);
+    record_.changes = outcome.changes;
+    if (c.svg.empty()) before = hostsim::Mesh{};
+    const bool write = c.out || c.inPlace;
+    if (auto problem = WriteOutputs(c, file, before, write, {})) return Refuse(*problem);
+    if (write) outcome.written = c.inPlace ? file.path : *c.out;
+    outcome.inPlace = c.inPlace;
+    outcome.outputAsked = write;
+    outcome.picture = c.svg;
+    std::cerr << SummaryLine(outcome) << "\n";
+    return kBatchKept;
+}
+
 FileRun::FileRun(BatchCommands &commands, FileRecord &record) : c_(commands), record_(record), input_(commands.mesh) {
     record_.input = commands.mesh;
 }
 
 int FileRun::Run() {
     const bool run = c_.run && *c_.run, tool = c_.tool && *c_.tool;
-    if (run) return RunCommand();
+    if (run) return c_.steps ? RunSteps() : RunCommand();
     if (tool) return RunTool();
     return RunDraw(c_);
 }
@@ -331,6 +401,11 @@ std::optional<int> RunBatchCommand(BatchCommands &c) {
     using batch::FileRun;
     const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = c.draw && *c.draw;
     if (!run && !tool && !draw) return std::nullopt;
+    // With --steps the servers are in the file: what stands where the server would is an input.
+    if (run && c.steps) {
+        c.meshArgs.insert(c.meshArgs.begin(), c.server);
+        c.server = "steps";
+    }
     // Before any file: one file and many are refused alike, and no document is printed.
     if (auto refusal = CheckBatchOptions(c)) {
         std::cerr << "orbhost: " << *refusal << "\n";

@@ -61,7 +61,9 @@ std::vector<MapChanges> ChangedValues(const hostsim::Mesh &before, const hostsim
 std::string SummaryLine(const RunOutcome &o) {
     std::string line = o.input + ": " + o.server;
     if (!o.kept) {
-        line += " ended without a change" + o.found + "; ";
+        line += " ended without a change" + o.found;
+        if (o.step) return line;
+        line += "; ";
         if (!o.picture.empty())
             return line + "picture written to " + o.picture + "; no mesh written (the run kept no edit)";
         return line + "nothing written";
@@ -69,6 +71,7 @@ std::string SummaryLine(const RunOutcome &o) {
     if (o.changes.empty()) line += " changed no value";
     for (size_t i = 0; i < o.changes.size(); ++i) line += (i == 0 ? " changed " : " and ") + Values(o.changes[i]);
     line += o.found;
+    if (o.step) return line;
     if (o.written)
         line += o.inPlace ? "; written in place" : "; written to " + *o.written;
     else

@@ -32,6 +32,7 @@ struct RunOutcome {
     bool outputAsked = false; // -o or --in-place was given
     std::string picture;      // the SVG written, if any
     std::string found;        // a clause on what the selection found in the model (mirror_pairs.h), or ""
+    bool step = false;        // one step of --steps: the line ends before what was written
 };
 
 // "model.lwo: RoundUVValue changed 14 values in map "Texture" (12 shared, 2 per-polygon);

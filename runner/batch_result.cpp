@@ -147,10 +147,22 @@ int TotalChanged(const FileRecord &record) {
     return total;
 }
 
-Json ToJson(const FileRecord &r) {
+static Json ChangesJson(const std::vector<MapChanges> &changes) {
     Json changed = Json::array();
-    for (const MapChanges &c : r.changes)
+    for (const MapChanges &c : changes)
         changed.push_back({{"map", c.map}, {"shared", c.shared}, {"perPolygon", c.perPolygon}});
+    return changed;
+}
+
+static std::vector<MapChanges> ChangesOf(const Json &json) {
+    std::vector<MapChanges> changes;
+    for (const Json &c : json)
+        changes.push_back({c.at("map").get<std::string>(), c.at("shared").get<int>(), c.at("perPolygon").get<int>()});
+    return changes;
+}
+
+Json ToJson(const FileRecord &r) {
+    const Json changed = ChangesJson(r.changes);
     Json written = Json::array();
     if (r.mesh) written.push_back({{"kind", "mesh"}, {"path", Text(*r.mesh)}});
     if (r.svg) written.push_back({{"kind", "svg"}, {"path", Text(*r.svg)}});
@@ -165,6 +177,15 @@ Json ToJson(const FileRecord &r) {
     if (r.offGrid)
         entry["offGrid"] = {
             {"map", Text(r.offGrid->map)}, {"corners", r.offGrid->corners}, {"offGrid", r.offGrid->offGrid}};
+    if (!r.steps.empty()) {
+        entry["steps"] = Json::array();
+        for (const StepRun &step : r.steps)
+            entry["steps"].push_back({{"step", step.step},
+                                      {"server", step.server},
+                                      {"status", step.status},
+                                      {"statusWord", StatusWord(step.status)},
+                                      {"changed", ChangesJson(step.changes)}});
+    }
     if (!r.maps.empty()) {
         entry["maps"] = Json::array();
         for (const MapRun &m : r.maps) entry["maps"].push_back(MapRunJson(m));
@@ -181,9 +202,7 @@ std::optional<FileRecord> FromJson(const Json &json) {
         r.results = json.at("results");
         r.notes = json.at("notes").get<std::vector<std::string>>();
         r.error = TextOrNone(json, "error");
-        for (const Json &c : json.at("changed"))
-            r.changes.push_back(
-                {c.at("map").get<std::string>(), c.at("shared").get<int>(), c.at("perPolygon").get<int>()});
+        r.changes = ChangesOf(json.at("changed"));
         for (const Json &w : json.at("written"))
             (w.at("kind") == "svg" ? r.svg : r.mesh) = w.at("path").get<std::string>();
         if (json.contains("pairs")) r.pairing = PairingOf(json["pairs"]);
@@ -192,6 +211,10 @@ std::optional<FileRecord> FromJson(const Json &json) {
             r.offGrid = OffGridReport{json["offGrid"].at("corners").get<size_t>(),
                                       json["offGrid"].at("offGrid").get<size_t>(),
                                       json["offGrid"].at("map").get<std::string>()};
+        if (json.contains("steps"))
+            for (const Json &step : json["steps"])
+                r.steps.push_back({step.at("step").get<size_t>(), step.at("server").get<std::string>(),
+                                   step.at("status").get<int>(), ChangesOf(step.at("changed"))});
         if (json.contains("maps"))
             for (const Json &m : json["maps"]) r.maps.push_back(MapRunOf(m));
         if (!r.messages.is_array() || !r.results.is_array()) return std::nullopt;

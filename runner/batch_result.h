@@ -24,6 +24,14 @@ struct MapRun {
 // "; run on 2 maps ("Texture", "Detail")", or with the maps that kept no edit said so.
 std::string MapsClause(const std::vector<MapRun> &maps);
 
+// One step's run of --steps.
+struct StepRun {
+    size_t step = 0; // its place in the list, from 0
+    std::string server;
+    int status = 0;
+    std::vector<MapChanges> changes; // values that differ after the step, from before it
+};
+
 struct FileRecord {
     std::string input;                               // the mesh file as the user named it (or a folder lists it)
     int status = 0;                                  // the exit status of its run
@@ -37,6 +45,7 @@ struct FileRecord {
     std::optional<CentrePointReport> centre;         // the centre point --centre-point chose
     std::vector<MapRun> maps;                        // per map, when the command ran on several
     std::optional<OffGridReport> offGrid;            // RoundUVValue: the corners it left off the grid
+    std::vector<StepRun> steps;                      // --steps: each step played, in order
 };
 
 // The status of a file of a run over many files that a signal stopped (cut short, or never

@@ -18,6 +18,8 @@ namespace orbhost::batch {
 
 // The mesh file read, its current map chosen and the selection made; or why not.
 std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &file);
+// The same on a mesh already read: the current map chosen (several checked) and the selection made.
+std::optional<std::string> PrepareMesh(const BatchCommands &c, meshio::MeshFile &file);
 // The maps a run plays on one after another (--map all, --map given several times), or none
 // for one run on the current map.
 std::vector<std::string> MapsToRun(const BatchCommands &c, const hostsim::Mesh &mesh);
@@ -42,6 +44,8 @@ private:
     int PlayOnFile(const std::vector<Step> &steps, meshio::MeshFile &file, bool isTool);
     std::optional<std::string> FindInModel(hostsim::Mesh &mesh, const std::string &prefix);
     int RunCommand();
+    int RunOn(meshio::MeshFile &file);
+    int RunSteps();
     int RunTool();
     // batch_output.cpp
     std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile &file, const hostsim::Mesh &before,

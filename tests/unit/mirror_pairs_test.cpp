@@ -7,7 +7,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -190,6 +192,7 @@ protected:
         meshio::Problem problem;
         ASSERT_TRUE(meshio::WriteMeshFile(file, Path(name), false, problem)) << problem.Text();
     }
+    void Put(const std::string &name, const std::string &text) const { std::ofstream(Path(name)) << text; }
     hostsim::Mesh Read(const std::string &name) const {
         meshio::MeshFile file;
         meshio::Problem problem;
@@ -396,6 +399,82 @@ TEST_F(MirrorRunTest, RoundingReportsTheCornersItLeavesOffTheGrid) {
               (hostsim::Json{{"map", "Texture"}, {"corners", 50}, {"offGrid", 2}}));
 }
 
+// Several commands in one run: the twins mirrored, then every shared value snapped to the grid
+// of 64 (the layout's values lie on it already); one output, written once both kept.
+TEST_F(MirrorRunTest, StepsPlayInOrderOnTheMeshTheStepBeforeLeft) {
+    Put("steps.json", R"([{"server": "UV_Sym_Pol", "pairs": "x"},
+                          {"server": "RoundUVValue", "resolution": 64, "points": "all", "snap": "border"}])");
+    auto o = Run({"run", "--steps", "@steps.json", "@sym.lwo", "-o", "@out.lwo", "--json"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const hostsim::Mesh after = Read("out.lwo");
+    for (uint32_t f = 0; f < made.mesh.polygons.size(); ++f)
+        for (uint32_t p : made.mesh.polygons[f]) {
+            if (made.roles[f] != Role::Target) continue;
+            const bool seam = made.mesh.maps[0].corners.find({f, p}) != made.mesh.maps[0].corners.end();
+            EXPECT_EQ(Shows(after, f, p), seam ? Seam(made.mesh.points[p]) : Layout(made.mesh.points[p]))
+                << "polygon " << f << " point " << p;
+        }
+    after.maps[0].points.ForEach([](uint32_t p, const UV &uv) {
+        EXPECT_EQ(uv.u * 64, std::round(uv.u * 64)) << "point " << p;
+        EXPECT_EQ(uv.v * 64, std::round(uv.v * 64)) << "point " << p;
+    });
+    EXPECT_NE(o.err.find("step [0] UV_Sym_Pol changed"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("steps (UV_Sym_Pol, RoundUVValue) changed"), std::string::npos) << o.err;
+    const hostsim::Json file = hostsim::Json::parse(o.out)["files"][0];
+    ASSERT_EQ(file["steps"].size(), 2u);
+    EXPECT_EQ(file["steps"][1]["server"], "RoundUVValue");
+    EXPECT_EQ(file["steps"][1]["status"], 0);
+    EXPECT_EQ(file["written"][0]["path"], Path("out.lwo"));
+
+    // A step that ends without a change ends the file's run: nothing written, the step named.
+    Put("fails.json", R"([{"server": "UV_Sym_Pol", "pairs": "x"}, {"server": "UV_XSymmetrize", "points": "0"}])");
+    o = Run({"run", "--steps", "@fails.json", "@sym.lwo", "-o", "@failed.lwo"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_NE(o.err.find("step [1] UV_XSymmetrize ended with exit status 3 (no change); nothing written"),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists(Path("failed.lwo")));
+}
+
+// A bad step is refused before any file is read, naming the file, the step's place and what
+// was expected; options of a step beside --steps too.
+TEST_F(MirrorRunTest, BadStepsAreRefusedOnce) {
+    const std::string file = "orbhost: --steps " + Path("s.json") + ": ";
+    const struct {
+        const char *steps;
+        std::vector<std::string> more;
+        std::string refusal;
+    } cases[] = {
+        {R"([{"server": "UV_Sym_Pol"}, {"server": "RoundUVValue", "resolution": 100}])",
+         {},
+         file + "[1].resolution: expected one of 64, 128, 256, 512, 768, 1024, 1536, 2048, 3072, 4096, found \"100\""},
+        {R"([{"server": "RoundUVValue", "colour": "red"}])",
+         {},
+         file + "[0].colour: expected one of the options a step takes: mode, u, v, clipboard, resolution, snap, axis, "
+                "centre, center, mirror-axis, uv-axis, pairs, source, centre-point, center-point, points, polygons, "
+                "group, uv-box, layer, map"},
+        {R"([{"pairs": "x"}])", {}, file + "[0].server: expected the name of a command"},
+        {R"([{"server": "UV_Sym_Pol", "pairs": "z"}])", {}, file + "[0].pairs: expected one of x, y, found \"z\""},
+        {R"([{"server": "UV_Sym_Pol", "points": [1, true]}])",
+         {},
+         file + "[0].points: expected a text or a number (or a list of them), found true"},
+        {R"({"server": "UV_Sym_Pol"})", {}, file + "expected a list of steps, such as [{\"server\": ...}]"},
+        {R"([{"server": "UV_Sym_Pol"}])",
+         {"--points", "all"},
+         "orbhost: --points: goes in a step of --steps (each step has its own options)"},
+    };
+    for (const auto &c : cases) {
+        Put("s.json", c.steps);
+        std::vector<std::string> args = {"run", "--steps", "@s.json", "@sym.lwo", "-o", "@out.lwo", "--json"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        auto o = Run(args);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.err, c.refusal + "\n");
+        EXPECT_EQ(o.out, "");
+        EXPECT_FALSE(fs::exists(Path("out.lwo")));
+    }
+}
+
 // Over a folder (each file in a child process of orbhost itself), an OBJ beside an LWO2.
 TEST_F(MirrorRunTest, OverAFolder) {
     fs::create_directories(Path("chars"));
@@ -410,6 +489,16 @@ TEST_F(MirrorRunTest, OverAFolder) {
     const hostsim::Json doc = hostsim::Json::parse(o.out);
     ASSERT_EQ(doc["files"].size(), 2u);
     for (const hostsim::Json &file : doc["files"]) EXPECT_EQ(file["pairs"]["pairs"], 5) << file.dump();
+    // And the same in a --steps file, with RoundUVValue after it, into another folder.
+    Put("steps.json", R"([{"server": "UV_Sym_Pol", "pairs": "x"}, {"server": "RoundUVValue", "points": "all"}])");
+    auto steps = testfiles::RunProgram(ORB_HOST_PATH,
+                                       {"run", "--steps", Path("steps.json"), Path("chars"), "--output-dir",
+                                        Path("stepped"), "--json", "--module", ORB_MODULE_PATH},
+                                       Path(""));
+    ASSERT_EQ(steps.status, 0) << steps.err;
+    for (const hostsim::Json &file : hostsim::Json::parse(steps.out)["files"]) EXPECT_EQ(file["steps"].size(), 2u);
+    EXPECT_TRUE(fs::exists(Path("stepped/a.lwo")));
+    EXPECT_TRUE(fs::exists(Path("stepped/b.obj")));
     // The OBJ's corners, read back, show what the LWO2's show (Z is negated by the OBJ, which
     // keeps the symmetry about X = 0).
     const hostsim::Mesh a = Read("out/a.lwo"), b = Read("out/b.obj");
