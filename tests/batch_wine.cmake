@@ -86,6 +86,24 @@ foreach(name strip.lwo strip.obj)
     message(FATAL_ERROR "--pairs over a folder: ${OUT}/pairs/wine/${name} differs from the native one")
   endif()
 endforeach()
+# The same files in a --steps run, the twins mirrored and the values snapped.
+file(WRITE ${OUT}/pairs/steps.json "[{\"server\": \"UV_Sym_Pol\", \"pairs\": \"x\"},
+  {\"server\": \"RoundUVValue\", \"resolution\": 1024, \"points\": \"all\"}]")
+set(steps run --steps ${OUT}/pairs/steps.json ${OUT}/pairs/in -j 2)
+execute_process(COMMAND ${ORBHOST} ${steps} --output-dir ${OUT}/pairs/native-steps --module ${MODULE}
+                RESULT_VARIABLE native_rc OUTPUT_QUIET ERROR_VARIABLE native_err)
+execute_process(COMMAND ${WINE} ${WIN_ORBHOST} ${steps} --output-dir ${OUT}/pairs/wine-steps --module ${WIN_MODULE}
+                RESULT_VARIABLE wine_rc OUTPUT_QUIET ERROR_VARIABLE wine_err)
+if(NOT native_rc EQUAL 0 OR NOT wine_rc EQUAL 0 OR NOT wine_err MATCHES "steps \\(UV_Sym_Pol, RoundUVValue\\)")
+  message(FATAL_ERROR "--steps over a folder: exit ${native_rc} natively, ${wine_rc} under Wine: ${wine_err}")
+endif()
+foreach(name strip.lwo strip.obj)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/pairs/native-steps/${name}
+                          ${OUT}/pairs/wine-steps/${name} RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(FATAL_ERROR "--steps over a folder: ${OUT}/pairs/wine-steps/${name} differs from the native one")
+  endif()
+endforeach()
 # What the command line says is what runs, under Wine too: a "--" before the server and a file
 # whose name begins with "-" in a run over many; a value no file can take refused once, before
 # any file runs (one line, no document); a pattern of many stars answered at once.
