@@ -61,6 +61,7 @@ int main(int argc, char **argv) {
     bench::RegisterPointBenchmarks();
     bench::RegisterObjBenchmarks();
     bench::RegisterMeshFileBenchmarks();
+    bench::RegisterPairBenchmarks();
     bench::RegisterWarmToolBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

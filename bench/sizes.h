@@ -29,5 +29,7 @@ void RegisterSymPolBenchmarks();
 void RegisterPointBenchmarks();
 void RegisterObjBenchmarks();
 void RegisterMeshFileBenchmarks();
+// Finding mirror twins beside reading the file (bench_pairs.cpp).
+void RegisterPairBenchmarks();
 
 } // namespace bench

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch_selection.h"
+#include "mirror_pairs.h"
 
 namespace CLI {
 class App;
@@ -32,15 +33,23 @@ constexpr int kBatchNoChange = 3;
 constexpr int kBatchNotRun = 4; // a run over many files could not start a file's child (many_files.h)
 // How near (in UV units) a tool click must come to a handle unless --pick-radius says otherwise.
 constexpr double kDefaultPickRadius = 0.01;
+// --map all: the command runs on every texture map of the file.
+constexpr const char *kAllMaps = "all";
 
 struct BatchCommands {
     std::string modulePath;
-    std::string server, mesh, map, svg;
+    std::string server, mesh, map, svg; // map: the first --map
+    std::vector<std::string> maps;      // every --map as given (run takes several, or all)
     std::optional<std::string> out;
     bool inPlace = false;
     bool noClobber = false; // -n: an output that exists is left as it is
     bool quiet = false;     // -q: only errors (and the document) are printed
     SelectionRequest selection;
+    PairRequest pairing; // selections found from the model (mirror_pairs.h)
+    // --steps FILE: several commands in one run (steps.h); a step's own commands carry the
+    // label its lines begin with ("step [1] ").
+    std::optional<std::string> steps;
+    std::string stepLabel;
     // Panel options of the commands.
     std::optional<std::string> mode, snap, axis, mirrorAxis, uvAxis;
     std::optional<double> u, v, centre, pickRadius;

@@ -11,6 +11,7 @@
 #include "draw_png.h"
 #include "draw_request.h"
 #include "many_files.h"
+#include "steps.h"
 
 namespace orbhost {
 namespace batch {
@@ -195,7 +196,15 @@ void AddInputOptions(CLI::App *app, BatchCommands &c) {
 void AddMeshOptions(CLI::App *app, BatchCommands &c, const std::string &defaultModule) {
     c.modulePath = defaultModule;
     AddInputOptions(app, c);
-    app->add_option("--map", c.map, "Texture map to make current (default: the file's first)");
+    app->add_option_function<std::vector<std::string>>(
+           "--map",
+           [&c](const std::vector<std::string> &values) {
+               c.maps = values;
+               c.map = values.empty() ? "" : values.front();
+           },
+           "Texture map to make current (default: the file's first); run: repeatable, or all, to run once per map")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
     app->add_option("--points", c.selection.points, "Select points: indices and ranges in order (4,9,2 or 0-11) or all")
         ->allow_extra_args(false);
     app->add_option("--polygons", c.selection.polygons, "Select polygons: indices and ranges in order, or all")
@@ -272,6 +281,24 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
     AddNumber(c.run, c, Names(kCentre.doc), c.centre, RunOptionText(kCentre));
     AddChoice(c.run, kMirrorAxis, c.mirrorAxis);
     AddChoice(c.run, kUVAxis, c.uvAxis);
+    c.run
+        ->add_option("--pairs", c.pairing.pairs,
+                     "Select the mirror twins across X = 0 or Y = 0 found in the model (UV_Sym_Pol: polygons; "
+                     "UV_XSymmetrize, UV_YSymmetrize: points), within any selection given")
+        ->type_name("x|y");
+    c.run
+        ->add_option("--source", c.pairing.source,
+                     "With --pairs: the side whose UVs are kept and mirrored (default: +x or +y)")
+        ->type_name("+x|-x|+y|-y");
+    c.run
+        ->add_option("--centre-point,--center-point", c.pairing.centrePoint,
+                     "UV_Sym_Pol's centre point: auto (the point on the mirror plane, default with --pairs) or N")
+        ->type_name("auto|N");
+    c.run
+        ->add_option("--steps", c.steps,
+                     "A JSON list of steps, each a server with its options as the command line takes them "
+                     "(SERVER is then the first input)")
+        ->type_name("FILE");
     c.run->footer(RunFooter());
 
     c.tool = app.add_subcommand("tool", "Play the UV symmetry tool on a mesh file");
@@ -323,14 +350,25 @@ std::optional<std::string> CheckBatchOptions(const BatchCommands &c) {
     }
     const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = !run && !tool;
     if (c.badNumber) return c.badNumber;
+    if ((c.maps.size() > 1 || c.map == kAllMaps) && !run) return "--map: only run takes several maps, or all";
+    for (size_t i = 0; i < c.maps.size(); ++i) {
+        if (c.maps.size() > 1 && c.maps[i] == kAllMaps) return "--map all: goes alone";
+        for (size_t j = 0; j < i; ++j)
+            if (c.maps[j] == c.maps[i]) return "--map: \"" + c.maps[i] + "\" is given twice";
+    }
     Labels labels;
     if (auto error = ParseLabels(c.labels, labels)) return error;
     if (auto refusal = PictureRefusal(draw ? c.out.value_or("") : c.svg)) return refusal;
     if (auto error = SelectionTextRefusal(c.selection)) return error;
-    if (run) {
+    if (run && c.steps) {
+        if (auto error = StepsCommandLineRefusal(c)) return error;
+        std::vector<BatchCommands> steps;
+        if (auto error = ReadSteps(*c.steps, c.modulePath, steps)) return error;
+    } else if (run) {
         std::vector<PanelAction> actions; // played again for each file
         if (auto error = PanelActions(c, actions)) return error;
         if (auto error = UnservedCommand(c)) return error;
+        if (auto error = PairOptionsRefusal(c.pairing, c.server, c.mirrorAxis)) return error;
     }
     if (tool) {
         uint32_t axis = 0;

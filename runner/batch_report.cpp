@@ -61,13 +61,17 @@ std::vector<MapChanges> ChangedValues(const hostsim::Mesh &before, const hostsim
 std::string SummaryLine(const RunOutcome &o) {
     std::string line = o.input + ": " + o.server;
     if (!o.kept) {
-        line += " ended without a change; ";
+        line += " ended without a change" + o.found;
+        if (o.step) return line;
+        line += "; ";
         if (!o.picture.empty())
             return line + "picture written to " + o.picture + "; no mesh written (the run kept no edit)";
         return line + "nothing written";
     }
     if (o.changes.empty()) line += " changed no value";
     for (size_t i = 0; i < o.changes.size(); ++i) line += (i == 0 ? " changed " : " and ") + Values(o.changes[i]);
+    line += o.found;
+    if (o.step) return line;
     if (o.written && o.writtenState == "unchanged" && o.inPlace)
         line += "; not rewritten (the file already holds these bytes)";
     else if (o.written && !o.writtenState.empty())

@@ -33,6 +33,8 @@ struct RunOutcome {
     std::string picture;      // the SVG written, if any
     // FileRecord's meshState and svgState: "unchanged" or "exists" when no new bytes went there.
     std::string writtenState, pictureState;
+    std::string found; // a clause on what the selection found in the model (mirror_pairs.h), or ""
+    bool step = false; // one step of --steps: the line ends before what was written
 };
 
 // "model.lwo: RoundUVValue changed 14 values in map "Texture" (12 shared, 2 per-polygon);

@@ -1,8 +1,10 @@
 #include "batch_result.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <string_view>
 
@@ -46,7 +48,84 @@ void DecodeTexts(Json &value) {
         for (Json &item : value) DecodeTexts(item);
 }
 
+Json PairingJson(const PairingReport &p) {
+    Json leftOut = Json::array();
+    for (const LeftOut &l : p.leftOut) leftOut.push_back({{"index", l.index}, {"reason", ReasonName(l.reason)}});
+    return {{"elements", p.elements}, {"axis", p.axis}, {"source", p.source}, {"pairs", p.pairs}, {"leftOut", leftOut}};
+}
+
+PairingReport PairingOf(const Json &json) {
+    PairingReport p;
+    p.elements = json.at("elements").get<std::string>();
+    p.axis = json.at("axis").get<std::string>();
+    p.source = json.at("source").get<std::string>();
+    p.pairs = json.at("pairs").get<size_t>();
+    for (const Json &l : json.at("leftOut")) {
+        LeftOut left{l.at("index").get<uint32_t>(), LeftOutReason::NoTwin};
+        for (LeftOutReason r :
+             {LeftOutReason::NoTwin, LeftOutReason::SelfMirror, LeftOutReason::Straddles, LeftOutReason::ClaimedTwice})
+            if (l.at("reason") == ReasonName(r)) left.reason = r;
+        p.leftOut.push_back(left);
+    }
+    return p;
+}
+
+// A float as the double of its shortest text (0.1, not 0.10000000149011612), which reads back
+// as the same float.
+Json ShortestNumber(float value) { return std::strtod(NumberText(value).c_str(), nullptr); }
+
+Json CentreJson(const CentrePointReport &c) {
+    return {{"point", c.point},
+            {"found", c.found},
+            {"uv", c.uv ? Json::array({ShortestNumber(c.uv->u), ShortestNumber(c.uv->v)}) : Json()}};
+}
+
+CentrePointReport CentreOf(const Json &json) {
+    CentrePointReport c;
+    c.point = json.at("point").get<uint32_t>();
+    c.found = json.at("found").get<bool>();
+    if (json.at("uv").is_array()) c.uv = hostsim::UV{json["uv"][0].get<float>(), json["uv"][1].get<float>()};
+    return c;
+}
+
+Json MessageJson(const FileMessage &m) {
+    return {{"kind", m.kind}, {"first", OptionalText(m.first)}, {"second", OptionalText(m.second)}, {"code", m.code}};
+}
+
+FileMessage MessageOf(const Json &m) {
+    return {m.at("kind").get<std::string>(), TextOrNone(m, "first"), TextOrNone(m, "second"),
+            m.at("code").get<std::string>()};
+}
+
+Json MapRunJson(const MapRun &m) {
+    Json messages = Json::array();
+    for (const FileMessage &message : m.messages) messages.push_back(MessageJson(message));
+    Json entry = {{"map", Text(m.map)}, {"kept", m.kept}, {"messages", messages}};
+    if (m.centre) entry["centrePoint"] = CentreJson(*m.centre);
+    return entry;
+}
+
+MapRun MapRunOf(const Json &json) {
+    MapRun m;
+    m.map = json.at("map").get<std::string>();
+    m.kept = json.at("kept").get<bool>();
+    for (const Json &message : json.at("messages")) m.messages.push_back(MessageOf(message));
+    if (json.contains("centrePoint")) m.centre = CentreOf(json["centrePoint"]);
+    return m;
+}
+
 } // namespace
+
+std::string MapsClause(const std::vector<MapRun> &maps) {
+    const bool all = std::all_of(maps.begin(), maps.end(), [](const MapRun &m) { return m.kept; });
+    std::string clause = "; run on " + std::to_string(maps.size()) + (maps.size() == 1 ? " map (" : " maps (");
+    for (size_t i = 0; i < maps.size(); ++i)
+        clause += (i ? ", \"" : "\"") + maps[i].map + "\"" +
+                  (all            ? ""
+                   : maps[i].kept ? " kept"
+                                  : " ended without a change");
+    return clause + ")";
+}
 
 int StoppedStatus(int signal) { return kBatchStoppedBase + signal; }
 
@@ -115,11 +194,23 @@ std::string PictureKind(const std::string &path) {
     return tail == ".png" ? "png" : "svg";
 }
 
+static Json ChangesJson(const std::vector<MapChanges> &changes) {
+    Json changed = Json::array();
+    for (const MapChanges &c : changes)
+        changed.push_back({{"map", Text(c.map)}, {"shared", c.shared}, {"perPolygon", c.perPolygon}});
+    return changed;
+}
+
+static std::vector<MapChanges> ChangesOf(const Json &json) {
+    std::vector<MapChanges> changes;
+    for (const Json &c : json)
+        changes.push_back({c.at("map").get<std::string>(), c.at("shared").get<int>(), c.at("perPolygon").get<int>()});
+    return changes;
+}
+
 Json ToJson(const FileRecord &r) {
     Json messages = Json::array();
-    for (const FileMessage &m : r.messages)
-        messages.push_back(
-            {{"kind", m.kind}, {"first", OptionalText(m.first)}, {"second", OptionalText(m.second)}, {"code", m.code}});
+    for (const FileMessage &m : r.messages) messages.push_back(MessageJson(m));
     Json results = Json::array();
     for (const FileResult &v : r.results) {
         Json values = Json::array();
@@ -133,9 +224,7 @@ Json ToJson(const FileRecord &r) {
                         {"handle", h.handle},
                         {"uv", {h.uv[0], h.uv[1]}},
                         {"refs", {{"shared", h.shared}, {"perPolygon", h.perPolygon}}}});
-    Json changed = Json::array();
-    for (const MapChanges &c : r.changes)
-        changed.push_back({{"map", Text(c.map)}, {"shared", c.shared}, {"perPolygon", c.perPolygon}});
+    const Json changed = ChangesJson(r.changes);
     Json written = Json::array();
     auto add = [&written](const char *kind, const std::string &path, const std::string &state) {
         Json entry = {{"kind", kind}, {"path", Text(path)}};
@@ -146,18 +235,38 @@ Json ToJson(const FileRecord &r) {
     if (r.svg) add(PictureKind(*r.svg).c_str(), *r.svg, r.svgState);
     Json notes = Json::array();
     for (const std::string &n : r.notes) notes.push_back(Text(n));
-    return {{"input", Text(r.input)},
-            {"status", r.status},
-            {"statusWord", StatusWord(r.status)},
-            {"map", OptionalText(r.map)},
-            {"code", OptionalText(r.code)},
-            {"error", OptionalText(r.error)},
-            {"messages", messages},
-            {"results", results},
-            {"hits", hits},
-            {"notes", notes},
-            {"changed", changed},
-            {"written", written}};
+    Json entry = {{"input", Text(r.input)},
+                  {"status", r.status},
+                  {"statusWord", StatusWord(r.status)},
+                  {"map", OptionalText(r.map)},
+                  {"code", OptionalText(r.code)},
+                  {"error", OptionalText(r.error)},
+                  {"messages", messages},
+                  {"results", results},
+                  {"hits", hits},
+                  {"notes", notes},
+                  {"changed", changed},
+                  {"written", written}};
+    // Only in runs that find their selection in the model.
+    if (r.pairing) entry["pairs"] = PairingJson(*r.pairing);
+    if (r.centre) entry["centrePoint"] = CentreJson(*r.centre);
+    if (r.offGrid)
+        entry["offGrid"] = {
+            {"map", Text(r.offGrid->map)}, {"corners", r.offGrid->corners}, {"offGrid", r.offGrid->offGrid}};
+    if (!r.steps.empty()) {
+        entry["steps"] = Json::array();
+        for (const StepRun &step : r.steps)
+            entry["steps"].push_back({{"step", step.step},
+                                      {"server", step.server},
+                                      {"status", step.status},
+                                      {"statusWord", StatusWord(step.status)},
+                                      {"changed", ChangesJson(step.changes)}});
+    }
+    if (!r.maps.empty()) {
+        entry["maps"] = Json::array();
+        for (const MapRun &m : r.maps) entry["maps"].push_back(MapRunJson(m));
+    }
+    return entry;
 }
 
 std::optional<FileRecord> FromJson(const Json &json) {
@@ -173,9 +282,7 @@ std::optional<FileRecord> FromJson(const Json &json) {
         r.map = TextOrNone(json, "map");
         r.code = TextOrNone(json, "code");
         r.error = TextOrNone(json, "error");
-        for (const Json &m : json.at("messages"))
-            r.messages.push_back({m.at("kind").get<std::string>(), TextOrNone(m, "first"), TextOrNone(m, "second"),
-                                  m.at("code").get<std::string>()});
+        for (const Json &m : json.at("messages")) r.messages.push_back(MessageOf(m));
         for (const Json &v : json.at("results")) {
             FileResult result{v.at("kind").get<std::string>(), v.at("text").get<std::string>(), {}};
             for (const Json &n : v.at("values"))
@@ -193,14 +300,24 @@ std::optional<FileRecord> FromJson(const Json &json) {
             r.hits.push_back(hit);
         }
         r.notes = json.at("notes").get<std::vector<std::string>>();
-        for (const Json &c : json.at("changed"))
-            r.changes.push_back(
-                {c.at("map").get<std::string>(), c.at("shared").get<int>(), c.at("perPolygon").get<int>()});
+        r.changes = ChangesOf(json.at("changed"));
         for (const Json &w : json.at("written")) {
             const bool mesh = w.at("kind") == "mesh";
             (mesh ? r.mesh : r.svg) = w.at("path").get<std::string>();
             if (w.contains("state")) (mesh ? r.meshState : r.svgState) = w.at("state").get<std::string>();
         }
+        if (json.contains("pairs")) r.pairing = PairingOf(json["pairs"]);
+        if (json.contains("centrePoint")) r.centre = CentreOf(json["centrePoint"]);
+        if (json.contains("offGrid"))
+            r.offGrid = OffGridReport{json["offGrid"].at("corners").get<size_t>(),
+                                      json["offGrid"].at("offGrid").get<size_t>(),
+                                      json["offGrid"].at("map").get<std::string>()};
+        if (json.contains("steps"))
+            for (const Json &step : json["steps"])
+                r.steps.push_back({step.at("step").get<size_t>(), step.at("server").get<std::string>(),
+                                   step.at("status").get<int>(), ChangesOf(step.at("changed"))});
+        if (json.contains("maps"))
+            for (const Json &m : json["maps"]) r.maps.push_back(MapRunOf(m));
         return r;
     } catch (const Json::exception &) {
         return std::nullopt;

@@ -10,6 +10,8 @@
 
 #include "../hostsim/json.h"
 #include "batch_report.h"
+#include "mirror_pairs.h"
+#include "round_report.h"
 
 namespace orbhost {
 
@@ -18,6 +20,24 @@ struct FileMessage {
     std::string kind;                         // "info", "warning", "error"
     std::optional<std::string> first, second; // none: the module passed null
     std::string code;
+};
+
+// One map's run of a run over several maps (--map all, --map given several times).
+struct MapRun {
+    std::string map;
+    bool kept = false;                       // the command kept its edit on this map
+    std::vector<FileMessage> messages;       // the module's messages of this map's run
+    std::optional<CentrePointReport> centre; // UV_Sym_Pol's centre point in this map
+};
+// "; run on 2 maps ("Texture", "Detail")", or with the maps that kept no edit said so.
+std::string MapsClause(const std::vector<MapRun> &maps);
+
+// One step's run of --steps.
+struct StepRun {
+    size_t step = 0; // its place in the list, from 0
+    std::string server;
+    int status = 0;
+    std::vector<MapChanges> changes; // values that differ after the step, from before it
 };
 
 // A value the run shows: its kind ("clipboard" | "angle"), the text as the module formatted it
@@ -42,6 +62,11 @@ struct FileRecord {
     // What each of them holds, when not this run's new bytes: "unchanged" (it held the run's
     // bytes already and was not rewritten) or "exists" (-n left another file there).
     std::string meshState, svgState;
+    std::optional<PairingReport> pairing;    // the mirror twins --pairs found and selected
+    std::optional<CentrePointReport> centre; // the centre point --centre-point chose
+    std::vector<MapRun> maps;                // per map, when the command ran on several
+    std::optional<OffGridReport> offGrid;    // RoundUVValue: the corners it left off the grid
+    std::vector<StepRun> steps;              // --steps: each step played, in order
 };
 
 // The numbers of a value's text: each comma-separated field read as a number.

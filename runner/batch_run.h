@@ -20,6 +20,11 @@ namespace orbhost::batch {
 // The mesh file read, its current map chosen and the selection made; or why not.
 // `code`, when given, is set to the cause (codes.h).
 std::optional<std::string> LoadMesh(const BatchCommands &c, meshio::MeshFile &file, const char **code = nullptr);
+// The same on a mesh already read: the current map chosen (several checked) and the selection made.
+std::optional<std::string> PrepareMesh(const BatchCommands &c, meshio::MeshFile &file, const char **code = nullptr);
+// The maps a run plays on one after another (--map all, --map given several times), or none
+// for one run on the current map.
+std::vector<std::string> MapsToRun(const BatchCommands &c, const hostsim::Mesh &mesh);
 
 class FileRun {
 public:
@@ -37,12 +42,15 @@ private:
     // The file's error with its cause (codes.h), and the exit status.
     int Fail(const std::string &text, int status, const char *code);
     int Refuse(const std::string &text, const char *code) { return Fail(text, kBatchBadInput, code); }
-    void PrintMessages(const hostsim::StepRecord &record);
+    void PrintMessages(const hostsim::StepRecord &record, const std::string &prefix = "");
     void PrintResult(const char *kind, const std::string &text);
     // LoadMesh, the refusal made, and the current map kept in the record: false when refused.
     bool LoadAndName(meshio::MeshFile &file);
-    int PlayOnFile(const Step &step, meshio::MeshFile &file, bool isTool);
+    int PlayOnFile(const std::vector<Step> &steps, meshio::MeshFile &file, bool isTool);
+    std::optional<std::string> FindInModel(hostsim::Mesh &mesh, const std::string &prefix);
     int RunCommand();
+    int RunOn(meshio::MeshFile &file);
+    int RunSteps();
     int RunTool();
     // batch_output.cpp
     std::optional<std::string> WriteOutputs(const BatchCommands &c, meshio::MeshFile &file, const hostsim::Mesh &before,

@@ -259,8 +259,9 @@ void DrawValues(Scene &scene) {
     }
     scene.body += "<path id=\"selected-points\" fill=\"none\" stroke=\"" + std::string(kSelectedPointColour) +
                   "\" d=\"" + arcs + "\"/>\n";
-    scene.legend.push_back(
-        {Swatch::Point, scene.labels == Labels::None ? "selected point" : "selected point, in order"});
+    scene.legend.push_back({Swatch::Point, scene.labels == Labels::None  ? "selected point"
+                                           : scene.labels == Labels::All ? "selected point, by index"
+                                                                         : "selected point, in order"});
 }
 
 // Labels placed where the grid has room; counts the ones left out.
@@ -298,11 +299,16 @@ void DrawLabels(Scene &scene, double width) {
         return UV{float(u / double(values.size())), float(v / double(values.size()))};
     };
     std::string orders, points, polygonIndices, pointIndices;
+    // With every index shown, the selection too is numbered by the indices --points and
+    // --polygons take (a --group selects in index order, so its order numbers say nothing).
+    const bool indices = scene.labels == Labels::All;
     for (size_t k = 0; k < scene.selected.size(); ++k)
         if (auto at = centre(scene.selected[k]))
-            orders += labeller.Put(frame.X(at->u), frame.Y(at->v) + 4, std::to_string(scene.order[k]), true);
+            orders += labeller.Put(frame.X(at->u), frame.Y(at->v) + 4,
+                                   std::to_string(indices ? scene.selected[k] : scene.order[k]), true);
     for (const auto &[order, value] : scene.selectedPoints)
-        points += labeller.Put(frame.X(value.u) + 6, frame.Y(value.v) - 6, std::to_string(order), false);
+        points += labeller.Put(frame.X(value.u) + 6, frame.Y(value.v) - 6,
+                               std::to_string(indices ? mesh.selectedPoints[order - 1] : order), false);
     if (scene.labels == Labels::All) {
         std::vector<bool> numbered(mesh.polygons.size(), false), pointNumbered(mesh.points.size(), false);
         for (uint32_t f : scene.selected) numbered[f] = true;
@@ -324,7 +330,8 @@ void DrawLabels(Scene &scene, double width) {
     scene.body += LabelGroup("polygon-indices", kIndexColour, " font-style=\"italic\" text-anchor=\"middle\"",
                              polygonIndices);
     scene.body += LabelGroup("point-indices", kIndexColour, "", pointIndices);
-    if (!scene.selected.empty()) scene.legend.push_back({Swatch::Order, "selected polygon's number"});
+    if (!scene.selected.empty())
+        scene.legend.push_back({Swatch::Order, indices ? "selected polygon's index" : "selected polygon's number"});
     if (scene.labels == Labels::All)
         scene.legend.push_back({Swatch::Index, "index of a point (upright), polygon (italic)"});
     if (labeller.left)

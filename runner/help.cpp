@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "batch.h"
+#include "mirror_pairs.h"
 
 namespace orbhost {
 namespace {
@@ -60,11 +61,17 @@ std::string NameList(const std::vector<std::string> &names) {
 
 // The options of `run` that are not panel options: the mesh, selection and output options,
 // which every server takes.
+// The options that find a selection in the model (mirror_pairs.h).
+bool IsPairOption(const std::string &name) {
+    return name == "--pairs" || name == "--source" || name == "--centre-point";
+}
+
 std::vector<std::string> CommonOptions(const CLI::App &run, const BatchDocs &docs) {
     std::vector<std::string> names;
     for (const CLI::Option *o : run.get_options()) {
         if (!o->nonpositional() || o == run.get_help_ptr() || o->get_group().empty()) continue;
         const std::string name = o->get_name();
+        if (IsPairOption(name)) continue; // only the mirror commands take them
         if (std::none_of(docs.runOptions.begin(), docs.runOptions.end(),
                          [&](const OptionDoc *panel) { return name == panel->name; }))
             names.push_back(name);
@@ -90,6 +97,15 @@ std::string ServerHelp(const ServerDoc &server, const BatchDocs &docs, const CLI
                 "when it opens, never a choice remembered from an earlier run):\n" +
                 OptionLines(server.options);
     }
+    const std::string name = server.name;
+    const bool pairs = TakesPairs(name), centre = name == "UV_Sym_Pol";
+    if (pairs)
+        text += std::string("Selections found in the model (docs/mesh-files.md): --pairs x|y (the mirror twins "
+                            "across X = 0 or Y = 0), --source +x|-x|+y|-y (default +x or +y)") +
+                (centre ? ", --centre-point auto|N (default with --pairs: auto)" : "") + "\n";
+    else
+        refused.insert(refused.end(), {"--pairs", "--source"});
+    if (!centre) refused.push_back("--centre-point");
     text += "Refused with status 2, as options of other servers: " + NameList(refused) + "\n";
     text += "Taken by every server (orbhost run --help): " + NameList(CommonOptions(run, docs)) + "\n\n";
     return text + Exits(docs.runExits);

@@ -149,6 +149,14 @@ Json OptionsJson(const BatchCommands &c, unsigned jobs) {
     options["pictureDir"] = OptionalText(c.pictureDir);
     options["pictureFormat"] = OptionalText(c.pictureFormat);
     if (verb == "run") {
+        // The selections found in the model, the maps and the steps (given, or null / as read).
+        options["pairs"] = OptionalText(c.pairing.pairs);
+        options["source"] = OptionalText(c.pairing.source);
+        options["centrePoint"] = OptionalText(c.pairing.centrePoint);
+        Json maps = Json::array();
+        for (const std::string &m : c.maps) maps.push_back(m);
+        options["maps"] = maps;
+        options["steps"] = OptionalText(c.steps);
         options["panel"] = RunPanel(c);
         return options;
     }

@@ -16,7 +16,8 @@ set(n 0)
 foreach(input ${inputs})
   get_filename_component(ext ${input} EXT)
   foreach(run "RoundUVValue;--points;all;--resolution;64;--snap;center"
-              "UV_Sym_Pol;--points;2;--polygons;1,2,0,3;--mirror-axis;x;--uv-axis;u")
+              "UV_Sym_Pol;--points;2;--polygons;1,2,0,3;--mirror-axis;x;--uv-axis;u"
+              "UV_Sym_Pol;--pairs;x;--centre-point;auto" "UV_XSymmetrize;--pairs;x;--centre;0.5")
     math(EXPR n "${n} + 1")
     execute_process(COMMAND ${ORBHOST} run ${run} --mesh ${input} -o ${OUT}/${n}.native${ext} --module ${MODULE}
                     RESULT_VARIABLE native_rc OUTPUT_FILE ${OUT}/${n}.native.stdout ERROR_FILE ${OUT}/${n}.native.stderr)
@@ -64,6 +65,43 @@ foreach(name ${native_outputs})
                   RESULT_VARIABLE same)
   if(NOT same EQUAL 0)
     message(FATAL_ERROR "folder run: ${OUT}/many/wine/${name} differs from the native one")
+  endif()
+endforeach()
+# Mirror twins found in each file's model over a folder: the same pairs and the same files under
+# Wine as natively.
+file(MAKE_DIRECTORY ${OUT}/pairs/in)
+file(COPY ${OUT}/model/strip.lwo ${OUT}/model/strip.obj DESTINATION ${OUT}/pairs/in)
+set(pairs run UV_Sym_Pol ${OUT}/pairs/in --pairs x --centre-point auto -j 2)
+execute_process(COMMAND ${ORBHOST} ${pairs} --output-dir ${OUT}/pairs/native --module ${MODULE}
+                RESULT_VARIABLE native_rc OUTPUT_QUIET ERROR_VARIABLE native_err)
+execute_process(COMMAND ${WINE} ${WIN_ORBHOST} ${pairs} --output-dir ${OUT}/pairs/wine --module ${WIN_MODULE}
+                RESULT_VARIABLE wine_rc OUTPUT_QUIET ERROR_VARIABLE wine_err)
+if(NOT native_rc EQUAL 0 OR NOT wine_rc EQUAL 0 OR NOT wine_err MATCHES "4 pairs of mirror twins across X = 0")
+  message(FATAL_ERROR "--pairs over a folder: exit ${native_rc} natively, ${wine_rc} under Wine: ${wine_err}")
+endif()
+foreach(name strip.lwo strip.obj)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/pairs/native/${name} ${OUT}/pairs/wine/${name}
+                  RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(FATAL_ERROR "--pairs over a folder: ${OUT}/pairs/wine/${name} differs from the native one")
+  endif()
+endforeach()
+# The same files in a --steps run, the twins mirrored and the values snapped.
+file(WRITE ${OUT}/pairs/steps.json "[{\"server\": \"UV_Sym_Pol\", \"pairs\": \"x\"},
+  {\"server\": \"RoundUVValue\", \"resolution\": 1024, \"points\": \"all\"}]")
+set(steps run --steps ${OUT}/pairs/steps.json ${OUT}/pairs/in -j 2)
+execute_process(COMMAND ${ORBHOST} ${steps} --output-dir ${OUT}/pairs/native-steps --module ${MODULE}
+                RESULT_VARIABLE native_rc OUTPUT_QUIET ERROR_VARIABLE native_err)
+execute_process(COMMAND ${WINE} ${WIN_ORBHOST} ${steps} --output-dir ${OUT}/pairs/wine-steps --module ${WIN_MODULE}
+                RESULT_VARIABLE wine_rc OUTPUT_QUIET ERROR_VARIABLE wine_err)
+if(NOT native_rc EQUAL 0 OR NOT wine_rc EQUAL 0 OR NOT wine_err MATCHES "steps \\(UV_Sym_Pol, RoundUVValue\\)")
+  message(FATAL_ERROR "--steps over a folder: exit ${native_rc} natively, ${wine_rc} under Wine: ${wine_err}")
+endif()
+foreach(name strip.lwo strip.obj)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/pairs/native-steps/${name}
+                          ${OUT}/pairs/wine-steps/${name} RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(FATAL_ERROR "--steps over a folder: ${OUT}/pairs/wine-steps/${name} differs from the native one")
   endif()
 endforeach()
 # What the command line says is what runs, under Wine too: a "--" before the server and a file

@@ -148,6 +148,27 @@ TEST(DrawUVSvg, OnlyThePolygonsAskedFor) {
     EXPECT_EQ(svgread::Attribute(orbhost::DrawUVSvg(picture), "polygons", "d"), "");
 }
 
+// With every index shown, the selected points and polygons are numbered by their indices too,
+// the ones --points and --polygons take, not by their place in the selection.
+TEST(DrawUVSvg, AllLabelsNumberTheSelectionByIndex) {
+    const hostsim::Mesh mesh = Seam(); // points 2 and 0 selected, then polygon 1
+    auto texts = [](const std::string &group) {
+        std::vector<std::string> found;
+        for (size_t at = group.find("<text"); at != std::string::npos; at = group.find("<text", at + 1)) {
+            const size_t begin = group.find('>', at) + 1;
+            found.push_back(group.substr(begin, group.find("</text>", begin) - begin));
+        }
+        return found;
+    };
+    const std::string selection = orbhost::DrawUVSvg(Picture(&mesh, Labels::Selection));
+    const std::string all = orbhost::DrawUVSvg(Picture(&mesh, Labels::All));
+    EXPECT_EQ(texts(Group(selection, "selected-point-numbers")), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(texts(Group(all, "selected-point-numbers")), (std::vector<std::string>{"2", "0"}));
+    EXPECT_EQ(texts(Group(selection, "selected-polygons")), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(texts(Group(all, "selected-polygons")), (std::vector<std::string>{"1"}));
+    EXPECT_NE(all.find("selected point, by index"), std::string::npos);
+}
+
 // Labels: none, the selection in order, or every index too; those that would overlap an
 // earlier one are left out, and the legend says how many.
 TEST(DrawUVSvg, LabelsAndTheirThinning) {

@@ -138,6 +138,12 @@ TEST_F(HelpTest, VersionAndHelpAnswerWithTheKeyFacts) {
         // Help wins over whatever else is given, or missing (no --mesh).
         {{"run", "UV_XSymmetrize", "--points", "all", "--help"}, 0, {"--centre, --center FLOAT", "(default: 0.5)"}, {}},
         {{"run", "UV_GetAngle", "-h"}, 0, {"UV_GetAngle has no panel options.", "--mode, --u,"}, {}},
+        // The options that find a selection in the model: the mirror commands', refused by the others.
+        {{"run", "UV_Sym_Pol", "--help"},
+         0,
+         {"--pairs x|y (the mirror twins across X = 0 or Y = 0)", "--centre-point auto|N"},
+         {}},
+        {{"run", "UV_GetAngle", "--help"}, 0, {"--uv-axis, --pairs, --source, --centre-point\n"}, {}},
         {{"run", "UV_Sym_Tool", "--help"},
          0,
          {"played with `orbhost tool`", "--axis u|v", "(default: 0.01)", "\n  0  the tool changed values"},
