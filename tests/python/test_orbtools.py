@@ -222,9 +222,11 @@ class Journals(Folder):
             lines = [json.loads(line) for line in f]
         self.assertEqual([(line["input"], line["status"]) for line in lines], [(mesh, 0)])
         # Again: done in the journal, so not run, and the same document as orbhost's resume.
-        again = orbtools.run("RoundUVValue", mesh, **keywords)
+        again = orbtools.run("RoundUVValue", mesh, progress=True, **keywords)
         self.assertEqual((again.file.skipped, again.file.status, again.file.changes),
                          (True, orbtools.Status.KEPT, first.file.changes))
+        self.assertIn("files_skipped=1\n", again.log)  # the progress blocks, in the log
+        self.assertTrue(again.log.endswith("progress=end\n"))
         status, document, _ = orbhost("run", "RoundUVValue", mesh, "--points", "all", "--resolution", "64", "-o", out,
                                       "--report", journal, "--resume", journal, "--json")
         self.assertEqual((status, again.document), (0, document))
