@@ -2,8 +2,8 @@
 
 ``run(server, path, ...)`` runs one server of the module on a mesh file (LWO2 or OBJ) with the
 options of ``orbhost run`` as keyword arguments, ``tool(path, ...)`` plays the UV symmetry tool
-as ``orbhost tool`` does, and ``info(path)`` tells what a mesh file holds, as
-``orbhost info --json`` does. Each call meets a freshly loaded module, as each file of a batch
+as ``orbhost tool`` does, and ``info(path)`` tells what a mesh file holds: the file's entry of
+``orbhost info --json``'s document. Each call meets a freshly loaded module, as each file of a batch
 run does; ``Session()`` keeps one loaded module across its calls, as one Modeler session does.
 
 A run returns a ``RunResult``: orbhost's result document (schema ``orbhost-result/1``) and,
@@ -452,8 +452,10 @@ run.__doc__ = (
     "does, and returns a RunResult.\n\n"
     "One path or a Mesh runs in this process (the interpreter's lock released while it runs);\n"
     "several paths, a folder, a pattern, jobs= or shard= run through orbhost, each file in a\n"
-    "child process of its own. Status 1 raises ModuleFault, status 2 BadInput (both carry the\n"
-    "result).\n\n"
+    "child process of its own. report=, resume=, progress= and no_change_ok= on one path run in\n"
+    "this process too, as orbhost runs one file (not on a Mesh: a journal needs the file's\n"
+    "bytes). Status 1 raises ModuleFault, status 2 BadInput (both carry the result and the\n"
+    "failing file's code).\n\n"
     "Keyword arguments, one for each option of orbhost run (a flag takes True; an option given\n"
     "more than once takes a list; points= and polygons= take a list of indices or a text):\n"
     + _keyword_lines(_RUN_KEYWORDS) + "\n\n"
