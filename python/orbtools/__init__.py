@@ -2,14 +2,16 @@
 
 ``run(server, path, ...)`` runs one server of the module on a mesh file (LWO2 or OBJ) with the
 options of ``orbhost run`` as keyword arguments, ``tool(path, ...)`` plays the UV symmetry tool
-as ``orbhost tool`` does, and ``info(path)`` tells what a mesh file holds, as
-``orbhost info --json`` does. Each call meets a freshly loaded module, as each file of a batch
+as ``orbhost tool`` does, and ``info(path)`` tells what a mesh file holds: the file's entry of
+``orbhost info --json``'s document. Each call meets a freshly loaded module, as each file of a batch
 run does; ``Session()`` keeps one loaded module across its calls, as one Modeler session does.
 
-A run returns a ``RunResult``: per file its ``Status``, the module's messages, the values it
-measured, the values it changed in each map and the files it wrote. Status 1 (the module
-misbehaved) raises ``ModuleFault`` and status 2 (bad input) raises ``BadInput``; both carry the
-result. Status 3 (no change) returns.
+A run returns a ``RunResult``: orbhost's result document (schema ``orbhost-result/1``) and,
+per file, a typed ``FileResult``: its ``Status`` and status word, the code and text of its
+refusal, the module's messages with their codes, the values it measured, the tool's hits, the
+values it changed in each map and the files it wrote. Status 1 (the module misbehaved) raises
+``ModuleFault`` and status 2 (bad input) raises ``BadInput``; both carry the result and the
+failing file's code. Status 3 (no change) returns.
 """
 
 from __future__ import annotations
@@ -19,17 +21,16 @@ import enum
 import inspect
 import json
 import os
-import re
 import shutil
 import subprocess
 import tempfile
 import threading
-from typing import Any, Dict, List, Optional, Sequence, Union
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 from . import _core, _paths
 
 __all__ = [
-    "Status", "Message", "Measured", "MapChange", "Written", "FileResult", "RunResult",
+    "Status", "Message", "Measured", "Hit", "MapChange", "Written", "FileResult", "RunResult",
     "OrbtoolsError", "ModuleFault", "BadInput", "NotRun",
     "run", "tool", "info", "servers", "run_keywords", "tool_keywords", "Session",
     "MODULE", "ORBHOST",
@@ -60,31 +61,59 @@ def _status(value: int) -> Union[Status, int]:
         return value
 
 
+_WORDS = {0: "kept", 1: "fault", 2: "bad input", 3: "no change", 4: "not run"}
+
+
+def _status_word(value: int) -> str:
+    """The word orbhost's document gives a status."""
+    if value in _WORDS:
+        return _WORDS[value]
+    return "stopped" if 128 < value <= 192 else f"status {value}"
+
+
 @dataclasses.dataclass(frozen=True)
 class Message:
-    """A message the host showed: its kind ("info", "warning", "error") and its two lines."""
+    """A message the host showed: its kind ("info", "warning", "error"), its two lines, and its
+    code (docs/result-document.md, "Codes": "measured", "no-texture-map", ...)."""
 
     kind: str
     first: Optional[str]
     second: Optional[str]
-
-
-_NUMBER = re.compile(r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?")
+    code: Optional[str] = None
 
 
 @dataclasses.dataclass(frozen=True)
 class Measured:
     """A value the run showed ("clipboard": what the command copied, "angle": the rotation's
-    angle): its text as orbhost prints it and the numbers in that text."""
+    angle): its text as orbhost prints it and its numbers, one per comma-separated field of the
+    text, None where the field is no finite number (``nan``)."""
 
     kind: str
     text: str
-    numbers: List[float]
+    values: List[Optional[float]]
+
+    @property
+    def numbers(self) -> List[float]:
+        """The finite numbers of the text."""
+        return [v for v in self.values if v is not None]
 
     @property
     def value(self) -> Optional[float]:
-        """The first number of the text, or None."""
-        return self.numbers[0] if self.numbers else None
+        """The first field's number, or None."""
+        return self.values[0] if self.values else None
+
+
+@dataclasses.dataclass(frozen=True)
+class Hit:
+    """A click of the tool that hit a handle: the click ("mark", "apply", "centre-at") and where
+    (U, V), the handle's index and its value as the tool collected it, and the values it groups."""
+
+    click: str
+    at: Tuple[float, float]
+    handle: int
+    uv: Tuple[float, float]
+    shared: int
+    per_polygon: int
 
 
 @dataclasses.dataclass(frozen=True)
@@ -101,7 +130,8 @@ class MapChange:
 
 @dataclasses.dataclass(frozen=True)
 class Written:
-    """A file the run wrote: "mesh" or "svg", and its name."""
+    """A file the run wrote: its kind ("mesh", "svg" or "png", a picture by its real kind) and
+    its name."""
 
     kind: str
     path: str
@@ -109,7 +139,9 @@ class Written:
 
 @dataclasses.dataclass(frozen=True)
 class FileResult:
-    """One input file's run: the entry of orbhost's result document, typed."""
+    """One input file's run: the entry of orbhost's result document, typed. ``code`` and
+    ``error`` tell why it was refused or failed (both None when it was neither); ``map`` is the
+    texture map it worked on; ``skipped`` is true for a file a resume left as its journal has it."""
 
     input: str
     status: Union[Status, int]
@@ -119,6 +151,11 @@ class FileResult:
     error: Optional[str]
     changes: Dict[str, MapChange]
     written: List[Written]
+    status_word: str = ""
+    map: Optional[str] = None
+    code: Optional[str] = None
+    hits: List[Hit] = dataclasses.field(default_factory=list)
+    skipped: bool = False
 
     @property
     def changed(self) -> int:
@@ -127,16 +164,31 @@ class FileResult:
 
     @classmethod
     def from_document(cls, entry: Dict[str, Any]) -> "FileResult":
+        """The entry of a file in an ``orbhost-result/1`` document (of run, tool or draw; an
+        info entry gives its head: input, status, code and error)."""
+        def pair(value: Sequence[float]) -> Tuple[float, float]:
+            return (float(value[0]), float(value[1]))
+
+        def number(value: Any) -> Optional[float]:
+            return None if value is None else float(value)
+
         return cls(
             input=entry["input"],
             status=_status(entry["status"]),
-            messages=[Message(m.get("kind", ""), m.get("first"), m.get("second")) for m in entry.get("messages", [])],
-            measured=[Measured(r["kind"], r["text"], [float(n) for n in _NUMBER.findall(r["text"])])
-                      for r in entry.get("results", [])],
-            notes=list(entry.get("notes", [])),
+            status_word=entry.get("statusWord", _status_word(entry["status"])),
+            map=entry.get("map"),
+            code=entry.get("code"),
             error=entry.get("error"),
+            messages=[Message(m["kind"], m.get("first"), m.get("second"), m.get("code"))
+                      for m in entry.get("messages", [])],
+            measured=[Measured(r["kind"], r["text"], [number(v) for v in r["values"]])
+                      for r in entry.get("results", [])],
+            hits=[Hit(h["click"], pair(h["at"]), h["handle"], pair(h["uv"]), h["refs"]["shared"],
+                      h["refs"]["perPolygon"]) for h in entry.get("hits", [])],
+            notes=list(entry.get("notes", [])),
             changes={c["map"]: MapChange(c["shared"], c["perPolygon"]) for c in entry.get("changed", [])},
             written=[Written(w["kind"], w["path"]) for w in entry.get("written", [])],
+            skipped=bool(entry.get("skipped", False)),
         )
 
 
@@ -154,6 +206,13 @@ class RunResult:
     document: Optional[Dict[str, Any]]
 
     @property
+    def status_word(self) -> str:
+        """The status's word, as the document's ``statusWord`` ("kept", "bad input", ...)."""
+        if self.document is not None and "statusWord" in self.document:
+            return self.document["statusWord"]
+        return _status_word(int(self.status))
+
+    @property
     def file(self) -> FileResult:
         """The one file's result of a run over one file."""
         if len(self.files) != 1:
@@ -162,10 +221,13 @@ class RunResult:
 
 
 class OrbtoolsError(Exception):
-    """A run that did not end in status 0 or 3; ``result`` holds what it did."""
+    """A run that did not end in status 0 or 3; ``result`` holds what it did, ``code`` the code
+    of the first file that failed or was refused ("read-failed", "host-violation", ...; None
+    when the options were refused before any file ran)."""
 
     def __init__(self, result: RunResult):
         self.result = result
+        self.code: Optional[str] = next((f.code for f in result.files if f.code), None)
         reason = next((f"{f.input}: {f.error}" for f in result.files if f.error), None)
         if reason is None:
             lines = [line for line in result.log.splitlines() if line.strip()]
@@ -335,6 +397,11 @@ def _call_mesh(verb: str, server: Optional[str], mesh: "Mesh", table: Dict[str, 
     many = [k for k in ("mesh_list", "mesh_list0", "shard", "jobs", "output_dir") if options.get(k)]
     if many:
         raise TypeError(f"{verb}(): a Mesh runs alone, without {many[0]}")
+    # A journal records and compares the bytes of the file a run read; a mesh in memory may
+    # differ from the file it was read from, so a resume could skip it on the file's word.
+    journals = [k for k in ("report", "resume") if options.get(k)]
+    if journals:
+        raise TypeError(f"{verb}(): a Mesh has no file for the journal of {journals[0]}")
     arguments = [verb] + ([server] if server is not None else [])
     arguments += [f"--mesh={mesh.name}"] + _arguments(table, verb, options)
     arguments += ["--json", f"--module={module or MODULE}"]
@@ -354,15 +421,17 @@ def tool(path_or_paths: Union[PathLike, Sequence[PathLike]], **options: Any) -> 
 
 
 def info(path: PathLike) -> Dict[str, Any]:
-    """What a mesh file holds, as ``orbhost info --json`` tells it: format, layers, points and
-    polygons, texture maps with their shared and per-polygon values, surfaces and groups.
-    Raises BadInput when the file cannot be read."""
+    """What a mesh file holds: the file's entry of ``orbhost info --json FILE``'s document (its
+    ``files[0]``): input, status, format, layers, points and polygons, texture maps with their
+    shared and per-polygon values and UV bounds, polygon types, surfaces and groups. Raises
+    BadInput when the file cannot be read; its result holds the whole document, and its code
+    the entry's ("read-failed")."""
     status, out, err = _core.call(["info", "--json", "--", os.fspath(path)], MODULE)
-    entries = json.loads(out.decode("utf-8", "replace"))
+    document = json.loads(out.decode("utf-8", "replace"))
     if status != 0:
-        document = {"command": "info", "files": entries}
-        raise BadInput(RunResult("info", "", _status(status), [], err.decode("utf-8", "replace"), document))
-    return entries[0]
+        files = [FileResult.from_document(entry) for entry in document.get("files", [])]
+        raise BadInput(RunResult("info", "", _status(status), files, err.decode("utf-8", "replace"), document))
+    return document["files"][0]
 
 
 def _keyword_lines(table: Dict[str, _Keyword]) -> str:
@@ -383,8 +452,10 @@ run.__doc__ = (
     "does, and returns a RunResult.\n\n"
     "One path or a Mesh runs in this process (the interpreter's lock released while it runs);\n"
     "several paths, a folder, a pattern, jobs= or shard= run through orbhost, each file in a\n"
-    "child process of its own. Status 1 raises ModuleFault, status 2 BadInput (both carry the\n"
-    "result).\n\n"
+    "child process of its own. report=, resume=, progress= and no_change_ok= on one path run in\n"
+    "this process too, as orbhost runs one file (not on a Mesh: a journal needs the file's\n"
+    "bytes). Status 1 raises ModuleFault, status 2 BadInput (both carry the result and the\n"
+    "failing file's code).\n\n"
     "Keyword arguments, one for each option of orbhost run (a flag takes True; an option given\n"
     "more than once takes a list; points= and polygons= take a list of indices or a text):\n"
     + _keyword_lines(_RUN_KEYWORDS) + "\n\n"

@@ -2,7 +2,7 @@
 # orbhost's own command line at import; orbtools.run_keywords() lists them.
 import enum
 import os
-from typing import Any, Dict, List, Optional, Sequence, Union
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy
 import numpy.typing
@@ -24,13 +24,25 @@ class Message:
     kind: str
     first: Optional[str]
     second: Optional[str]
+    code: Optional[str]
+    def __init__(self, kind: str, first: Optional[str], second: Optional[str], code: Optional[str] = ...) -> None: ...
 
 class Measured:
     kind: str
     text: str
-    numbers: List[float]
+    values: List[Optional[float]]
+    @property
+    def numbers(self) -> List[float]: ...
     @property
     def value(self) -> Optional[float]: ...
+
+class Hit:
+    click: str
+    at: Tuple[float, float]
+    handle: int
+    uv: Tuple[float, float]
+    shared: int
+    per_polygon: int
 
 class MapChange:
     shared: int
@@ -53,8 +65,15 @@ class FileResult:
     error: Optional[str]
     changes: Dict[str, MapChange]
     written: List[Written]
+    status_word: str
+    map: Optional[str]
+    code: Optional[str]
+    hits: List[Hit]
+    skipped: bool
     @property
     def changed(self) -> int: ...
+    @classmethod
+    def from_document(cls, entry: Dict[str, Any]) -> "FileResult": ...
 
 class RunResult:
     command: str
@@ -64,10 +83,13 @@ class RunResult:
     log: str
     document: Optional[Dict[str, Any]]
     @property
+    def status_word(self) -> str: ...
+    @property
     def file(self) -> FileResult: ...
 
 class OrbtoolsError(Exception):
     result: RunResult
+    code: Optional[str]
     def __init__(self, result: RunResult) -> None: ...
 
 class ModuleFault(OrbtoolsError): ...
@@ -81,7 +103,8 @@ def run(server: str, path_or_paths: Inputs, *, output: Optional[PathLike] = ...,
         polygons: Value = ..., group: Value = ..., uv_box: Value = ..., layer: Value = ..., map: Optional[str] = ...,
         svg: Optional[PathLike] = ..., labels: Optional[str] = ..., jobs: Optional[int] = ...,
         shard: Optional[str] = ..., mesh_list: Value = ..., mesh_list0: Value = ..., module: Optional[PathLike] = ...,
-        mode: Optional[str] = ..., u: Optional[float] = ..., v: Optional[float] = ..., clipboard: bool = ...,
+        report: Optional[PathLike] = ..., resume: Optional[PathLike] = ..., progress: bool = ...,
+        no_change_ok: bool = ..., mode: Optional[str] = ..., u: Optional[float] = ..., v: Optional[float] = ..., clipboard: bool = ...,
         resolution: Union[int, str, None] = ..., snap: Optional[str] = ..., axis: Optional[str] = ...,
         centre: Optional[float] = ..., center: Optional[float] = ..., mirror_axis: Optional[str] = ...,
         uv_axis: Optional[str] = ...) -> RunResult: ...
@@ -92,7 +115,9 @@ def tool(path_or_paths: Inputs, *, mark: Value = ..., apply: Value = ..., centre
          output_format: Optional[str] = ..., points: Value = ..., polygons: Value = ..., group: Value = ...,
          uv_box: Value = ..., layer: Value = ..., map: Optional[str] = ..., svg: Optional[PathLike] = ...,
          labels: Optional[str] = ..., jobs: Optional[int] = ..., shard: Optional[str] = ...,
-         mesh_list: Value = ..., mesh_list0: Value = ..., module: Optional[PathLike] = ...) -> RunResult: ...
+         mesh_list: Value = ..., mesh_list0: Value = ..., module: Optional[PathLike] = ...,
+         report: Optional[PathLike] = ..., resume: Optional[PathLike] = ..., progress: bool = ...,
+         no_change_ok: bool = ...) -> RunResult: ...
 def info(path: PathLike) -> Dict[str, Any]: ...
 def servers() -> List[Dict[str, Any]]: ...
 def run_keywords() -> List[str]: ...

@@ -139,32 +139,60 @@ class SameAsOrbhost(Folder):
         for mesh in (LWO, OBJ):
             status, document, _ = orbhost("info", "--json", mesh)
             self.assertEqual(status, 0)
-            self.assertEqual(orbtools.info(mesh), document[0])
-        with self.assertRaises(orbtools.BadInput):
-            orbtools.info(self.path("missing.lwo"))
+            self.assertEqual(orbtools.info(mesh), document["files"][0])
+        missing = self.path("missing.lwo")
+        with self.assertRaises(orbtools.BadInput) as refused:
+            orbtools.info(missing)
+        status, document, _ = orbhost("info", "--json", missing)
+        self.assertEqual((status, refused.exception.result.document), (2, document))
+        self.assertEqual((refused.exception.code, refused.exception.result.file.code), ("read-failed", "read-failed"))
 
 
 class TypedResult(Folder):
     def test_the_record_typed(self):
         length = orbtools.run("UV_GetLength", LWO, points=[0, 1]).file
         self.assertIs(length.status, orbtools.Status.KEPT)
-        self.assertEqual([(m.kind, m.text, m.value) for m in length.measured], [("clipboard", "0.20000001", 0.20000001)])
+        self.assertEqual((length.status_word, length.map, length.code, length.error), ("kept", "Texture", None, None))
+        self.assertEqual([(m.kind, m.text, m.values, m.value) for m in length.measured],
+                         [("clipboard", "0.20000001", [0.20000001], 0.20000001)])
+        self.assertEqual(length.messages, [orbtools.Message("info", "0.20000001", "Copied", "measured")])
+        # A clipboard of two fields: a number for each.
+        aligned = orbtools.run("UV_SetAlign", LWO, points=[0, 1], mode="uv", clipboard=True).file
+        self.assertEqual([(m.values, m.value) for m in aligned.measured], [([10.0, 10.0], 10.0)])
+        self.assertEqual([m.code for m in aligned.messages], ["values-copied"])
         rounded = orbtools.run("RoundUVValue", LWO, points="all", resolution=64, output=self.path("r.obj")).file
         self.assertEqual(rounded.changes, {"Texture": orbtools.MapChange(shared=14, per_polygon=0)})
         self.assertEqual(rounded.changed, 14)
         self.assertEqual(rounded.written, [orbtools.Written("mesh", self.path("r.obj"))])
         unchanged = orbtools.run("UV_Sym_Pol", LWO, polygons="all").file
         self.assertIs(unchanged.status, orbtools.Status.NO_CHANGE)
-        self.assertEqual((unchanged.changes, unchanged.written), ({}, []))
+        self.assertEqual((unchanged.status_word, unchanged.changes, unchanged.written), ("no change", {}, []))
+        picture = orbtools.run("RoundUVValue", LWO, points="all", svg=self.path("r.png")).file
+        self.assertEqual(picture.written, [orbtools.Written("png", self.path("r.png"))])
+
+    def test_the_tools_hits_typed(self):
+        done = orbtools.tool(LWO, mark=(0.1, 0.1), apply=(0.3, 0.1))
+        entries = done.document["files"][0]["hits"]
+        self.assertEqual([h.click for h in done.file.hits], ["mark", "apply"])
+        for hit, entry in zip(done.file.hits, entries):
+            self.assertEqual((list(hit.at), hit.handle, list(hit.uv), hit.shared, hit.per_polygon),
+                             (entry["at"], entry["handle"], entry["uv"], entry["refs"]["shared"],
+                              entry["refs"]["perPolygon"]))
+        self.assertEqual(done.file.hits[0].at, (0.1, 0.1))
+        with self.assertRaises(orbtools.BadInput) as far:
+            orbtools.tool(LWO, apply=(0.99, 0.99))
+        self.assertEqual((far.exception.code, far.exception.result.file.hits), ("click-out-of-reach", []))
 
     def test_statuses_one_and_two_raise_with_the_result(self):
         with self.assertRaises(orbtools.BadInput) as refused:
             orbtools.run("UV_RotX", self.path("missing.lwo"), points="all")
         self.assertIs(refused.exception.result.file.status, orbtools.Status.BAD_INPUT)
+        self.assertEqual((refused.exception.code, refused.exception.result.status_word), ("read-failed", "bad input"))
         self.assertIn("missing.lwo", str(refused.exception))
         with self.assertRaises(orbtools.BadInput) as before:  # refused before any file: no document
             orbtools.run("UV_SetAlign", LWO, points="all", mode="sideways")
         self.assertIsNone(before.exception.result.document)
+        self.assertEqual((before.exception.code, before.exception.result.status_word), (None, "bad input"))
         self.assertIn("--mode", str(before.exception))
         with self.assertRaises(orbtools.ModuleFault):
             orbtools.run("UV_RotX", LWO, points="all", module=self.path("no-module.so"))
@@ -172,6 +200,7 @@ class TypedResult(Folder):
             with self.assertRaises(orbtools.ModuleFault) as fault:
                 orbtools.run("Bad_DoubleDone", LWO, points="all", module=TEST_MODULE)
             self.assertIs(fault.exception.result.file.status, orbtools.Status.FAULT)
+            self.assertEqual(fault.exception.code, "host-violation")
             self.assertTrue(any("host violation" in n for n in fault.exception.result.file.notes))
 
     def test_keywords_refused_as_python_refuses_them(self):
@@ -179,6 +208,63 @@ class TypedResult(Folder):
             orbtools.run("UV_RotX", LWO, pointz="all")
         with self.assertRaises(TypeError):
             orbtools.run("UV_RotX", LWO, points="all", in_place="yes")
+
+
+class Journals(Folder):
+    def test_a_report_then_a_resume_as_orbhost(self):
+        mesh = self.path("a.lwo")
+        shutil.copyfile(LWO, mesh)
+        journal, out = self.path("journal.jsonl"), self.path("out.lwo")
+        keywords = dict(points="all", resolution=64, output=out, report=journal, resume=journal)
+        first = orbtools.run("RoundUVValue", mesh, **keywords)
+        self.assertFalse(first.file.skipped)
+        with open(journal, encoding="utf-8") as f:
+            lines = [json.loads(line) for line in f]
+        self.assertEqual([(line["input"], line["status"]) for line in lines], [(mesh, 0)])
+        # Again: done in the journal, so not run, and the same document as orbhost's resume.
+        again = orbtools.run("RoundUVValue", mesh, progress=True, **keywords)
+        self.assertEqual((again.file.skipped, again.file.status, again.file.changes),
+                         (True, orbtools.Status.KEPT, first.file.changes))
+        self.assertIn("files_skipped=1\n", again.log)  # the progress blocks, in the log
+        self.assertTrue(again.log.endswith("progress=end\n"))
+        status, document, _ = orbhost("run", "RoundUVValue", mesh, "--points", "all", "--resolution", "64", "-o", out,
+                                      "--report", journal, "--resume", journal, "--json")
+        self.assertEqual((status, again.document), (0, document))
+        # Another input's bytes: run again, and journalled.
+        shutil.copyfile(OBJ, mesh)
+        with self.assertRaises(orbtools.BadInput):  # an OBJ's bytes are no LWO2 file
+            orbtools.run("RoundUVValue", mesh, **keywords)
+        with open(journal, encoding="utf-8") as f:
+            self.assertEqual([json.loads(line)["status"] for line in f], [0, 2])
+        # no_change_ok: the run's status 3 returns as 0, the file's stays 3.
+        calm = orbtools.run("UV_Sym_Pol", LWO, polygons="all", no_change_ok=True)
+        self.assertEqual((calm.status, calm.file.status), (orbtools.Status.KEPT, orbtools.Status.NO_CHANGE))
+        with self.assertRaises(TypeError):  # a mesh in memory has no file bytes for the journal
+            orbtools.run("RoundUVValue", orbtools.Mesh.read(LWO), points="all", report=journal)
+
+
+class Schema(Folder):
+    def test_documents_match_the_schema(self):
+        import jsonschema
+        schema = json.loads(read_text(os.path.join(SOURCE, "docs", "result.schema.json")))
+        validator = jsonschema.Draft202012Validator(schema)
+        calls = [
+            lambda: orbtools.run("UV_GetLength", LWO, points=[0, 1]),
+            lambda: orbtools.run("RoundUVValue", OBJ, points="all", output=self.path("r.obj"), svg=self.path("r.svg")),
+            lambda: orbtools.run("UV_RotX", self.path("missing.lwo"), points="all"),
+            lambda: orbtools.tool(LWO, mark=(0.1, 0.1), apply=(0.3, 0.1)),
+            lambda: orbtools.run("RoundUVValue", orbtools.Mesh.read(LWO), points="all"),
+            lambda: orbtools.run("UV_RotX", [LWO, OBJ], points="all", jobs=2),
+        ]
+        for i, call in enumerate(calls):
+            with self.subTest(call=i):
+                result, _ = outcome(call)
+                self.assertEqual(list(validator.iter_errors(result.document)), [])
+                self.assertEqual(result.document["statusWord"], result.status_word)
+        entry = jsonschema.Draft202012Validator({"$defs": schema["$defs"], "$ref": "#/$defs/infoFile"})
+        for mesh in (LWO, OBJ):
+            with self.subTest(info=os.path.basename(mesh)):
+                self.assertEqual(list(entry.iter_errors(orbtools.info(mesh))), [])
 
 
 class Tables(unittest.TestCase):
@@ -391,13 +477,13 @@ class Meshes(Folder):
                     mine, theirs = self.path("mine" + extension), self.path("theirs" + extension)
                     mesh = orbtools.Mesh.read(path)
                     result, error = outcome(lambda: orbtools.run(server, mesh, **keywords))
-                    status, document, log = orbhost("run", server, "--mesh", path, "-o", theirs, "--json",
-                                                    *arguments)
+                    # The run on the mesh is orbhost's on its file with no output asked: the same
+                    # document, key for key, and the same lines.
+                    status, document, log = orbhost("run", server, "--mesh", path, "--json", *arguments)
                     self.assertEqual((int(result.status), error), (status, EXPECTED_ERROR[status]))
-                    if document is not None:  # orbhost wrote a file, the mesh in memory did not
-                        for entry in document["files"]:
-                            entry["written"] = []
                     self.assertEqual(result.document, document)
+                    self.assertEqual(result.log, log)
+                    orbhost("run", server, "--mesh", path, "-o", theirs, "--json", *arguments)
                     mesh.write(mine)
                     # Edited as orbhost's output where it wrote one, else as it was read.
                     self.assertEqual(self.bytes_of(mine), self.bytes_of(theirs if os.path.exists(theirs) else path))
@@ -454,9 +540,11 @@ class Meshes(Folder):
                 self.assertEqual(corner_values(back), corner_values(mesh))
                 info = orbtools.info(self.path("made" + extension))
                 self.assertEqual((info["points"], info["polygons"]), (4, 2))
-        # Its first map is the current one, as a file's is: a run edits it.
-        self.assertEqual(orbtools.run("UV_SetAlign", mesh, points=[0, 1], mode="u", u=50.0).file.changes,
-                         {"UV": orbtools.MapChange(shared=2, per_polygon=0)})
+        # Its first map is the current one, as a file's is: a run edits it. Having no file, it is
+        # "memory" in the document.
+        done = orbtools.run("UV_SetAlign", mesh, points=[0, 1], mode="u", u=50.0).file
+        self.assertEqual((done.input, done.map, done.changes),
+                         ("memory", "UV", {"UV": orbtools.MapChange(shared=2, per_polygon=0)}))
 
     def test_arrays_refused(self):
         square = numpy.zeros((4, 3))
