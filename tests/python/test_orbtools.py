@@ -287,7 +287,7 @@ class Tables(unittest.TestCase):
             for option in server["options"]:
                 self.assertIn(option["name"].lstrip("-").replace("-", "_") + "=", text)
         self.assertIn(subprocess.run([orbtools.ORBHOST, "run", "--help"], capture_output=True,
-                                     text=True).stdout.split("SERVER is")[1][:300], text)
+                                     text=True).stdout.split("\nSERVER is")[1][:300], text)
 
 
 class Documented(Folder):
