@@ -282,6 +282,35 @@ TEST(DrawUVSvg, ValuesTheRunMovedAreMarked) {
     EXPECT_EQ(drawn.find("moved"), std::string::npos);
 }
 
+// More moved values than a picture marks: counted in the legend, no mark or line drawn, so that
+// a run moving every value of a dense mesh keeps its picture small.
+TEST(DrawUVSvg, ManyMovedValuesAreCountedNotMarked) {
+    const uint32_t n = 72; // 73 * 73 = 5329 points
+    hostsim::Mesh before;
+    hostsim::UVMap map{"Texture", {}, {}};
+    for (uint32_t y = 0; y <= n; ++y)
+        for (uint32_t x = 0; x <= n; ++x) {
+            before.points.push_back({double(x), double(y), 0});
+            map.points.Set(y * (n + 1) + x, UV{float(x) / float(n), float(y) / float(n)});
+        }
+    for (uint32_t y = 0; y < n; ++y)
+        for (uint32_t x = 0; x < n; ++x) {
+            const uint32_t a = y * (n + 1) + x;
+            before.polygons.push_back({a, a + 1, a + n + 2, a + n + 1});
+        }
+    before.maps.push_back(map);
+    hostsim::Mesh after = before;
+    // Squeezed towards U = 0.5: every value moves but the middle column's 73.
+    before.maps[0].points.ForEach([&](uint32_t p, const UV &value) {
+        after.maps[0].points.Set(p, UV{value.u * 0.5f + 0.25f, value.v});
+    });
+    orbhost::UVPicture picture = Picture(&after);
+    picture.before = &before;
+    const std::string svg = orbhost::DrawUVSvg(picture);
+    EXPECT_NE(svg.find(">5256 values moved (not marked: more than 5000)</text>"), std::string::npos);
+    EXPECT_EQ(svg.find("id=\"moved-"), std::string::npos);
+}
+
 // --size sets the longer side, whichever it is; the drawing (its viewBox) is the same at every size.
 TEST(DrawUVSvg, SizeSetsTheLongerSide) {
     const hostsim::Mesh tall = Seam();
