@@ -55,6 +55,7 @@ struct BatchCommands {
     std::optional<double> u, v, centre, pickRadius;
     std::optional<std::string> badNumber; // the first number option that is not finite, refused once
     std::optional<std::string> labels;    // pictures: none, selection or all
+    std::optional<std::string> size;      // pictures: the longer side in pixels
     std::optional<int> resolution;
     bool clipboard = false;
     // The tool: marks, applies and centres in the order given, then maybe Accept.

@@ -249,6 +249,8 @@ void AddOutputOptions(CLI::App *app, BatchCommands &c) {
                     "Draw the UV layout before and after into this SVG file (- for stdout; .png: a PNG)");
     app->add_option("--labels", c.labels,
                     "Picture labels: none, selection or all (default: selection, none when large)");
+    app->add_option("--size", c.size, "Pictures' longer side in pixels, 100 to 8192 (default: as drawn)")
+        ->type_name("PX");
 }
 
 // The CLI11 names of an option: "--centre,--center".
@@ -329,6 +331,8 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
     c.draw->add_option("-o,--output", c.out, "The SVG file, or a PNG for .png (default, or -: SVG on standard output)");
     c.draw->add_flag("-n,--no-clobber", c.noClobber, "Leave a picture that exists as it is (and say so)");
     c.draw->add_option("--labels", c.labels, "Labels: none, selection or all (default: selection, none when large)");
+    c.draw->add_option("--size", c.size, "The picture's longer side in pixels, 100 to 8192 (default: as drawn)")
+        ->type_name("PX");
     c.draw->footer(DrawFooter());
 
     c.convert = app.add_subcommand("convert", "Write mesh files in the other format (LWO2, OBJ); no module is loaded");
@@ -358,6 +362,8 @@ std::optional<std::string> CheckBatchOptions(const BatchCommands &c) {
     }
     Labels labels;
     if (auto error = ParseLabels(c.labels, labels)) return error;
+    std::optional<int> size;
+    if (auto error = ParsePictureSize(c.size, size)) return error;
     if (auto refusal = PictureRefusal(draw ? c.out.value_or("") : c.svg)) return refusal;
     if (auto error = SelectionTextRefusal(c.selection)) return error;
     if (run && c.steps) {

@@ -39,6 +39,7 @@ std::optional<std::string> FileRun::WriteOutputs(const BatchCommands &c, meshio:
     picture.note = c.server;
     picture.mesh = &file.mesh;
     ParseLabels(c.labels, picture.labels); // checked when the run began
+    ParsePictureSize(c.size, picture.size);
     meshio::OutputPlan plan(file);
     plan.KeepExisting(c.noClobber);
     plan.SetMesh({target, c.inPlace, write});
@@ -92,6 +93,7 @@ int FileRun::RunDraw(BatchCommands &c) {
     picture.mesh = &file.mesh;
     picture.file = file.path;
     ParseLabels(c.labels, picture.labels); // checked when the run began
+    ParsePictureSize(c.size, picture.size);
     if (auto error = DrawnPolygons(file.mesh, c.selection, picture.only))
         return Refuse(*error, code::kSelectionInvalid);
     const std::string target = c.out.value_or(meshio::kStandardOutput);

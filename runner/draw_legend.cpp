@@ -51,6 +51,10 @@ std::string SwatchSvg(Swatch swatch, double x, double y) {
     case Swatch::Mark:
         return "<circle cx=\"" + cx + "\" cy=\"" + cy + "\" r=\"5\" fill=\"none\" stroke=\"" + kToolColour +
                "\" stroke-width=\"1.5\"/>";
+    case Swatch::Moved:
+        return "<path d=\"M" + PixelText(x + 2) + " " + PixelText(y + 4) + "l16-8\" stroke=\"" + kMovedColour +
+               "\" stroke-width=\"0.8\" stroke-linecap=\"round\"/><circle cx=\"" + PixelText(x + 18) + "\" cy=\"" +
+               PixelText(y - 4) + "\" r=\"3\" fill=\"" + kMovedColour + "\"/>";
     }
     return "";
 }

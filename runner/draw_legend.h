@@ -11,7 +11,7 @@ namespace orbhost {
 // never look alike (colour and dash differ).
 inline constexpr const char *kOutlineColour = "#1f5fbf", *kSelectedPolygonColour = "#7a1f9f",
                             *kSelectedPointColour = "#d01010", *kPerPolygonColour = "#e07000", *kToolColour = "#109040",
-                            *kIndexColour = "#606060", *kAxisColour = "#404040";
+                            *kIndexColour = "#606060", *kAxisColour = "#404040", *kMovedColour = "#e0107a";
 inline constexpr const char *kSquareStyle =
     "fill=\"none\" stroke=\"#303030\" stroke-width=\"1.2\" stroke-dasharray=\"1.5 2.5\"";
 inline constexpr const char *kBeforeStyle =
@@ -31,7 +31,7 @@ inline constexpr double kFontPixels = 11, kLeftMargin = 48, kRightMargin = 20;
 std::string XmlText(const std::string &raw);
 
 // One entry of the legend: what its swatch shows (None: a note, in grey) and what it says.
-enum class Swatch { None, Square, Outline, Before, Selected, Dot, PerPolygon, Point, Order, Index, Line, Mark };
+enum class Swatch { None, Square, Outline, Before, Selected, Dot, PerPolygon, Point, Order, Index, Line, Mark, Moved };
 struct LegendEntry {
     Swatch swatch;
     std::string text;

@@ -1,5 +1,7 @@
 #include "draw_request.h"
 
+#include <charconv>
+
 namespace orbhost {
 
 std::optional<std::string> ParseLabels(const std::optional<std::string> &text, Labels &labels) {
@@ -13,6 +15,19 @@ std::optional<std::string> ParseLabels(const std::optional<std::string> &text, L
         labels = Labels::All;
     else
         return "--labels: expected one of none, selection, all, found \"" + *text + "\"";
+    return std::nullopt;
+}
+
+std::optional<std::string> ParsePictureSize(const std::optional<std::string> &text, std::optional<int> &size) {
+    size.reset();
+    if (!text) return std::nullopt;
+    int pixels = 0;
+    const char *end = text->data() + text->size();
+    const auto [at, error] = std::from_chars(text->data(), end, pixels);
+    if (text->empty() || error != std::errc() || at != end || pixels < kMinPictureSize || pixels > kMaxPictureSize)
+        return "--size: expected the picture's longer side in pixels, " + std::to_string(kMinPictureSize) + " to " +
+               std::to_string(kMaxPictureSize) + ", found \"" + *text + "\"";
+    size = pixels;
     return std::nullopt;
 }
 

@@ -79,6 +79,7 @@ struct Layout {
     const hostsim::UVMap *map = nullptr;
     std::vector<uint32_t> dots;
     std::vector<UV> squares;
+    std::vector<std::pair<uint32_t, uint32_t>> squareCorners; // (polygon, point) of each square
 };
 
 // What the picture draws, gathered before any of it is written.
@@ -126,7 +127,7 @@ void MarkValues(Layout &layout, const std::vector<uint32_t> &polygons, bool ever
     });
     for (const auto &[key, value] : layout.map->corners)
         if ((everything || (key.first < drawn.size() && drawn[key.first])) && Finite(value))
-            layout.squares.push_back(value);
+            layout.squares.push_back(value), layout.squareCorners.push_back(key);
 }
 
 void IncludeLayout(Frame &frame, const Layout &layout) {
@@ -137,9 +138,9 @@ void IncludeLayout(Frame &frame, const Layout &layout) {
 // The layouts, the selection among what is drawn, and the frame around all of it.
 Scene Gather(const UVPicture &picture) {
     Scene scene;
-    scene.after = {picture.mesh, MapOf(picture.mesh, picture.map), {}, {}};
+    scene.after = {picture.mesh, MapOf(picture.mesh, picture.map), {}, {}, {}};
     scene.before = {
-        picture.before, MapOf(picture.before, scene.after.map ? scene.after.map->name : picture.map), {}, {}};
+        picture.before, MapOf(picture.before, scene.after.map ? scene.after.map->name : picture.map), {}, {}, {}};
     scene.polygons = DrawnPolygons(picture);
     MarkValues(scene.after, scene.polygons, !picture.only);
     MarkValues(scene.before, scene.polygons, !picture.only);
@@ -264,6 +265,67 @@ void DrawValues(Scene &scene) {
                                                                          : "selected point, in order"});
 }
 
+// The drawn values the edit moved, each from its place before (a corner's own value, else its
+// point's) to its new one; a value that had none before is new, not moved.
+void DrawMoved(Scene &scene) {
+    const Layout &after = scene.after, &before = scene.before;
+    if (!after.map || !before.map) return;
+    struct Move {
+        UV from, to;
+        bool shared;
+    };
+    std::vector<Move> moves;
+    auto moved = [](const std::optional<UV> &from, const UV &to) {
+        return from && Finite(*from) && (from->u != to.u || from->v != to.v);
+    };
+    for (uint32_t p : after.dots) {
+        const UV &to = *after.map->points.Find(p);
+        if (const UV *from = before.map->points.Find(p); from && moved(*from, to)) moves.push_back({*from, to, true});
+    }
+    for (size_t k = 0; k < after.squares.size(); ++k) {
+        const auto [f, p] = after.squareCorners[k];
+        if (std::optional<UV> from = CornerValue(*before.map, f, p); moved(from, after.squares[k]))
+            moves.push_back({*from, after.squares[k], false});
+    }
+    const std::string count = std::to_string(moves.size()) + (moves.size() == 1 ? " value moved" : " values moved");
+    if (moves.empty()) {
+        scene.legend.push_back({Swatch::None, "no values moved"});
+        return;
+    }
+    if (moves.size() > kLargePicture) {
+        scene.legend.push_back(
+            {Swatch::None, count + " (not marked: more than " + std::to_string(kLargePicture) + ")"});
+        return;
+    }
+    PathData lines, dots, squares;
+    for (const Move &move : moves) {
+        const TenthsPoint to = scene.frame.At(move.to);
+        lines.MoveTo(scene.frame.At(move.from));
+        lines.LineTo(to);
+        if (move.shared) {
+            dots.MoveTo(to);
+            dots.Dot();
+            continue;
+        }
+        const auto [x, y] = to;
+        squares.MoveTo({x - kSquareHalf, y - kSquareHalf});
+        squares.LineTo({x + kSquareHalf, y - kSquareHalf});
+        squares.LineTo({x + kSquareHalf, y + kSquareHalf});
+        squares.LineTo({x - kSquareHalf, y + kSquareHalf});
+        squares.Close();
+    }
+    const std::string colour = kMovedColour;
+    if (!lines.Empty())
+        scene.body += "<path id=\"moved-lines\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"0.8\" d=\"" +
+                      lines.Text() + "\"/>\n";
+    if (!dots.Empty())
+        scene.body += "<path id=\"moved-shared\" fill=\"none\" stroke=\"" + colour +
+                      "\" stroke-width=\"6\" stroke-linecap=\"round\" d=\"" + dots.Text() + "\"/>\n";
+    if (!squares.Empty())
+        scene.body += "<path id=\"moved-per-polygon\" fill=\"" + colour + "\" d=\"" + squares.Text() + "\"/>\n";
+    scene.legend.push_back({Swatch::Moved, count});
+}
+
 // Labels placed where the grid has room; counts the ones left out.
 struct Labeller {
     LabelGrid grid;
@@ -373,6 +435,7 @@ std::string DrawUVSvg(const UVPicture &picture) {
     const double width = std::max(kMinWidth, frame.Right() + kRightMargin);
     DrawOutlines(scene);
     DrawValues(scene);
+    DrawMoved(scene);
     DrawLabels(scene, width);
     DrawTool(scene, picture.tool);
 
@@ -385,8 +448,15 @@ std::string DrawUVSvg(const UVPicture &picture) {
              (scene.after.map ? "map \"" + XmlText(scene.after.map->name) + "\"" : std::string("no texture map"));
     if (!picture.note.empty()) title += " \xE2\x80\x94 " + XmlText(picture.note);
 
+    // --size scales the whole drawing: its coordinates stay as drawn, only the size it is shown at
+    // changes, so that the same layout gives the same picture at any size.
+    const double shown = picture.size ? double(*picture.size) / std::max(width, height) : 1;
     const std::string w = PixelText(width), h = PixelText(height);
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
+    const std::string shownWidth = width >= height && picture.size ? std::to_string(*picture.size)
+                                                                   : PixelText(width * shown),
+                      shownHeight = height > width && picture.size ? std::to_string(*picture.size)
+                                                                   : PixelText(height * shown);
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + shownWidth + "\" height=\"" + shownHeight +
                       "\" viewBox=\"0 0 " + w + " " + h + "\" font-family=\"sans-serif\" font-size=\"11\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     svg += "<text id=\"title\" x=\"" + PixelText(kLeftMargin) + "\" y=\"20\" font-size=\"" + PixelText(kTitleFont) +

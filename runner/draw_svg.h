@@ -46,7 +46,17 @@ struct UVPicture {
     // The polygons drawn (indices past the mesh's are passed over); none: every polygon, and
     // every value of the map.
     std::optional<std::vector<uint32_t>> only;
+    // The picture's longer side in pixels (the drawing scaled to it); none: as drawn, about 640
+    // pixels for the layout. ParsePictureSize (draw_request.h) keeps it within its range.
+    std::optional<int> size;
 };
+
+// With `before`, the values the edit moved are marked: each drawn value (shared by its point,
+// per-polygon by its corner) whose value before differs, drawn at its new place (shared ones in
+// the path "moved-shared" as dots, per-polygon ones in "moved-per-polygon" as squares) with a
+// line from its old place (the path "moved-lines"), and the legend counts them ("N values
+// moved", or "no values moved"). A corner's value before is its own, else its point's. Values
+// that had none before are new, not moved. More than kLargePicture moved: counted, not marked.
 
 // The SVG document; the same input gives the same bytes on every platform. The unit square is
 // the element <rect id="unit-square" x= y= width= height=>: UV (0, 0) is at its lower left.

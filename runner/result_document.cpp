@@ -7,6 +7,7 @@
 #include "../meshio/content_digest.h"
 #include "../meshio/file_read.h"
 #include "batch_tables.h"
+#include "draw_request.h"
 
 #ifndef ORB_VERSION
 #error "ORB_VERSION: the build defines orbhost's version"
@@ -129,8 +130,11 @@ Json ModuleJson(const std::string &path) {
 
 Json OptionsJson(const BatchCommands &c, unsigned jobs) {
     const std::string verb = VerbOf(c);
+    std::optional<int> size; // checked before any file ran
+    ParsePictureSize(c.size, size);
     Json options = {{"selection", Selection(c.selection)},
                     {"labels", OptionalText(c.labels)},
+                    {"size", size ? Json(*size) : Json()},
                     {"output", OptionalText(c.out)},
                     {"outputDir", OptionalText(c.outputDir)},
                     {"jobs", jobs},

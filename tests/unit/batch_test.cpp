@@ -792,7 +792,7 @@ TEST_F(BatchTest, ResultDocumentsAreTypedAndMatchTheSchema) {
          3,
          "/options",
          R"({"selection": {"points": [], "polygons": [], "groups": [], "uvBox": null, "layers": null},
-             "labels": null, "output": null, "outputDir": null, "jobs": 1, "shard": null, "report": null,
+             "labels": null, "size": null, "output": null, "outputDir": null, "jobs": 1, "shard": null, "report": null,
              "resume": null, "noChangeOk": false, "recursive": false, "noClobber": false, "quiet": false,
              "inPlace": false, "outputFormat": null, "picture": null, "pictureDir": null, "pictureFormat": null, "panel": {"axis": "u", "centre": 0.5}, "pickRadius": 0.01,
              "clicks": [{"click": "mark", "at": [0.1, 0.5]}], "accept": false})"},

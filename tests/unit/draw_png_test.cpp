@@ -82,6 +82,29 @@ TEST(DrawPng, RendersTheLayout) {
     EXPECT_GT(dark, 30);
 }
 
+// --size: the PNG is rendered at the picture's size, its longer side the size asked for, and
+// the drawing scaled with it (the unit square's corner moves in proportion).
+TEST(DrawPng, RenderedAtTheSizeAskedFor) {
+    const hostsim::Mesh mesh = Quad();
+    orbhost::UVPicture picture;
+    picture.mesh = &mesh;
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(orbhost::PictureBytes("uv.png", picture, png, error)) << error;
+    Image full, small;
+    ASSERT_TRUE(Decode(png, full));
+    picture.size = 300;
+    ASSERT_TRUE(orbhost::PictureBytes("uv.png", picture, png, error)) << error;
+    ASSERT_TRUE(Decode(png, small));
+    EXPECT_EQ(std::max(small.width, small.height), 300u);
+    const double scale = 300.0 / double(std::max(full.width, full.height));
+    EXPECT_NEAR(double(std::min(small.width, small.height)), scale * double(std::min(full.width, full.height)), 1);
+    // The quad's tint at its middle, where the unit square's scaled place puts it.
+    const svgread::UnitSquare square(orbhost::DrawUVSvg(picture));
+    const png_byte *inside = small.At(scale * square.X(0.5), scale * square.Y(0.5));
+    EXPECT_GT(int(inside[2]), int(inside[0]) + 5);
+}
+
 TEST(DrawPng, PicturesAreSvgUnlessNamedPng) {
     const hostsim::Mesh mesh = Quad();
     orbhost::UVPicture picture;

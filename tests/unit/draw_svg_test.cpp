@@ -227,6 +227,138 @@ TEST(DrawUVSvg, LargeMeshesMakeCompactFiles) {
     EXPECT_EQ(svgread::Segments(svgread::Attribute(svg, "polygons", "d")).size(), 2 * polygons + 2 * n);
 }
 
+// The values a run moved are marked exactly: a line from the old place to the new one for each,
+// a dot at the new place for a shared value and a square for a per-polygon one, and the legend
+// counts them; a value that had none before, or a corner split off where it was, is not moved.
+TEST(DrawUVSvg, ValuesTheRunMovedAreMarked) {
+    struct Move {
+        UV from, to;
+    };
+    const struct {
+        const char *edit;
+        void (*apply)(hostsim::UVMap &);
+        std::vector<Move> shared, perPolygon;
+        const char *legend;
+    } cases[] = {
+        {"nothing", [](hostsim::UVMap &) {}, {}, {}, "no values moved"},
+        {"a shared value",
+         [](hostsim::UVMap &m) {
+             m.points.Set(0, UV{0.25f, 0.125f});
+         },
+         {{{0, 0}, {0.25f, 0.125f}}},
+         {},
+         "1 value moved"},
+        {"a per-polygon value",
+         [](hostsim::UVMap &m) {
+             m.corners[{1, 4}] = UV{0.75f, 0.5f};
+         },
+         {},
+         {{{1, 0.5f}, {0.75f, 0.5f}}},
+         "1 value moved"},
+        {"a corner split off to a new place",
+         [](hostsim::UVMap &m) {
+             m.corners[{0, 0}] = UV{0.1f, 0.2f};
+         },
+         {},
+         {{{0, 0}, {0.1f, 0.2f}}},
+         "1 value moved"},
+        {"a corner split off where it was, a new value",
+         [](hostsim::UVMap &m) {
+             m.corners[{0, 3}] = UV{0, 1};
+             m.points.Set(4, UV{1, 1});
+         },
+         {},
+         {},
+         "no values moved"},
+        {"several, one outside the unit square",
+         [](hostsim::UVMap &m) {
+             m.points.Set(2, UV{-0.5f, 1.5f});
+             m.points.Set(3, UV{0, 0.5f});
+             m.corners[{1, 1}] = UV{0.7f, 0.1f};
+         },
+         {{{0.5f, 1}, {-0.5f, 1.5f}}, {{0, 1}, {0, 0.5f}}},
+         {{{0.6f, 0}, {0.7f, 0.1f}}},
+         "3 values moved"},
+    };
+    const hostsim::Mesh before = Seam();
+    for (const auto &c : cases) {
+        hostsim::Mesh after = Seam();
+        c.apply(after.maps[0]);
+        orbhost::UVPicture picture = Picture(&after);
+        picture.before = &before;
+        const std::string svg = orbhost::DrawUVSvg(picture);
+        const svgread::UnitSquare square(svg);
+        auto at = [&](UV value) { return svgread::At(square.X(value.u), square.Y(value.v)); };
+        std::vector<Segment> lines, dots;
+        for (const auto *moves : {&c.shared, &c.perPolygon})
+            for (const Move &move : *moves) lines.push_back(svgread::Undirected(at(move.from), at(move.to)));
+        for (const Move &move : c.shared) dots.push_back({at(move.to), at(move.to)});
+        EXPECT_TRUE(SameSegments(svgread::Segments(svgread::Attribute(svg, "moved-lines", "d")), lines)) << c.edit;
+        EXPECT_TRUE(SameSegments(svgread::Segments(svgread::Attribute(svg, "moved-shared", "d")), dots)) << c.edit;
+        EXPECT_EQ(Count(svgread::Attribute(svg, "moved-per-polygon", "d"), "z"), c.perPolygon.size()) << c.edit;
+        EXPECT_NE(Group(svg, "legend").find(std::string(">") + c.legend + "</text>"), std::string::npos) << c.edit;
+    }
+    // Without a layout before (orbhost draw) nothing is compared and the legend says nothing of it.
+    const std::string drawn = orbhost::DrawUVSvg(Picture(&before));
+    EXPECT_EQ(drawn.find("moved"), std::string::npos);
+}
+
+// More moved values than a picture marks: counted in the legend, no mark or line drawn, so that
+// a run moving every value of a dense mesh keeps its picture small.
+TEST(DrawUVSvg, ManyMovedValuesAreCountedNotMarked) {
+    const uint32_t n = 72; // 73 * 73 = 5329 points
+    hostsim::Mesh before;
+    hostsim::UVMap map{"Texture", {}, {}};
+    for (uint32_t y = 0; y <= n; ++y)
+        for (uint32_t x = 0; x <= n; ++x) {
+            before.points.push_back({double(x), double(y), 0});
+            map.points.Set(y * (n + 1) + x, UV{float(x) / float(n), float(y) / float(n)});
+        }
+    for (uint32_t y = 0; y < n; ++y)
+        for (uint32_t x = 0; x < n; ++x) {
+            const uint32_t a = y * (n + 1) + x;
+            before.polygons.push_back({a, a + 1, a + n + 2, a + n + 1});
+        }
+    before.maps.push_back(map);
+    hostsim::Mesh after = before;
+    // Squeezed towards U = 0.5: every value moves but the middle column's 73.
+    before.maps[0].points.ForEach([&](uint32_t p, const UV &value) {
+        after.maps[0].points.Set(p, UV{value.u * 0.5f + 0.25f, value.v});
+    });
+    orbhost::UVPicture picture = Picture(&after);
+    picture.before = &before;
+    const std::string svg = orbhost::DrawUVSvg(picture);
+    EXPECT_NE(svg.find(">5256 values moved (not marked: more than 5000)</text>"), std::string::npos);
+    EXPECT_EQ(svg.find("id=\"moved-"), std::string::npos);
+}
+
+// --size sets the longer side, whichever it is; the drawing (its viewBox) is the same at every size.
+TEST(DrawUVSvg, SizeSetsTheLongerSide) {
+    const hostsim::Mesh tall = Seam();
+    hostsim::Mesh wide = Seam();
+    wide.maps[0].points.Set(0, UV{-3, 0});
+    for (const hostsim::Mesh *mesh : std::vector<const hostsim::Mesh *>{&tall, &wide}) {
+        orbhost::UVPicture picture = Picture(mesh);
+        // The <svg> element's own width and height: the first in the document.
+        auto side = [](const std::string &svg, const std::string &name) {
+            return std::stod(svg.substr(svg.find(" " + name + "=\"") + name.size() + 3));
+        };
+        const std::string drawn = orbhost::DrawUVSvg(picture);
+        const double width = side(drawn, "width"), height = side(drawn, "height");
+        const size_t box = drawn.find("viewBox=");
+        const std::string viewBox = drawn.substr(box, drawn.find('"', box + 9) - box);
+        for (int size : {100, 333, 8192}) {
+            picture.size = size;
+            const std::string svg = orbhost::DrawUVSvg(picture);
+            const double w = side(svg, "width"), h = side(svg, "height");
+            EXPECT_EQ(std::max(w, h), double(size));
+            EXPECT_NEAR(w / h, width / height, 0.01) << size;
+            EXPECT_NE(svg.find(viewBox), std::string::npos) << size;
+        }
+        EXPECT_EQ(width > height, mesh == &wide) << "the fixtures try both sides";
+    }
+}
+
 // The path text is exact: relative steps add up to the absolute positions they stand for.
 TEST(DrawLayout, PathDataIsShortAndExact) {
     orbhost::PathData path;

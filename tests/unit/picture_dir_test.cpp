@@ -80,4 +80,36 @@ TEST_F(PictureDirTest, APictureOfEachFileNamedAsItsOutput) {
     }
 }
 
+// A batch's pictures mark what each run moved and take --size; a size out of range is refused
+// on every verb that draws, before anything is written.
+TEST_F(PictureDirTest, MovedValuesAndSize) {
+    Put("in/tri.obj", kTriangle); // rounding to 1/64 moves every one of its three values
+    Put("in/quad.obj", kQuad);
+    Outcome o = Orbhost(With(kRound, {"in", "--picture-dir", "pics", "--size", "400"}));
+    ASSERT_EQ(o.status, 0) << o.err;
+    for (const char *name : {"tri", "quad"}) {
+        const std::string svg = Get(std::string("pics/") + name + ".svg");
+        EXPECT_NE(svg.find(std::string(">") + (name[0] == 't' ? "3" : "4") + " values moved</text>"), std::string::npos)
+            << name;
+        EXPECT_NE(svg.find(" height=\"400\" viewBox="), std::string::npos) << name;
+    }
+    // A run over values already rounded moves none.
+    ASSERT_EQ(Orbhost(With(kRound, {"in/quad.obj", "-o", "kept.obj"})).status, 0);
+    ASSERT_EQ(Orbhost(With(kRound, {"kept.obj", "--svg", "same.svg"})).status, 0);
+    EXPECT_NE(Get("same.svg").find(">no values moved</text>"), std::string::npos);
+
+    for (const char *size : {"99", "8193", "0", "300px", "12.5", ""})
+        for (const std::vector<std::string> &args :
+             {With(kRound, {"in/tri.obj", "--svg", "p/x.svg"}), With(kRound, {"in", "--picture-dir", "p"}),
+              std::vector<std::string>{"draw", "in/tri.obj", "-o", "p/x.svg"}}) {
+            o = Orbhost(With(args, {"--size", size}));
+            EXPECT_EQ(o.status, 2) << size << ": " << o.err;
+            EXPECT_EQ(o.err, std::string("orbhost: --size: expected the picture's longer side in pixels, 100 to 8192, "
+                                         "found \"") +
+                                 size + "\"\n")
+                << args[0];
+            EXPECT_FALSE(fs::exists(Path("p")));
+        }
+}
+
 } // namespace
