@@ -63,7 +63,7 @@ void DescribeTags(const hostsim::Mesh &mesh, MeshInfo &info) {
 MeshInfo DescribeMesh(const meshio::MeshFile &file) {
     MeshInfo info;
     info.path = file.path;
-    info.format = file.format == meshio::Format::kLwo2 ? "LWO2" : "OBJ";
+    info.format = meshio::FormatName(file.format);
     info.points = file.mesh.points.size();
     info.polygons = file.mesh.polygons.size();
     DescribeLayers(file.mesh, info);
@@ -84,7 +84,7 @@ std::string InfoText(const MeshInfo &info) {
                 std::to_string(map.perPolygon) + " per-polygon\n";
     for (const auto &[type, count] : info.polygonTypes)
         text += "  type " + TypeName(type) + ": " + Plural(count, "polygon", "polygons") + "\n";
-    const char *surface = info.format == "OBJ" ? "material" : "surface";
+    const char *surface = info.format == "LWO2" ? "surface" : "material";
     for (const InfoCount &entry : info.surfaces)
         text += std::string("  ") + surface + " " + (entry.name.empty() ? "(none)" : Quoted(entry.name)) + ": " +
                 Plural(entry.polygons, "polygon", "polygons") + "\n";
@@ -126,7 +126,7 @@ hostsim::Json InfoJson(const MeshInfo &info) {
 CLI::App *AddInfoCommand(CLI::App &app, InfoCommand &command) {
     CLI::App *info = app.add_subcommand(
         "info", "Print what mesh files hold: layers, points, polygons, texture maps, surfaces, groups");
-    info->add_option("FILE", command.files, "Mesh files (.lwo, .obj)")->required();
+    info->add_option("FILE", command.files, "Mesh files (.lwo, .obj, .gltf, .glb)")->required();
     info->add_flag("--json", command.json, "Print one JSON document: an array with one object per file");
     return info;
 }

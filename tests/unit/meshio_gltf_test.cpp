@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "gltf_fixture.h"
+#include "meshio/gltf.h"
+#include "meshio/meshfile.h"
+#include "meshio/path_text.h"
+#include "temp_folder.h"
+
+namespace {
+
+using gltftest::Builder;
+using gltftest::Bytes;
+using gltftest::Json;
+using hostsim::UV;
+
+struct Read {
+    hostsim::Mesh mesh;
+    meshio::GltfSource source;
+    meshio::Problem problem;
+    bool ok = false;
+};
+
+Read ReadBytes(const Bytes &bytes, const meshio::GltfFileReader &files = nullptr) {
+    Read r;
+    r.ok = meshio::ReadGltf("m.gltf", bytes, files, r.mesh, r.source, r.problem);
+    return r;
+}
+
+// A quad of two triangles split along a seam at point 0 (vertices 0 and 4 share its position),
+// and a third triangle at vertex 4 that makes vertex 4's value the one most corners show.
+Builder Seam(bool third) {
+    Builder b;
+    const size_t positions = b.Positions({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, -1, 1, 0});
+    const size_t uv = b.Texcoords({0, 0, 1, 0, 1, 1, 0, 1, 0.5f, 0, 0.25f, 1});
+    std::vector<uint16_t> indices = {0, 1, 2, 4, 2, 3};
+    if (third) indices.insert(indices.end(), {4, 3, 5});
+    const size_t index = b.Indices(indices);
+    b.Mesh("quad", {{"attributes", {{"POSITION", positions}, {"TEXCOORD_0", uv}}}, {"indices", index}});
+    return b;
+}
+
+TEST(GltfRead, WeldsAPrimitivesVerticesIntoPointsWithMajorityValues) {
+    struct Case {
+        const char *name;
+        bool third;
+        bool binary;
+        UV shared; // point 0's
+        UV own;    // the corner of point 0 in the polygon that shows the other value
+        uint32_t ownPolygon;
+    };
+    // glTF's v is flipped: (0.5, 0) is (0.5, 1) in the mesh. A tie takes the first value shown.
+    const Case cases[] = {
+        {"tie, first shown", false, false, {0, 1}, {0.5f, 1}, 1},
+        {"majority", true, true, {0.5f, 1}, {0, 1}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Builder b = Seam(c.third);
+        const Read r = ReadBytes(c.binary ? b.Glb() : b.Gltf());
+        ASSERT_TRUE(r.ok) << r.problem.Text();
+        EXPECT_EQ(r.source.binary, c.binary);
+        ASSERT_EQ(r.mesh.points.size(), 5u);
+        const std::vector<std::vector<uint32_t>> polygons =
+            c.third ? std::vector<std::vector<uint32_t>>{{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}
+                    : std::vector<std::vector<uint32_t>>{{0, 1, 2}, {0, 2, 3}};
+        EXPECT_EQ(r.mesh.polygons, polygons);
+        ASSERT_EQ(r.mesh.maps.size(), 1u);
+        const hostsim::UVMap &map = r.mesh.maps[0];
+        EXPECT_EQ(map.name, "TEXCOORD_0");
+        EXPECT_EQ(r.mesh.currentMap, "TEXCOORD_0");
+        EXPECT_EQ(map.points.Get(0), c.shared);
+        EXPECT_EQ(map.points.Get(1), (UV{1, 1}));
+        EXPECT_EQ(map.points.Get(3), (UV{0, 0}));
+        ASSERT_EQ(map.corners.size(), 1u);
+        EXPECT_EQ(map.corners.at({c.ownPolygon, 0}), c.own);
+        ASSERT_EQ(r.mesh.layers.size(), 1u);
+        EXPECT_EQ(r.mesh.layers[0].name, "quad");
+        EXPECT_EQ(r.mesh.layers[0].polygonCount, polygons.size());
+    }
+}
+
+// Strips and fans become triangles facing as the glTF ones do; points and lines are left out
+// and counted; a triangle that welding makes degenerate is left out too.
+TEST(GltfRead, StripsFansAndPrimitivesLeftOut) {
+    struct Case {
+        int mode;
+        std::vector<std::vector<uint32_t>> polygons;
+        uint64_t degenerate;
+    };
+    // Five vertices on a row of a zigzag; vertex 4 at vertex 0's position.
+    const Case cases[] = {
+        {5, {{0, 1, 2}, {2, 1, 3}, {2, 3, 0}}, 0},
+        {6, {{1, 2, 0}, {2, 3, 0}}, 1}, // the last (3, 4, 0) has point 0 twice
+        {1, {}, 0},
+        {0, {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        Builder b;
+        const size_t positions = b.Positions({0, 0, 0, 1, 1, 0, 2, 0, 0, 3, 1, 0, 0, 0, 0});
+        b.Mesh("m", {{"attributes", {{"POSITION", positions}}}, {"mode", c.mode}});
+        const Read r = ReadBytes(b.Glb());
+        ASSERT_TRUE(r.ok) << r.problem.Text();
+        EXPECT_EQ(r.mesh.polygons, c.polygons);
+        ASSERT_EQ(r.source.primitives.size(), 1u);
+        EXPECT_EQ(r.source.primitives[0].mode, uint32_t(c.mode));
+        EXPECT_EQ(r.source.primitives[0].triangles, c.polygons.size());
+        EXPECT_EQ(r.source.primitives[0].degenerate, c.degenerate);
+        EXPECT_TRUE(r.mesh.maps.empty());
+    }
+}
+
+// KHR_mesh_quantization's normalized unsigned bytes and shorts, a sparse accessor over them
+// and over an accessor without a buffer view, two sets in one primitive.
+TEST(GltfRead, QuantizedAndSparseTexcoords) {
+    Builder b;
+    const size_t positions = b.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    const size_t set0 = b.Accessor(std::vector<uint16_t>{0, 65535, 65535, 65535, 0, 0}, gltftest::kUnsignedShort,
+                                   "VEC2", 2, true);
+    const size_t set1 = b.Accessor(std::vector<uint8_t>{0, 255, 51, 255, 0, 0}, gltftest::kUnsignedByte, "VEC2", 2,
+                                   true);
+    // Vertex 2 of set 1 replaced by (255, 255) through a sparse entry.
+    const uint8_t sparseIndex[] = {2}, sparseValue[] = {255, 255};
+    const size_t iview = b.View(sparseIndex, 1), vview = b.View(sparseValue, 2);
+    b.doc["accessors"][set1]["sparse"] = {{"count", 1},
+                                          {"indices", {{"bufferView", iview}, {"componentType", 5121}}},
+                                          {"values", {{"bufferView", vview}}}};
+    // Set 2: no data but a sparse float value at vertex 1.
+    const float floatValue[] = {0.25f, 0.75f};
+    const size_t fview = b.View(floatValue, sizeof floatValue);
+    const uint8_t floatIndex[] = {1};
+    const size_t fiview = b.View(floatIndex, 1);
+    b.doc["accessors"].push_back({{"componentType", gltftest::kFloat},
+                                  {"count", 3},
+                                  {"type", "VEC2"},
+                                  {"sparse",
+                                   {{"count", 1},
+                                    {"indices", {{"bufferView", fiview}, {"componentType", 5121}}},
+                                    {"values", {{"bufferView", fview}}}}}});
+    const size_t set2 = b.doc["accessors"].size() - 1;
+    b.doc["extensionsUsed"] = {"KHR_mesh_quantization"};
+    b.doc["extensionsRequired"] = {"KHR_mesh_quantization"};
+    b.Mesh("m", {{"attributes",
+                  {{"POSITION", positions}, {"TEXCOORD_1", set1}, {"TEXCOORD_0", set0}, {"TEXCOORD_2", set2}}}});
+    const Read r = ReadBytes(b.Gltf());
+    ASSERT_TRUE(r.ok) << r.problem.Text();
+    ASSERT_EQ(r.mesh.maps.size(), 3u);
+    const hostsim::UVMap &m0 = r.mesh.maps[0], &m1 = r.mesh.maps[1], &m2 = r.mesh.maps[2];
+    EXPECT_EQ(m0.name, "TEXCOORD_0");
+    EXPECT_EQ(m1.name, "TEXCOORD_1");
+    EXPECT_EQ(m0.points.Get(0), (UV{0, 0}));
+    EXPECT_EQ(m0.points.Get(1), (UV{1, 0}));
+    EXPECT_EQ(m0.points.Get(2), (UV{0, 1}));
+    EXPECT_EQ(m1.points.Get(0), (UV{0, 0}));
+    EXPECT_EQ(m1.points.Get(1), (UV{0.2f, 0}));
+    EXPECT_EQ(m1.points.Get(2), (UV{1, 0}));
+    EXPECT_EQ(m2.points.Get(0), (UV{0, 1}));
+    EXPECT_EQ(m2.points.Get(1), (UV{0.25f, 0.25f}));
+    const auto &sets = r.source.primitives.at(0).texcoords;
+    ASSERT_EQ(sets.size(), 3u);
+    EXPECT_EQ(sets[0].encoding, meshio::GltfEncoding::kUnsignedShort);
+    EXPECT_FALSE(sets[0].sparse);
+    EXPECT_EQ(sets[1].encoding, meshio::GltfEncoding::kUnsignedByte);
+    EXPECT_TRUE(sets[1].sparse);
+    EXPECT_EQ(sets[2].encoding, meshio::GltfEncoding::kFloat);
+}
+
+// Each refusal names the file, the place (a JSON path or a byte) and what was expected, and
+// leaves the mesh it was given as it was.
+TEST(GltfRead, RefusesMalformedFiles) {
+    struct Case {
+        const char *name;
+        std::function<Bytes(Builder &)> make;
+        const char *place;
+        const char *message; // a part of it
+    };
+    auto json = [](std::function<void(Json &)> change) {
+        return [change](Builder &b) {
+            Json doc = b.WithBuffer("data:application/octet-stream;base64," + gltftest::Base64(b.bin));
+            change(doc);
+            return Builder::Text(doc);
+        };
+    };
+    const Case cases[] = {
+        {"not JSON", [](Builder &) { return Bytes{'{', '"', 'a', '"', ':', ']'}; }, "byte 5", "expected JSON text"},
+        {"version", json([](Json &d) { d["asset"]["version"] = "1.0"; }), "JSON /asset/version", "\"2.0\""},
+        {"view past its buffer", json([](Json &d) { d["bufferViews"][0]["byteLength"] = 1000; }), "JSON /bufferViews/0",
+         "run past the"},
+        {"accessor past its view", json([](Json &d) { d["accessors"][0]["count"] = 7; }), "JSON /accessors/0",
+         "7 elements from byte 0 run past"},
+        {"count overflow", json([](Json &d) { d["accessors"][0]["count"] = uint64_t(1) << 62; }),
+         "JSON /accessors/0/count", "expected a whole number"},
+        {"offset overflow", json([](Json &d) { d["accessors"][0]["byteOffset"] = (uint64_t(1) << 53) - 4; }),
+         "JSON /accessors/0", "run past"},
+        {"indices past their view", json([](Json &d) { d["accessors"][2]["byteOffset"] = 2; }), "JSON /accessors/2",
+         "run past"},
+        {"index value",
+         [](Builder &b) {
+             std::vector<uint16_t> bad = {0, 1, 9, 0, 1, 2};
+             const size_t i = b.Indices(bad);
+             b.doc["meshes"][0]["primitives"][0]["indices"] = i;
+             return b.Gltf();
+         },
+         "JSON /accessors/3", "element 2 is 9, past the primitive's 6 vertices"},
+        {"reference past the array",
+         json([](Json &d) { d["meshes"][0]["primitives"][0]["attributes"]["POSITION"] = 9; }),
+         "JSON /meshes/0/primitives/0/attributes/POSITION", "index 9 is past the 3 accessors"},
+        {"no POSITION", json([](Json &d) { d["meshes"][0]["primitives"][0]["attributes"].erase("POSITION"); }),
+         "JSON /meshes/0/primitives/0/attributes", "expected a POSITION attribute"},
+        {"signed texcoords", json([](Json &d) { d["accessors"][1]["componentType"] = 5122; }), "JSON /accessors/1",
+         "normalized"},
+        {"texcoord count", json([](Json &d) { d["accessors"][1]["count"] = 5; }),
+         "JSON /meshes/0/primitives/0/attributes/TEXCOORD_0", "expected POSITION's 6"},
+        {"compressed", json([](Json &d) { d["extensionsRequired"] = {"KHR_draco_mesh_compression"}; }),
+         "JSON /extensionsRequired/0", "compressed primitives are not read"},
+        {"sparse order", json([](Json &d) {
+             d["bufferViews"].push_back({{"buffer", 0}, {"byteLength", 4}});
+             d["accessors"][0]["sparse"] = {{"count", 2},
+                                            {"indices", {{"bufferView", 3}, {"componentType", 5121}}},
+                                            {"values", {{"bufferView", 0}}}};
+         }),
+         "JSON /accessors/0/sparse/indices", "index 1 is 0; expected above the one before"},
+        {"no data, too many", json([](Json &d) {
+             d["accessors"].push_back({{"componentType", 5126}, {"count", uint64_t(1) << 40}, {"type", "VEC2"}});
+             d["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_1"] = 3;
+         }),
+         "JSON /accessors/3/count", "more than a file of this size may make"},
+        {"base64", json([](Json &d) { d["buffers"][0]["uri"] = "data:application/octet-stream;base64,@@@@"; }),
+         "JSON /buffers/0/uri", "not base64"},
+        {"data URI short", json([](Json &d) { d["buffers"][0]["uri"] = "data:application/octet-stream;base64,AAAA"; }),
+         "JSON /buffers/0/byteLength", "the data URI holds 3"},
+        {"remote", json([](Json &d) { d["buffers"][0]["uri"] = "https://example.com/a.bin"; }), "JSON /buffers/0/uri",
+         "beside this one"},
+        {"GLB length",
+         [](Builder &b) {
+             Bytes glb = b.Glb();
+             glb[8] += 4;
+             return glb;
+         },
+         "byte 8", "the header gives a length of"},
+        {"GLB chunk",
+         [](Builder &b) {
+             Bytes glb = b.Glb();
+             glb[12] = 0xF0, glb[13] = 0xFF;
+             return glb;
+         },
+         "byte 12", "runs past the file's end"},
+        {"GLB BIN short",
+         [](Builder &b) {
+             Json doc = b.WithBuffer("");
+             doc["buffers"][0]["byteLength"] = b.bin.size() + 8;
+             return Builder::GlbOf(doc.dump(), b.bin);
+         },
+         "JSON /buffers/0/byteLength", "the BIN chunk holds"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Builder b = Seam(false);
+        Read r;
+        r.mesh.points = {{7, 7, 7}};
+        r.ok = meshio::ReadGltf("bad.glb", c.make(b), nullptr, r.mesh, r.source, r.problem);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.problem.file, "bad.glb");
+        EXPECT_EQ(r.problem.place, c.place) << r.problem.Text();
+        EXPECT_NE(r.problem.message.find(c.message), std::string::npos) << r.problem.Text();
+        EXPECT_EQ(r.mesh.points.size(), 1u);
+    }
+}
+
+class GltfFileTest : public testfiles::TempFolderTest {
+protected:
+    GltfFileTest() : TempFolderTest("gltf") {}
+    void Put(const std::string &name, const Bytes &bytes) {
+        std::ofstream out(folder_ / meshio::PathOf(name), std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::string In(const std::string &name) const { return meshio::TextOf(folder_ / meshio::PathOf(name)); }
+};
+
+// A .gltf whose buffer is a file beside it, both named in another script; the URI escapes the
+// name as URIs do. Every material is a surface, each mesh a layer.
+TEST_F(GltfFileTest, ReadsBuffersFromFilesBesideIt) {
+    Builder b = Seam(false);
+    b.doc["materials"] = {{{"name", "red"}}, Json::object()};
+    b.doc["meshes"][0]["primitives"][0]["material"] = 1;
+    const size_t positions = b.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    b.Mesh("second", {{"attributes", {{"POSITION", positions}}}, {"material", 0}});
+    Put("данные é.bin", b.bin);
+    Put("модель.gltf", b.GltfWithFile("%D0%B4%D0%B0%D0%BD%D0%BD%D1%8B%D0%B5%20%C3%A9.bin"));
+    meshio::MeshFile file;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::ReadMeshFile(In("модель.gltf"), file, problem)) << problem.Text();
+    EXPECT_EQ(file.format, meshio::Format::kGltf);
+    ASSERT_EQ(file.mesh.layers.size(), 2u);
+    EXPECT_EQ(file.mesh.layers[1].name, "second");
+    EXPECT_EQ(file.mesh.layers[1].firstPoint, 5u);
+    EXPECT_EQ(file.mesh.polygonSurfaces.List(), (std::vector<std::string>{"material_1", "material_1", "red"}));
+
+    std::filesystem::remove(folder_ / meshio::PathOf("данные é.bin"));
+    EXPECT_FALSE(meshio::ReadMeshFile(In("модель.gltf"), file, problem));
+    EXPECT_NE(problem.file.find("данные é.bin"), std::string::npos) << problem.Text();
+}
+
+// glTF is read only: converted to OBJ (the same space) the numbers stay, to LWO2 they are
+// mirrored in Z with the corners reversed; a glTF output is refused before anything is written.
+TEST_F(GltfFileTest, ConvertsToObjAndLwo2) {
+    Put("seam.glb", Seam(true).Glb());
+    meshio::MeshFile file;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::ReadMeshFile(In("seam.glb"), file, problem)) << problem.Text();
+    for (const char *name : {"out.obj", "out.lwo"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(meshio::WriteMeshFile(file, In(name), false, problem)) << problem.Text();
+        meshio::MeshFile back;
+        ASSERT_TRUE(meshio::ReadMeshFile(In(name), back, problem)) << problem.Text();
+        ASSERT_EQ(back.mesh.points.size(), file.mesh.points.size());
+        const bool lwo = back.format == meshio::Format::kLwo2;
+        for (size_t p = 0; p < back.mesh.points.size(); ++p) {
+            EXPECT_EQ(back.mesh.points[p][0], float(file.mesh.points[p][0]));
+            EXPECT_EQ(back.mesh.points[p][2], lwo ? -float(file.mesh.points[p][2]) : float(file.mesh.points[p][2]));
+        }
+        ASSERT_EQ(back.mesh.polygons.size(), 3u);
+        const std::vector<uint32_t> first(back.mesh.polygons[0].begin(), back.mesh.polygons[0].end());
+        EXPECT_EQ(first, (lwo ? std::vector<uint32_t>{2, 1, 0} : std::vector<uint32_t>{0, 1, 2}));
+        ASSERT_EQ(back.mesh.maps.size(), 1u);
+        EXPECT_EQ(back.mesh.maps[0].points.Get(0), (UV{0.5f, 1}));
+        EXPECT_EQ(back.mesh.maps[0].corners.size(), 1u);
+    }
+    for (const char *name : {"out.glb", "out.gltf"}) {
+        EXPECT_FALSE(meshio::WriteMeshFile(file, In(name), false, problem));
+        EXPECT_NE(problem.message.find("read only"), std::string::npos) << problem.Text();
+        EXPECT_FALSE(std::filesystem::exists(folder_ / name));
+    }
+    EXPECT_FALSE(meshio::WriteMeshFile(file, In("seam.glb"), true, problem));
+}
+
+} // namespace
