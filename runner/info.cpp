@@ -58,6 +58,66 @@ void DescribeTags(const hostsim::Mesh &mesh, MeshInfo &info) {
     }
 }
 
+const char *ModeName(uint32_t mode) {
+    static const char *const kModes[] = {"points",    "lines",          "line loop",   "line strip",
+                                         "triangles", "triangle strip", "triangle fan"};
+    return mode < 7 ? kModes[mode] : "?";
+}
+
+std::string Names(const std::vector<std::string> &names) {
+    std::string text;
+    for (const std::string &name : names) text += (text.empty() ? "" : ", ") + hostsim::PrintableText(name);
+    return text;
+}
+
+std::string GltfText(const meshio::GltfSource &gltf) {
+    std::string text = "  glTF: " + Plural(gltf.meshes, "mesh", "meshes") + ", " +
+                       Plural(gltf.primitives.size(), "primitive", "primitives") + ", " +
+                       Plural(gltf.materials, "material", "materials") + ", " + Plural(gltf.nodes, "node", "nodes") +
+                       "\n";
+    for (const meshio::GltfSource::Primitive &p : gltf.primitives) {
+        text += "  primitive " + std::to_string(p.mesh) + "." + std::to_string(p.index) + ": " + ModeName(p.mode);
+        if (p.mode < 4) {
+            text += ", left out\n";
+            continue;
+        }
+        text += std::string(p.indexed ? ", indexed" : "") + ", " + Plural(p.vertices, "vertex", "vertices") + ", " +
+                Plural(p.triangles, "triangle", "triangles");
+        if (p.degenerate) text += " (" + std::to_string(p.degenerate) + " degenerate left out)";
+        text += p.material < 0 ? ", no material" : ", material " + std::to_string(p.material);
+        for (const meshio::GltfSource::TexcoordSet &set : p.texcoords)
+            text += ", TEXCOORD_" + std::to_string(set.set) + " " + meshio::GltfEncodingName(set.encoding) +
+                    (set.sparse ? " sparse" : "");
+        text += "\n";
+    }
+    if (!gltf.extensionsUsed.empty()) text += "  extensions used: " + Names(gltf.extensionsUsed) + "\n";
+    if (!gltf.extensionsRequired.empty()) text += "  extensions required: " + Names(gltf.extensionsRequired) + "\n";
+    return text;
+}
+
+hostsim::Json GltfJson(const meshio::GltfSource &gltf) {
+    using hostsim::Json;
+    Json doc = {{"meshes", gltf.meshes}, {"materials", gltf.materials}, {"nodes", gltf.nodes}};
+    doc["primitives"] = Json::array();
+    for (const meshio::GltfSource::Primitive &p : gltf.primitives) {
+        Json entry = {{"mesh", p.mesh},           {"primitive", p.index},      {"mode", ModeName(p.mode)},
+                      {"read", p.mode >= 4},      {"indexed", p.indexed},      {"vertices", p.vertices},
+                      {"triangles", p.triangles}, {"degenerate", p.degenerate}};
+        entry["material"] = p.material < 0 ? Json(nullptr) : Json(p.material);
+        entry["texcoords"] = Json::array();
+        for (const meshio::GltfSource::TexcoordSet &set : p.texcoords)
+            entry["texcoords"].push_back(
+                {{"set", set.set}, {"encoding", meshio::GltfEncodingName(set.encoding)}, {"sparse", set.sparse}});
+        doc["primitives"].push_back(entry);
+    }
+    doc["extensionsUsed"] = Json::array();
+    for (const std::string &name : gltf.extensionsUsed) doc["extensionsUsed"].push_back(hostsim::PrintableText(name));
+    doc["extensionsRequired"] = Json::array();
+    for (const std::string &name : gltf.extensionsRequired)
+        doc["extensionsRequired"].push_back(hostsim::PrintableText(name));
+    return doc;
+}
+
 } // namespace
 
 MeshInfo DescribeMesh(const meshio::MeshFile &file) {
@@ -69,6 +129,7 @@ MeshInfo DescribeMesh(const meshio::MeshFile &file) {
     DescribeLayers(file.mesh, info);
     DescribeMaps(file.mesh, info);
     DescribeTags(file.mesh, info);
+    info.gltf = file.gltf;
     return info;
 }
 
@@ -91,6 +152,7 @@ std::string InfoText(const MeshInfo &info) {
     for (const MeshInfo::Group &group : info.groups)
         text += "  " + group.kind + " " + Quoted(group.name) + ": " + Plural(group.polygons, "polygon", "polygons") +
                 "\n";
+    if (info.gltf) text += GltfText(*info.gltf);
     return text;
 }
 
@@ -120,6 +182,7 @@ hostsim::Json InfoJson(const MeshInfo &info) {
     for (const MeshInfo::Group &group : info.groups)
         doc["groups"].push_back(
             {{"kind", group.kind}, {"name", PrintableText(group.name)}, {"polygons", group.polygons}});
+    if (info.gltf) doc["gltf"] = GltfJson(*info.gltf);
     return doc;
 }
 

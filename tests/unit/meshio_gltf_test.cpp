@@ -7,6 +7,8 @@
 #include "meshio/gltf.h"
 #include "meshio/meshfile.h"
 #include "meshio/path_text.h"
+#include "orbhost_process.h"
+#include "runner/info.h"
 #include "temp_folder.h"
 
 namespace {
@@ -335,6 +337,61 @@ TEST_F(GltfFileTest, ConvertsToObjAndLwo2) {
         EXPECT_FALSE(std::filesystem::exists(folder_ / name));
     }
     EXPECT_FALSE(meshio::WriteMeshFile(file, In("seam.glb"), true, problem));
+}
+
+// What info tells of a glTF file beyond the mesh: each primitive (those left out too), its sets
+// and their encodings, materials and extensions.
+TEST(GltfInfo, ReportsPrimitivesSetsAndExtensions) {
+    Builder b = Seam(true);
+    b.doc["materials"] = {{{"name", "red"}}};
+    b.doc["meshes"][0]["primitives"][0]["material"] = 0;
+    const size_t uv8 = b.Accessor(std::vector<uint8_t>(12, 255), gltftest::kUnsignedByte, "VEC2", 2, true);
+    b.doc["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_1"] = uv8;
+    b.doc["meshes"][0]["primitives"].push_back({{"attributes", {{"POSITION", 0}}}, {"mode", 1}});
+    b.doc["extensionsUsed"] = {"KHR_mesh_quantization", "KHR_materials_unlit"};
+    meshio::MeshFile file;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::ReadMeshBytes("quad.glb", meshio::Format::kGlb, b.Glb(), file, problem)) << problem.Text();
+    const orbhost::MeshInfo info = orbhost::DescribeMesh(file);
+    const std::string text = orbhost::InfoText(info);
+    for (const char *line :
+         {"quad.glb: GLB, 5 points, 3 polygons\n", "  map \"TEXCOORD_1\": 5 shared values, 0 per-polygon\n",
+          "  material \"red\": 3 polygons\n", "  glTF: 1 mesh, 2 primitives, 1 material, 0 nodes\n",
+          "  primitive 0.0: triangles, indexed, 6 vertices, 3 triangles, material 0, TEXCOORD_0 float, TEXCOORD_1 "
+          "normalized unsigned byte\n",
+          "  primitive 0.1: lines, left out\n", "  extensions used: KHR_mesh_quantization, KHR_materials_unlit\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    const hostsim::Json json = orbhost::InfoJson(info);
+    EXPECT_EQ(json["format"], "GLB");
+    EXPECT_EQ(json["gltf"]["primitives"][0]["texcoords"][1]["encoding"], "normalized unsigned byte");
+    EXPECT_EQ(json["gltf"]["primitives"][1]["read"], false);
+}
+
+// orbhost over a glTF file: a server's run written as OBJ, a picture, info; a glTF output is
+// refused with nothing written.
+TEST_F(GltfFileTest, OrbhostRunsDrawsAndReportsGltf) {
+    Put("quad.glb", Seam(true).Glb());
+    auto orbhost = [&](const std::vector<std::string> &args) {
+        std::vector<std::string> all = args;
+        if (args[0] != "info") all.insert(all.end(), {"--module", ORB_MODULE_PATH});
+        return testfiles::RunProgram(ORB_HOST_PATH, all, Path(""));
+    };
+    const auto run = orbhost({"run", "RoundUVValue", In("quad.glb"), "--points", "all", "--resolution", "64", "--map",
+                              "TEXCOORD_0", "-o", In("out.obj")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    meshio::MeshFile out;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::ReadMeshFile(In("out.obj"), out, problem)) << problem.Text();
+    EXPECT_EQ(out.mesh.polygons.size(), 3u);
+    const auto draw = orbhost({"draw", In("quad.glb"), "-o", In("uv.svg")});
+    EXPECT_EQ(draw.status, 0) << draw.err;
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "uv.svg"));
+    const auto info = orbhost({"info", In("quad.glb")});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("primitive 0.0: triangles"), std::string::npos) << info.out;
+    const auto refused = orbhost({"run", "RoundUVValue", In("quad.glb"), "--points", "all", "--in-place"});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("read only"), std::string::npos) << refused.err;
 }
 
 } // namespace
