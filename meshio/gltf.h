@@ -11,8 +11,11 @@
 #pragma once
 
 #include "hostsim/mesh.h"
+#include "meshio/byte_sink.h"
+#include "meshio/geometry_print.h"
 #include "meshio/problem.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,6 +29,15 @@ const char *GltfEncodingName(GltfEncoding encoding);
 
 // What a file holds beyond the mesh, for reports.
 struct GltfSource {
+    static constexpr uint64_t kNowhere = ~uint64_t(0);
+    // Where a TEXCOORD_n accessor's values are in the file's bytes (a .glb's BIN chunk), per
+    // vertex; kNowhere for a value held elsewhere (a data URI, another file, no buffer view).
+    struct SetPlaces {
+        uint32_t set = 0;
+        uint32_t componentType = 0;
+        std::vector<uint64_t> places;
+        std::vector<hostsim::UV> read; // the values as read, as the mesh holds them
+    };
     std::vector<uint8_t> bytes; // the file as read (the .gltf or .glb); buffers in other files are not kept
     bool binary = false;
     struct TexcoordSet {
@@ -43,6 +55,12 @@ struct GltfSource {
         uint64_t degenerate = 0; // triangles left out: two of their corners welded into one point
         bool indexed = false;
         std::vector<TexcoordSet> texcoords;
+        // For a write over the file: the primitive's first polygon, each vertex's point, the
+        // vertices of each polygon made, and per set where each vertex's value is.
+        uint32_t firstPolygon = 0;
+        std::vector<uint32_t> pointOf;
+        std::vector<std::array<uint32_t, 3>> corners;
+        std::vector<SetPlaces> places; // in the order of texcoords
     };
     std::vector<Primitive> primitives; // every primitive, those left out (points, lines) included
     uint64_t meshes = 0;
@@ -50,6 +68,7 @@ struct GltfSource {
     uint64_t nodes = 0;
     std::vector<std::string> extensionsUsed;
     std::vector<std::string> extensionsRequired;
+    GeometryPrint geometry; // as read: a write over the file may change UVs only
 };
 
 // Reads the file at `name` from `bytes`, as GLB when they begin with its magic, else as JSON
@@ -59,5 +78,12 @@ struct GltfSource {
 using GltfFileReader = std::function<bool(const std::string &path, std::vector<uint8_t> &bytes, Problem &problem)>;
 bool ReadGltf(const std::string &name, std::vector<uint8_t> bytes, const GltfFileReader &readFile, hostsim::Mesh &mesh,
               GltfSource &source, Problem &problem);
+
+// The file's bytes with the values of the mesh's TEXCOORD_n maps that changed put where they
+// are, every other byte as it was. Refused, before any byte is put: other points or polygons; a
+// vertex whose corners now show two values (it would need splitting); a value a quantized
+// accessor cannot hold; a changed value that is not in the file's bytes (a .gltf's data URI or
+// buffer file, a sparse accessor's zeros); one accessor given two values for an element.
+bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, ByteSink &out, Problem &problem);
 
 } // namespace meshio

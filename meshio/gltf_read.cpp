@@ -164,7 +164,8 @@ struct Buffer {
 struct View {
     const uint8_t *data = nullptr;
     uint64_t size = 0;
-    uint64_t stride = 0; // 0: packed
+    uint64_t stride = 0;                   // 0: packed
+    uint64_t place = GltfSource::kNowhere; // of its first byte in the file's bytes
 };
 
 // An accessor's elements as numbers, `components` per element.
@@ -174,6 +175,7 @@ struct Elements {
     bool sparse = false;
     uint64_t count = 0;
     std::vector<double> values;
+    std::vector<uint64_t> places; // per element, where its bytes are in the file (when asked for)
 };
 
 struct Expect {
@@ -213,7 +215,7 @@ private:
     bool Extensions();
     bool LoadBuffer(uint64_t index);
     bool ReadView(uint64_t index, View &view);
-    bool ReadAccessor(uint64_t index, const Expect &expect, Elements &out);
+    bool ReadAccessor(uint64_t index, const Expect &expect, Elements &out, bool places = false);
     bool ReadSparse(const Json &sparse, const std::string &path, uint32_t elementSize, Elements &out);
     bool ReadMesh(uint64_t m);
     bool ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const std::string &path);
@@ -406,6 +408,7 @@ bool Reader::ReadView(uint64_t index, View &view) {
                                 " run past the " + std::to_string(buffers_[buffer].size) + " bytes of buffer " +
                                 std::to_string(buffer));
     view = {buffers_[buffer].data + offset, length, stride};
+    if (bin_ && buffers_[buffer].data == bytes_.data() + bin_->first) view.place = bin_->first + offset;
     return true;
 }
 
@@ -446,6 +449,9 @@ bool Reader::ReadSparse(const Json &sparse, const std::string &path, uint32_t el
             return FailAt(ipath, "index " + std::to_string(k) + " is " + std::to_string(target) +
                                      "; expected above the one before and below " + std::to_string(out.count));
         previous = target;
+        if (!out.places.empty())
+            out.places[target] = vv.place == GltfSource::kNowhere ? GltfSource::kNowhere
+                                                                  : vv.place + voffset + k * elementSize;
         for (size_t c = 0; c < components; ++c)
             out.values[target * components + c] = Component(vv.data + voffset + k * elementSize + c * csize,
                                                             out.componentType, out.normalized);
@@ -454,7 +460,7 @@ bool Reader::ReadSparse(const Json &sparse, const std::string &path, uint32_t el
     return true;
 }
 
-bool Reader::ReadAccessor(uint64_t index, const Expect &expect, Elements &out) {
+bool Reader::ReadAccessor(uint64_t index, const Expect &expect, Elements &out, bool places) {
     const Json &item = doc_["accessors"][index];
     const std::string path = Path("/accessors", index);
     uint64_t type, count, offset;
@@ -499,6 +505,11 @@ bool Reader::ReadAccessor(uint64_t index, const Expect &expect, Elements &out) {
         budget_ -= count;
     }
     out.values.assign(count * expect.components, 0.0);
+    if (places) {
+        out.places.assign(count, GltfSource::kNowhere);
+        if (viewIndex && view.place != GltfSource::kNowhere)
+            for (uint64_t e = 0; e < count; ++e) out.places[e] = view.place + offset + e * view.stride;
+    }
     if (viewIndex) {
         const uint32_t csize = ComponentSize(uint32_t(type));
         for (uint64_t e = 0; e < count; ++e)
@@ -596,7 +607,7 @@ bool Reader::ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const 
             return FailAt(Path(apath, key), "expected TEXCOORD_n with n a number");
         if (!Reference(*attributes, apath, key.c_str(), "accessors", accessor)) return false;
         Elements set;
-        if (!ReadAccessor(accessor, texcoords, set)) return false;
+        if (!ReadAccessor(accessor, texcoords, set, true)) return false;
         if (set.count > made_) return FailAt(Path(apath, key), "more values than a file of this size may make");
         made_ -= set.count;
         if (set.count != vertices)
@@ -693,6 +704,9 @@ bool Reader::ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const 
         mesh_.polygonSurfaces.push_back(surface);
     }
     info.triangles = kept.size();
+    info.firstPolygon = firstPolygon;
+    info.pointOf = pointOf;
+    info.corners = kept;
 
     for (auto &[setNumber, set] : sets) {
         auto [slot, fresh] = mapOfSet_.try_emplace(setNumber, mesh_.maps.size());
@@ -702,6 +716,12 @@ bool Reader::ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const 
         }
         hostsim::UVMap &map = mesh_.maps[slot->second];
         auto valueOf = [&](uint32_t v) { return UV{float(set.values[2 * v]), float(1.0 - set.values[2 * v + 1])}; };
+        GltfSource::SetPlaces placed;
+        placed.set = setNumber;
+        placed.componentType = set.componentType;
+        placed.places = std::move(set.places);
+        placed.read.resize(vertices);
+        for (uint32_t v = 0; v < vertices; ++v) placed.read[v] = valueOf(v);
         std::vector<Shown> shown;
         shown.reserve(kept.size() * 3);
         for (size_t t = 0; t < kept.size(); ++t)
@@ -739,6 +759,7 @@ bool Reader::ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const 
                 if (!(value == *map.points.Find(point)))
                     map.corners.insert_or_assign({uint32_t(firstPolygon + t), point}, value);
             }
+        info.places.push_back(std::move(placed));
     }
     source_.primitives.push_back(std::move(info));
     return true;
@@ -770,6 +791,7 @@ bool Reader::Read() {
     for (const auto &[set, index] : mapOfSet_) sorted.push_back(std::move(mesh_.maps[index]));
     mesh_.maps = std::move(sorted);
     if (!mesh_.maps.empty()) mesh_.currentMap = mesh_.maps.front().name;
+    source_.geometry = PrintGeometry(mesh_);
     return true;
 }
 

@@ -103,6 +103,10 @@ private:
     std::vector<uint8_t> *bytes_ = nullptr;
 };
 
+constexpr const char *kNoNewGltf =
+    "a new glTF file is not written: glTF is written only over a glTF file of the same kind; expected an "
+    "output named .lwo or .obj";
+
 // LightWave's space is left-handed; OBJ's and glTF's right-handed (handedness.h).
 bool LeftHanded(Format format) { return format == Format::kLwo2; }
 
@@ -113,10 +117,12 @@ bool Encode(const MeshFile &file, Format format, ByteSink &out, Problem &problem
     const Handedness handedness = LeftHanded(file.format) == LeftHanded(format) ? Handedness::kKeep
                                                                                 : Handedness::kConvert;
     if (format == Format::kGltf || format == Format::kGlb) {
-        problem = {file.path, "", "glTF files are read only; expected an output named .lwo or .obj"};
-        return false;
-    }
-    if (format == Format::kLwo2)
+        if (!file.gltf || file.format != format) {
+            problem = {file.path, "", kNoNewGltf};
+            return false;
+        }
+        written = WriteGltfOverSource(*file.gltf, file.mesh, out, problem);
+    } else if (format == Format::kLwo2)
         written = file.lwo && file.format == format ? WriteLwo2OverSource(*file.lwo, file.mesh, out, problem)
                                                     : WriteLwo2Fresh(file.mesh, out, problem, {}, handedness);
     else
@@ -172,13 +178,12 @@ OutputGuard InputGuard(const MeshFile &file, bool replaceable) {
 
 namespace {
 
-std::optional<Format> OutputFormat(const std::string &path, Problem &problem) {
+std::optional<Format> OutputFormat(const MeshFile &file, const std::string &path, Problem &problem) {
     if (path == kStandardOutput) return Format::kObj; // text, as a terminal or a pipe expects
     std::optional<Format> format = FormatOfPath(path);
-    if (!format || *format == Format::kGltf || *format == Format::kGlb) {
-        problem = {path, "",
-                   format ? "glTF files are read only; expected an output file named .lwo or .obj"
-                          : "expected an output file named .lwo or .obj"};
+    if (!format) problem = {path, "", "expected an output file named .lwo or .obj"};
+    if (format && (*format == Format::kGltf || *format == Format::kGlb) && (!file.gltf || file.format != *format)) {
+        problem = {path, "", kNoNewGltf};
         return std::nullopt;
     }
     return format;
@@ -190,8 +195,8 @@ bool CheckMeshOutput(const MeshFile &file, const std::string &path, bool overwri
     return CheckMeshOutput(file, path, InputGuard(file, overwriteInput), problem);
 }
 
-bool CheckMeshOutput(const MeshFile &, const std::string &path, const OutputGuard &guard, Problem &problem) {
-    return OutputFormat(path, problem) && CheckOutput(path, guard, problem);
+bool CheckMeshOutput(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem) {
+    return OutputFormat(file, path, problem) && CheckOutput(path, guard, problem);
 }
 
 bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem) {
@@ -199,7 +204,7 @@ bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwrite
 }
 
 bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem) {
-    std::optional<Format> format = OutputFormat(path, problem);
+    std::optional<Format> format = OutputFormat(file, path, problem);
     if (!format) return false;
     if (!CheckOutput(path, guard, problem)) return false;
     // Known before the write: the input's identity changes with it.

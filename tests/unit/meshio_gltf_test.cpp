@@ -331,12 +331,95 @@ TEST_F(GltfFileTest, ConvertsToObjAndLwo2) {
         EXPECT_EQ(back.mesh.maps[0].points.Get(0), (UV{0.5f, 1}));
         EXPECT_EQ(back.mesh.maps[0].corners.size(), 1u);
     }
-    for (const char *name : {"out.glb", "out.gltf"}) {
-        EXPECT_FALSE(meshio::WriteMeshFile(file, In(name), false, problem));
-        EXPECT_NE(problem.message.find("read only"), std::string::npos) << problem.Text();
-        EXPECT_FALSE(std::filesystem::exists(folder_ / name));
+    EXPECT_FALSE(meshio::WriteMeshFile(file, In("out.gltf"), false, problem));
+    EXPECT_NE(problem.message.find("a new glTF file is not written"), std::string::npos) << problem.Text();
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "out.gltf"));
+}
+
+// Written back over itself, a glTF file changes only the bytes of the texture coordinates
+// edited; an edit the file cannot hold where it is is refused with nothing written.
+TEST_F(GltfFileTest, WritesBackOnlyTheEditedTexcoords) {
+    struct Case {
+        const char *name;
+        bool binary;
+        bool quantized; // TEXCOORD_0 as normalized unsigned bytes
+        std::function<void(hostsim::Mesh &)> edit;
+        int64_t vertex; // whose bytes change; -1 for none
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"no change", true, false, [](hostsim::Mesh &) {}, -1, nullptr},
+        {"no change, data URI", false, false, [](hostsim::Mesh &) {}, -1, nullptr},
+        {"float", true, false,
+         [](hostsim::Mesh &m) {
+             m.maps[0].points.Set(1, {0.25f, 0.125f});
+         },
+         1, nullptr},
+        {"byte that fits", true, true,
+         [](hostsim::Mesh &m) {
+             m.maps[0].points.Set(1, {0.2f, 0.6f});
+         },
+         1, nullptr},
+        {"byte that does not fit", true, true,
+         [](hostsim::Mesh &m) {
+             m.maps[0].points.Set(1, {0.3f, 0});
+         },
+         -1, "not representable"},
+        {"a vertex split", true, false,
+         [](hostsim::Mesh &m) {
+             m.maps[0].corners.insert_or_assign({0, 2}, {0.5f, 0.5f});
+         },
+         -1, "now has two values"},
+        {"data URI changed", false, false,
+         [](hostsim::Mesh &m) {
+             m.maps[0].points.Set(1, {0.25f, 0.125f});
+         },
+         -1, "not held in the file's own bytes"},
+        {"geometry", true, false, [](hostsim::Mesh &m) { m.points[0][0] = 9; }, -1, "points or polygons changed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Builder b = Seam(true);
+        if (c.quantized) {
+            const size_t uv = b.Accessor(std::vector<uint8_t>{0, 0, 255, 0, 255, 255, 0, 255, 128, 0, 64, 255},
+                                         gltftest::kUnsignedByte, "VEC2", 2, true);
+            b.doc["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"] = uv;
+        }
+        const std::string name = c.binary ? "m.glb" : "m.gltf";
+        const Bytes before = c.binary ? b.Glb() : b.Gltf();
+        Put(name, before);
+        meshio::MeshFile file;
+        meshio::Problem problem;
+        ASSERT_TRUE(meshio::ReadMeshFile(In(name), file, problem)) << problem.Text();
+        c.edit(file.mesh);
+        const bool written = meshio::WriteMeshFile(file, In(name), true, problem);
+        std::ifstream in(folder_ / name, std::ios::binary);
+        const Bytes after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(after.size(), before.size());
+        if (c.refusal) {
+            EXPECT_FALSE(written);
+            EXPECT_NE(problem.message.find(c.refusal), std::string::npos) << problem.Text();
+            EXPECT_EQ(problem.file, In(name));
+            EXPECT_TRUE(after == before);
+            continue;
+        }
+        ASSERT_TRUE(written) << problem.Text();
+        std::vector<size_t> changed;
+        for (size_t i = 0; i < before.size(); ++i)
+            if (before[i] != after[i]) changed.push_back(i);
+        if (c.vertex < 0) {
+            EXPECT_TRUE(changed.empty());
+            continue;
+        }
+        const uint64_t place = file.gltf->primitives[0].places[0].places[size_t(c.vertex)];
+        const size_t size = c.quantized ? 2 : 8;
+        EXPECT_FALSE(changed.empty());
+        for (size_t i : changed) EXPECT_TRUE(i >= place && i < place + size) << i;
+        meshio::MeshFile back;
+        ASSERT_TRUE(meshio::ReadMeshFile(In(name), back, problem)) << problem.Text();
+        EXPECT_EQ(back.mesh.maps[0].points, file.mesh.maps[0].points);
+        EXPECT_EQ(back.mesh.maps[0].corners, file.mesh.maps[0].corners);
     }
-    EXPECT_FALSE(meshio::WriteMeshFile(file, In("seam.glb"), true, problem));
 }
 
 // What info tells of a glTF file beyond the mesh: each primitive (those left out too), its sets
@@ -389,9 +472,11 @@ TEST_F(GltfFileTest, OrbhostRunsDrawsAndReportsGltf) {
     const auto info = orbhost({"info", In("quad.glb")});
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("primitive 0.0: triangles"), std::string::npos) << info.out;
-    const auto refused = orbhost({"run", "RoundUVValue", In("quad.glb"), "--points", "all", "--in-place"});
+    Put("quad.gltf", Seam(true).Gltf());
+    const auto refused = orbhost(
+        {"run", "UV_XSymmetrize", In("quad.gltf"), "--points", "0,1", "--map", "TEXCOORD_0", "--in-place"});
     EXPECT_NE(refused.status, 0);
-    EXPECT_NE(refused.err.find("read only"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("not held in the file's own bytes"), std::string::npos) << refused.err;
 }
 
 } // namespace
