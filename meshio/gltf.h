@@ -37,6 +37,9 @@ struct GltfSource {
         uint32_t componentType = 0;
         std::vector<uint64_t> places;
         std::vector<hostsim::UV> read; // the values as read, as the mesh holds them
+        // The vertices no polygon uses, with their point's shared value as read: such a vertex
+        // takes its point's value only when that changed.
+        std::vector<std::pair<uint32_t, hostsim::UV>> unused;
     };
     std::vector<uint8_t> bytes; // the file as read (the .gltf or .glb); buffers in other files are not kept
     bool binary = false;

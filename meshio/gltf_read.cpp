@@ -708,7 +708,9 @@ bool Reader::ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const 
     info.pointOf = pointOf;
     info.corners = kept;
 
-    for (auto &[setNumber, set] : sets) {
+    for (auto &entry : sets) {
+        const uint32_t setNumber = entry.first;
+        Elements &set = entry.second; // a plain reference: lambdas below take it
         auto [slot, fresh] = mapOfSet_.try_emplace(setNumber, mesh_.maps.size());
         if (fresh) {
             mesh_.maps.push_back({});
@@ -752,6 +754,11 @@ bool Reader::ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const 
         // A point no triangle uses keeps its first vertex's value.
         for (uint32_t v = 0; v < vertices; ++v)
             if (!map.points.Find(pointOf[v])) map.points.Set(pointOf[v], valueOf(v));
+        std::vector<bool> used(vertices, false);
+        for (const auto &t : kept)
+            for (uint32_t v : t) used[v] = true;
+        for (uint32_t v = 0; v < vertices; ++v)
+            if (!used[v]) placed.unused.push_back({v, *map.points.Find(pointOf[v])});
         for (size_t t = 0; t < kept.size(); ++t)
             for (int c = 0; c < 3; ++c) {
                 const uint32_t point = pointOf[kept[t][c]];

@@ -1,6 +1,6 @@
 // Writing a glTF file back over itself: the bytes as read, with each changed texture
 // coordinate put over its old bytes. A vertex's value is the one its corners show; a vertex
-// that no polygon uses keeps its own. Every refusal comes before the first byte is put.
+// that no polygon uses keeps its own unless its point's shared value changed. Every refusal comes before the first byte is put.
 #include "meshio/gltf.h"
 
 #include <cmath>
@@ -94,6 +94,10 @@ bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, By
                     now[vertex] = value;
                     given[vertex] = true;
                 }
+            for (const auto &[vertex, wasShared] : set.unused) {
+                const UV *shared = map->points.Find(p.pointOf[vertex]);
+                if (shared && !(*shared == wasShared)) now[vertex] = *shared;
+            }
             for (size_t v = 0; v < now.size(); ++v) {
                 if (now[v] == set.read[v]) continue;
                 if (!std::isfinite(now[v].u) || !std::isfinite(now[v].v)) {

@@ -21,7 +21,7 @@
 
 namespace meshio {
 
-// glTF (.gltf, .glb) is read only: written, a mesh read from one goes to LWO2 or OBJ.
+// glTF (.gltf, .glb) is written only over a glTF file of its kind; it converts to LWO2 and OBJ.
 enum class Format { kLwo2, kObj, kGltf, kGlb };
 
 // "LWO2", "OBJ", "glTF", "GLB".
