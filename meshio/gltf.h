@@ -35,6 +35,7 @@ struct GltfSource {
     struct SetPlaces {
         uint32_t set = 0;
         uint32_t componentType = 0;
+        uint64_t accessor = 0;
         std::vector<uint64_t> places;
         std::vector<hostsim::UV> read; // the values as read, as the mesh holds them
         // The vertices no polygon uses, with their point's shared value as read: such a vertex
@@ -72,6 +73,13 @@ struct GltfSource {
     std::vector<std::string> extensionsUsed;
     std::vector<std::string> extensionsRequired;
     GeometryPrint geometry; // as read: a write over the file may change UVs only
+    // The bytes of the file each accessor read takes (end past the last), so that a value is
+    // not written over bytes another accessor reads as well.
+    struct Range {
+        uint64_t begin = 0, end = 0;
+        uint64_t accessor = 0;
+    };
+    std::vector<Range> ranges;
 };
 
 // Reads the file at `name` from `bytes`, as GLB when they begin with its magic, else as JSON

@@ -176,6 +176,7 @@ struct Elements {
     uint64_t count = 0;
     std::vector<double> values;
     std::vector<uint64_t> places; // per element, where its bytes are in the file (when asked for)
+    uint64_t accessor = 0;
 };
 
 struct Expect {
@@ -216,7 +217,8 @@ private:
     bool LoadBuffer(uint64_t index);
     bool ReadView(uint64_t index, View &view);
     bool ReadAccessor(uint64_t index, const Expect &expect, Elements &out, bool places = false);
-    bool ReadSparse(const Json &sparse, const std::string &path, uint32_t elementSize, Elements &out);
+    bool ReadSparse(const Json &sparse, const std::string &path, uint32_t elementSize, uint64_t accessor,
+                    Elements &out);
     bool ReadMesh(uint64_t m);
     bool ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const std::string &path);
 
@@ -412,7 +414,8 @@ bool Reader::ReadView(uint64_t index, View &view) {
     return true;
 }
 
-bool Reader::ReadSparse(const Json &sparse, const std::string &path, uint32_t elementSize, Elements &out) {
+bool Reader::ReadSparse(const Json &sparse, const std::string &path, uint32_t elementSize, uint64_t accessor,
+                        Elements &out) {
     if (!sparse.is_object()) return FailAt(path, "expected an object");
     uint64_t count;
     if (!Whole(sparse, path, "count", count, true)) return false;
@@ -434,6 +437,10 @@ bool Reader::ReadSparse(const Json &sparse, const std::string &path, uint32_t el
     View iv, vv;
     if (!ReadView(iview, iv) || !ReadView(vview, vv)) return false;
     const uint32_t isize = ComponentSize(uint32_t(itype));
+    if (iv.place != GltfSource::kNowhere)
+        source_.ranges.push_back({iv.place + ioffset, iv.place + ioffset + count * isize, accessor});
+    if (vv.place != GltfSource::kNowhere)
+        source_.ranges.push_back({vv.place + voffset, vv.place + voffset + count * elementSize, accessor});
     if (ioffset + count * isize > iv.size)
         return FailAt(ipath, std::to_string(count) + " indices from byte " + std::to_string(ioffset) +
                                  " run past the buffer view's " + std::to_string(iv.size) + " bytes");
@@ -484,6 +491,7 @@ bool Reader::ReadAccessor(uint64_t index, const Expect &expect, Elements &out, b
     if (count < 1) return FailAt(Path(path, "count"), "expected at least 1");
     const uint32_t elementSize = expect.components * ComponentSize(uint32_t(type));
     out.count = count;
+    out.accessor = index;
     const Json *viewIndex = Member(item, "bufferView");
     View view;
     if (viewIndex) {
@@ -497,6 +505,9 @@ bool Reader::ReadAccessor(uint64_t index, const Expect &expect, Elements &out, b
             return FailAt(path, std::to_string(count) + " elements from byte " + std::to_string(offset) +
                                     " run past the buffer view's " + std::to_string(view.size) + " bytes");
         view.stride = stride;
+        if (view.place != GltfSource::kNowhere)
+            source_.ranges.push_back(
+                {view.place + offset, view.place + offset + stride * (count - 1) + elementSize, index});
     } else {
         // Holds no bytes: bounded by the file's size instead.
         if (count > budget_)
@@ -518,7 +529,7 @@ bool Reader::ReadAccessor(uint64_t index, const Expect &expect, Elements &out, b
                                                                   uint32_t(type), out.normalized);
     }
     if (const Json *sparse = Member(item, "sparse"))
-        if (!ReadSparse(*sparse, Path(path, "sparse"), elementSize, out)) return false;
+        if (!ReadSparse(*sparse, Path(path, "sparse"), elementSize, index, out)) return false;
     for (uint64_t e = 0; e < out.values.size(); ++e)
         if (!std::isfinite(out.values[e]))
             return FailAt(path, "element " + std::to_string(e / expect.components) + " is not a finite number");
@@ -720,6 +731,7 @@ bool Reader::ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const 
         auto valueOf = [&](uint32_t v) { return UV{float(set.values[2 * v]), float(1.0 - set.values[2 * v + 1])}; };
         GltfSource::SetPlaces placed;
         placed.set = setNumber;
+        placed.accessor = set.accessor;
         placed.componentType = set.componentType;
         placed.places = std::move(set.places);
         placed.read.resize(vertices);

@@ -3,6 +3,7 @@
 // that no polygon uses keeps its own unless its point's shared value changed. Every refusal comes before the first byte is put.
 #include "meshio/gltf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -67,6 +68,7 @@ bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, By
     struct Edit {
         uint8_t bytes[8];
         size_t size = 0;
+        uint64_t accessor = 0;
     };
     std::map<uint64_t, Edit> edits; // by place in the file
     for (const GltfSource::Primitive &p : source.primitives)
@@ -114,6 +116,7 @@ bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, By
                     return false;
                 }
                 Edit edit;
+                edit.accessor = set.accessor;
                 if (!Encode(set.componentType, now[v], edit.bytes, edit.size)) {
                     problem = {"", "",
                                PrimitiveName(p) + ": " + name + " of vertex " + std::to_string(v) + " (" +
@@ -133,6 +136,42 @@ bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, By
                 }
             }
         }
+    // Per range in the order of their beginnings, the two furthest ends of the ranges so far
+    // that belong to two accessors: an edit overlaps another accessor's bytes when one of
+    // those that is not its own reaches past its beginning.
+    std::vector<GltfSource::Range> ranges = source.ranges;
+    std::sort(ranges.begin(), ranges.end(),
+              [](const GltfSource::Range &a, const GltfSource::Range &b) { return a.begin < b.begin; });
+    struct Reach {
+        uint64_t end = 0, accessor = ~uint64_t(0), second = 0;
+    };
+    std::vector<Reach> reach(ranges.size() + 1);
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        Reach r = reach[i];
+        const GltfSource::Range &range = ranges[i];
+        if (range.accessor == r.accessor)
+            r.end = std::max(r.end, range.end);
+        else if (range.end > r.end) {
+            r.second = r.end;
+            r.end = range.end;
+            r.accessor = range.accessor;
+        } else
+            r.second = std::max(r.second, range.end);
+        reach[i + 1] = r;
+    }
+    for (const auto &[place, edit] : edits) {
+        const size_t before = size_t(
+            std::lower_bound(ranges.begin(), ranges.end(), place + edit.size,
+                             [](const GltfSource::Range &range, uint64_t at) { return range.begin < at; }) -
+            ranges.begin());
+        const Reach &r = reach[before];
+        if ((r.accessor != edit.accessor && r.end > place) || (r.accessor == edit.accessor && r.second > place)) {
+            problem = {"", "",
+                       "accessor " + std::to_string(edit.accessor) +
+                           " shares bytes with another accessor; its values cannot be written there"};
+            return false;
+        }
+    }
     uint64_t end = 0;
     for (const auto &[place, edit] : edits) {
         if (place < end || place + edit.size > source.bytes.size()) {

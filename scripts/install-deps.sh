@@ -5,7 +5,7 @@
 set -euo pipefail
 want=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
       libtinyobjloader-dev libxxhash-dev libassimp-dev libpng-dev librsvg2-dev libcairo2-dev pkg-config clang-14
-      libclang-rt-14-dev)
+      libclang-rt-14-dev nodejs npm)
 case "${1:-all}" in
   native) ;;
   doc) want+=(gnuplot-nox) ;;
@@ -21,4 +21,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# The Khronos glTF validator, which the suite runs on the glTF files it writes (npm, pinned).
+if [ ! -d tools/gltf-validator/node_modules/gltf-validator ]; then
+  (cd "$(dirname "$0")/../tools/gltf-validator" && npm install --no-audit --no-fund --silent)
 fi

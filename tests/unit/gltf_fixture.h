@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -57,7 +58,20 @@ struct Builder {
         doc["accessors"].push_back(accessor);
         return doc["accessors"].size() - 1;
     }
-    size_t Positions(const std::vector<float> &xyz) { return Accessor(xyz, kFloat, "VEC3", 3); }
+    // With the bounds glTF requires of POSITION.
+    size_t Positions(const std::vector<float> &xyz) {
+        const size_t accessor = Accessor(xyz, kFloat, "VEC3", 3);
+        Json min = Json::array(), max = Json::array();
+        for (size_t c = 0; c < 3; ++c) {
+            float low = xyz[c], high = xyz[c];
+            for (size_t i = c; i < xyz.size(); i += 3) low = std::min(low, xyz[i]), high = std::max(high, xyz[i]);
+            min.push_back(low);
+            max.push_back(high);
+        }
+        doc["accessors"][accessor]["min"] = min;
+        doc["accessors"][accessor]["max"] = max;
+        return accessor;
+    }
     size_t Texcoords(const std::vector<float> &uv) { return Accessor(uv, kFloat, "VEC2", 2); }
     size_t Indices(const std::vector<uint16_t> &indices) { return Accessor(indices, kUnsignedShort, "SCALAR", 1); }
 

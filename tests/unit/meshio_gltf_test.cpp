@@ -280,6 +280,16 @@ protected:
         out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     }
     std::string In(const std::string &name) const { return meshio::TextOf(folder_ / meshio::PathOf(name)); }
+    // The Khronos validator finds no error in the file (when the build has it).
+    void ExpectValid(const std::string &path) const {
+#ifdef ORB_GLTF_VALIDATE
+        const testfiles::ProcessOutcome outcome = testfiles::RunProgram(ORB_GLTF_NODE, {ORB_GLTF_VALIDATE, path},
+                                                                        Path(""));
+        EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+#else
+        (void)path;
+#endif
+    }
 };
 
 // A .gltf whose buffer is a file beside it, both named in another script; the URI escapes the
@@ -342,10 +352,11 @@ TEST_F(GltfFileTest, WritesBackOnlyTheEditedTexcoords) {
     struct Case {
         const char *name;
         bool binary;
-        bool quantized; // TEXCOORD_0 as normalized unsigned bytes
+        bool quantized; // TEXCOORD_0 as normalized unsigned shorts
         std::function<void(hostsim::Mesh &)> edit;
         int64_t vertex; // whose bytes change; -1 for none
         const char *refusal;
+        std::function<void(Builder &)> change = nullptr; // of the file
     };
     const Case cases[] = {
         {"no change", true, false, [](hostsim::Mesh &) {}, -1, nullptr},
@@ -355,12 +366,12 @@ TEST_F(GltfFileTest, WritesBackOnlyTheEditedTexcoords) {
              m.maps[0].points.Set(1, {0.25f, 0.125f});
          },
          1, nullptr},
-        {"byte that fits", true, true,
+        {"short that fits", true, true,
          [](hostsim::Mesh &m) {
              m.maps[0].points.Set(1, {0.2f, 0.6f});
          },
          1, nullptr},
-        {"byte that does not fit", true, true,
+        {"short that does not fit", true, true,
          [](hostsim::Mesh &m) {
              m.maps[0].points.Set(1, {0.3f, 0});
          },
@@ -376,15 +387,22 @@ TEST_F(GltfFileTest, WritesBackOnlyTheEditedTexcoords) {
          },
          -1, "not held in the file's own bytes"},
         {"geometry", true, false, [](hostsim::Mesh &m) { m.points[0][0] = 9; }, -1, "points or polygons changed"},
+        {"texcoords over positions", true, false,
+         [](hostsim::Mesh &m) {
+             m.maps[0].points.Set(1, {0.25f, 0.125f});
+         },
+         -1, "shares bytes with another accessor", [](Builder &b) { b.doc["bufferViews"][1]["byteOffset"] = 44; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Builder b = Seam(true);
         if (c.quantized) {
-            const size_t uv = b.Accessor(std::vector<uint8_t>{0, 0, 255, 0, 255, 255, 0, 255, 128, 0, 64, 255},
-                                         gltftest::kUnsignedByte, "VEC2", 2, true);
+            const size_t uv = b.Accessor(
+                std::vector<uint16_t>{0, 0, 65535, 0, 65535, 65535, 0, 65535, 32768, 0, 16384, 65535},
+                gltftest::kUnsignedShort, "VEC2", 2, true);
             b.doc["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"] = uv;
         }
+        if (c.change) c.change(b);
         const std::string name = c.binary ? "m.glb" : "m.gltf";
         const Bytes before = c.binary ? b.Glb() : b.Gltf();
         Put(name, before);
@@ -404,6 +422,7 @@ TEST_F(GltfFileTest, WritesBackOnlyTheEditedTexcoords) {
             continue;
         }
         ASSERT_TRUE(written) << problem.Text();
+        ExpectValid(In(name));
         std::vector<size_t> changed;
         for (size_t i = 0; i < before.size(); ++i)
             if (before[i] != after[i]) changed.push_back(i);
@@ -412,7 +431,7 @@ TEST_F(GltfFileTest, WritesBackOnlyTheEditedTexcoords) {
             continue;
         }
         const uint64_t place = file.gltf->primitives[0].places[0].places[size_t(c.vertex)];
-        const size_t size = c.quantized ? 2 : 8;
+        const size_t size = c.quantized ? 4 : 8;
         EXPECT_FALSE(changed.empty());
         for (size_t i : changed) EXPECT_TRUE(i >= place && i < place + size) << i;
         meshio::MeshFile back;
