@@ -3,6 +3,11 @@
 #include <cmath>
 #include <fstream>
 
+#ifdef ORB_HAVE_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#endif
+
 #include "gltf_fixture.h"
 #include "meshio/gltf.h"
 #include "meshio/meshfile.h"
@@ -497,5 +502,50 @@ TEST_F(GltfFileTest, OrbhostRunsDrawsAndReportsGltf) {
     EXPECT_NE(refused.status, 0);
     EXPECT_NE(refused.err.find("not held in the file's own bytes"), std::string::npos) << refused.err;
 }
+
+#ifdef ORB_HAVE_ASSIMP
+// assimp reads the same files a second way: each of its faces shows, corner by corner, the
+// position and the texture coordinate (its V flipped as ours is) that our polygon shows, for a
+// seam and a strip. (assimp 5.2 takes normalized integer coordinates for floats: quantized
+// files are left out.)
+TEST(GltfRead, AssimpSeesTheSameCorners) {
+    Builder strip;
+    const size_t positions = strip.Positions({0, 0, 0, 1, 1, 0, 2, 0, 0, 3, 1, 0});
+    const size_t uv = strip.Texcoords({0, 0, 1, 0, 0, 1, 0.5f, 0.25f});
+    strip.Mesh("strip", {{"attributes", {{"POSITION", positions}, {"TEXCOORD_0", uv}}}, {"mode", 5}});
+    Builder seam = Seam(true), split = Seam(false);
+    for (Builder *b : {&seam, &split, &strip}) { // assimp reads the meshes a scene's nodes use
+        b->doc["nodes"] = {{{"mesh", 0}}};
+        b->doc["scenes"] = {{{"nodes", {0}}}};
+        b->doc["scene"] = 0;
+    }
+    for (const Bytes &bytes : {seam.Glb(), split.Gltf(), strip.Glb()}) {
+        const Read r = ReadBytes(bytes);
+        ASSERT_TRUE(r.ok) << r.problem.Text();
+        Assimp::Importer importer;
+        const aiScene *scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0,
+                                                           bytes[0] == 'g' ? "glb" : "gltf");
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        ASSERT_EQ(scene->mNumMeshes, 1u);
+        const aiMesh &mesh = *scene->mMeshes[0];
+        ASSERT_EQ(mesh.mNumFaces, r.mesh.polygons.size());
+        const hostsim::UVMap &map = r.mesh.maps.at(0);
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+            ASSERT_EQ(mesh.mFaces[f].mNumIndices, 3u);
+            for (unsigned c = 0; c < 3; ++c) {
+                const unsigned v = mesh.mFaces[f].mIndices[c];
+                const uint32_t point = r.mesh.polygons[f][c];
+                EXPECT_EQ(mesh.mVertices[v].x, float(r.mesh.points[point][0]));
+                EXPECT_EQ(mesh.mVertices[v].y, float(r.mesh.points[point][1]));
+                EXPECT_EQ(mesh.mVertices[v].z, float(r.mesh.points[point][2]));
+                const auto own = map.corners.find({f, point});
+                const UV value = own != map.corners.end() ? own->second : *map.points.Find(point);
+                EXPECT_NEAR(mesh.mTextureCoords[0][v].x, value.u, 1e-6);
+                EXPECT_NEAR(mesh.mTextureCoords[0][v].y, value.v, 1e-6);
+            }
+        }
+    }
+}
+#endif
 
 } // namespace
