@@ -496,6 +496,13 @@ TEST_F(GltfFileTest, OrbhostRunsDrawsAndReportsGltf) {
     const auto info = orbhost({"info", In("quad.glb")});
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("primitive 0.0: triangles"), std::string::npos) << info.out;
+    // A folder's glTF files are inputs; a run that changes nothing writes each back byte for byte.
+    const auto folder = orbhost(
+        {"run", "RoundUVValue", Path(""), "--points", "all", "--resolution", "64", "--output-dir", In("rounded")});
+    EXPECT_EQ(folder.status, 0) << folder.err;
+    std::ifstream rounded(folder_ / "rounded" / "quad.glb", std::ios::binary);
+    EXPECT_TRUE(Bytes((std::istreambuf_iterator<char>(rounded)), std::istreambuf_iterator<char>()) == Seam(true).Glb());
+    ExpectValid(In("rounded/quad.glb"));
     Put("quad.gltf", Seam(true).Gltf());
     const auto refused = orbhost(
         {"run", "UV_XSymmetrize", In("quad.gltf"), "--points", "0,1", "--map", "TEXCOORD_0", "--in-place"});
