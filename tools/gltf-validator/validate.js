@@ -19,9 +19,11 @@ async function check(file) {
         }
       }),
   });
-  for (const m of report.issues.messages)
+  // The part of the report that lists the messages and counts the errors.
+  const found = Object.values(report).find((part) => part && Array.isArray(part.messages));
+  for (const m of found.messages)
     if (m.severity <= 1) console.log(`${file}: ${m.severity === 0 ? 'error' : 'warning'} ${m.code} ${m.pointer || ''} ${m.message}`);
-  return report.issues.numErrors;
+  return found.numErrors;
 }
 
 (async () => {
