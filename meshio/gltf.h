@@ -80,6 +80,9 @@ struct GltfSource {
         uint64_t accessor = 0;
     };
     std::vector<Range> ranges;
+    // What the last write over the file changed beyond values in place (a primitive split, an
+    // accessor widened), a line each, for the run's summary.
+    std::vector<std::string> written;
 };
 
 // Reads the file at `name` from `bytes`, as GLB when they begin with its magic, else as JSON
@@ -91,10 +94,18 @@ bool ReadGltf(const std::string &name, std::vector<uint8_t> bytes, const GltfFil
               GltfSource &source, Problem &problem);
 
 // The file's bytes with the values of the mesh's TEXCOORD_n maps that changed put where they
-// are, every other byte as it was. Refused, before any byte is put: other points or polygons; a
-// vertex whose corners now show two values (it would need splitting); a value a quantized
-// accessor cannot hold; a changed value that is not in the file's bytes (a .gltf's data URI or
-// buffer file, a sparse accessor's zeros); one accessor given two values for an element.
-bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, ByteSink &out, Problem &problem);
+// are, every other byte as it was. Where they do not fit, in a .glb file whose data is in its
+// BIN chunk, the primitive concerned changes and nothing else: a vertex whose corners now show
+// two values is split (the vertices added at the end of new copies of each of the primitive's
+// attributes and of its indices, appended to the BIN chunk with their buffer views and
+// accessors, and the primitive's "attributes" and "indices" numbers replaced in the JSON text);
+// a value a quantized accessor cannot hold makes that accessor float (its data appended, its
+// object in the JSON rewritten). `notes` gets a line for each such change. Refused, before
+// any byte is put: other points or polygons; a split or a widening in a .gltf file, in a strip
+// or a fan, over a sparse attribute, or of an accessor another primitive shares; a changed
+// value that is not in the file's bytes (a .gltf's data URI or buffer file, a sparse
+// accessor's zeros); one accessor given two values for an element.
+bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, ByteSink &out, Problem &problem,
+                         std::vector<std::string> *notes = nullptr);
 
 } // namespace meshio

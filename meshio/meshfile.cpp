@@ -121,7 +121,8 @@ bool Encode(const MeshFile &file, Format format, ByteSink &out, Problem &problem
             problem = {file.path, "", kNoNewGltf};
             return false;
         }
-        written = WriteGltfOverSource(*file.gltf, file.mesh, out, problem);
+        file.gltf->written.clear();
+        written = WriteGltfOverSource(*file.gltf, file.mesh, out, problem, &file.gltf->written);
     } else if (format == Format::kLwo2)
         written = file.lwo && file.format == format ? WriteLwo2OverSource(*file.lwo, file.mesh, out, problem)
                                                     : WriteLwo2Fresh(file.mesh, out, problem, {}, handedness);

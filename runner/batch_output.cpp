@@ -37,6 +37,9 @@ std::optional<std::string> FileRun::WriteOutputs(const BatchCommands &c, meshio:
     const bool written = plan.Commit(problem);
     if (plan.PictureWritten()) record_.svg = c.svg;
     if (plan.MeshWritten()) record_.mesh = target;
+    // A glTF file that needed more than its values put in place says what changed.
+    if (plan.MeshWritten() && file.gltf)
+        for (const std::string &line : file.gltf->written) Say(line);
     if (!written) return drawError.empty() ? problem.Text() : drawError;
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // What the glTF fuzz targets check of a file that reads: written back over itself unchanged it
 // keeps every byte; with every texture coordinate moved it is written back or refused with a
-// message, and what is written reads back with the values given and the same geometry.
+// message, and what is written reads back with the values given and the same geometry (its
+// size changed only where the write says it widened an accessor).
 #pragma once
 
 #include <cstdint>
@@ -31,11 +32,12 @@ inline void CheckGltf(const char *target, const std::vector<uint8_t> &bytes) {
     }
     std::vector<uint8_t> edited;
     meshio::VectorSink editedSink(edited);
-    if (!meshio::WriteGltfOverSource(source, mesh, editedSink, problem)) {
+    std::vector<std::string> notes;
+    if (!meshio::WriteGltfOverSource(source, mesh, editedSink, problem, &notes)) {
         if (problem.message.empty()) Finding(target, "an edit refused without a message");
         return;
     }
-    if (edited.size() != bytes.size()) Finding(target, "an edit written back changed the file's size");
+    if (notes.empty() && edited.size() != bytes.size()) Finding(target, "an edit written back changed the file's size");
     hostsim::Mesh again;
     meshio::GltfSource againSource;
     if (!meshio::ReadGltf("edited.gltf", edited, nullptr, again, againSource, problem))

@@ -376,16 +376,11 @@ TEST_F(GltfFileTest, WritesBackOnlyTheEditedTexcoords) {
              m.maps[0].points.Set(1, {0.2f, 0.6f});
          },
          1, nullptr},
-        {"short that does not fit", true, true,
-         [](hostsim::Mesh &m) {
-             m.maps[0].points.Set(1, {0.3f, 0});
-         },
-         -1, "not representable"},
-        {"a vertex split", true, false,
+        {"a vertex split, data URI", false, false,
          [](hostsim::Mesh &m) {
              m.maps[0].corners.insert_or_assign({0, 2}, {0.5f, 0.5f});
          },
-         -1, "now has two values"},
+         -1, "into a .glb file only"},
         {"data URI changed", false, false,
          [](hostsim::Mesh &m) {
              m.maps[0].points.Set(1, {0.25f, 0.125f});
@@ -446,6 +441,170 @@ TEST_F(GltfFileTest, WritesBackOnlyTheEditedTexcoords) {
     }
 }
 
+// A .glb's JSON and the elements of an accessor, each its bytes, as the test reads them.
+struct Glb {
+    Json doc;
+    Bytes bin;
+    explicit Glb(const Bytes &file) {
+        auto get32 = [&](size_t at) {
+            return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
+                   uint32_t(file[at + 3]) << 24;
+        };
+        const uint32_t json = get32(12);
+        doc = Json::parse(file.begin() + 20, file.begin() + 20 + json);
+        const size_t at = 20 + json;
+        bin.assign(file.begin() + std::ptrdiff_t(at + 8), file.begin() + std::ptrdiff_t(at + 8 + get32(at)));
+    }
+    std::vector<Bytes> Elements(size_t accessor, size_t size) const {
+        const Json &a = doc["accessors"][accessor];
+        const Json &view = doc["bufferViews"][a["bufferView"].get<size_t>()];
+        const size_t stride = view.value("byteStride", size);
+        const size_t offset = view.value("byteOffset", size_t(0)) + a.value("byteOffset", size_t(0));
+        std::vector<Bytes> out;
+        for (size_t e = 0; e < a["count"].get<size_t>(); ++e)
+            out.emplace_back(bin.begin() + std::ptrdiff_t(offset + e * stride),
+                             bin.begin() + std::ptrdiff_t(offset + e * stride + size));
+        return out;
+    }
+    std::vector<uint32_t> Indices(size_t accessor) const {
+        const uint32_t type = doc["accessors"][accessor]["componentType"];
+        const size_t size = type == 5121 ? 1 : type == 5123 ? 2 : 4;
+        std::vector<uint32_t> out;
+        for (const Bytes &e : Elements(accessor, size)) {
+            uint32_t i = 0;
+            for (size_t b = 0; b < size; ++b) i |= uint32_t(e[b]) << (8 * b);
+            out.push_back(i);
+        }
+        return out;
+    }
+};
+
+Bytes FileBytes(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A corner's value: its own, else its point's.
+UV CornerValue(const hostsim::UVMap &map, uint32_t polygon, uint32_t point) {
+    const auto own = map.corners.find({polygon, point});
+    return own != map.corners.end() ? own->second : *map.points.Find(point);
+}
+
+// Values that do not fit where they are in a .glb: a vertex whose corners now disagree is split
+// (every attribute of the primitive follows the vertex, strided colours included), a value a
+// quantized accessor cannot hold makes it float. The old BIN bytes and every JSON object the
+// change does not concern stay as they were; the notes say what was done. Where that cannot be
+// done, the refusal says why and nothing is written.
+TEST_F(GltfFileTest, SplitsVerticesAndWidensAccessorsThatDoNotFit) {
+    struct Case {
+        const char *name;
+        bool quantized;
+        std::function<void(hostsim::Mesh &)> edit;
+        std::vector<std::string> notes;
+        int mode = 4;
+        const char *refusal = nullptr;
+    };
+    const auto split = [](hostsim::Mesh &m) { m.maps[0].corners.insert_or_assign({0, 2}, {0.5f, 0.5f}); };
+    const Case cases[] = {
+        {"split",
+         false,
+         split,
+         {"mesh 0 primitive 0: 1 vertex added where corners that shared one now have other values"}},
+        {"widened",
+         true,
+         [](hostsim::Mesh &m) {
+             m.maps[0].points.Set(1, {0.3f, 0});
+         },
+         {"mesh 0 primitive 0: TEXCOORD_0 widened to float"}},
+        {"split and widened",
+         true,
+         [](hostsim::Mesh &m) {
+             m.maps[0].corners.insert_or_assign({0, 2}, {0.3f, 0.5f});
+         },
+         {"mesh 0 primitive 0: TEXCOORD_0 widened to float",
+          "mesh 0 primitive 0: 1 vertex added where corners that shared one now have other values"}},
+        {"split of a strip",
+         false,
+         [](hostsim::Mesh &m) {
+             m.maps[0].corners.insert_or_assign({0, 1}, {0.5f, 0.5f});
+         },
+         {},
+         5,
+         "not split"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Builder b = Seam(true);
+        // Colours of 3 bytes each, 4 apart.
+        const uint8_t colours[] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0, 13, 14, 15, 0, 16, 17, 18, 0};
+        const size_t view = b.View(colours, sizeof colours);
+        b.doc["bufferViews"][view]["byteStride"] = 4;
+        b.doc["accessors"].push_back(
+            {{"bufferView", view}, {"componentType", 5121}, {"normalized", true}, {"count", 6}, {"type", "VEC3"}});
+        Json &primitive = b.doc["meshes"][0]["primitives"][0];
+        primitive["attributes"]["COLOR_0"] = b.doc["accessors"].size() - 1;
+        if (c.quantized)
+            primitive["attributes"]["TEXCOORD_0"] = b.Accessor(
+                std::vector<uint16_t>{0, 0, 65535, 0, 65535, 65535, 0, 65535, 32768, 0, 16384, 65535},
+                gltftest::kUnsignedShort, "VEC2", 2, true);
+        primitive["mode"] = c.mode;
+        const Bytes before = b.Glb();
+        Put("m.glb", before);
+        meshio::MeshFile file;
+        meshio::Problem problem;
+        ASSERT_TRUE(meshio::ReadMeshFile(In("m.glb"), file, problem)) << problem.Text();
+        c.edit(file.mesh);
+        const bool written = meshio::WriteMeshFile(file, In("m.glb"), true, problem);
+        const Bytes after = FileBytes(folder_ / "m.glb");
+        if (c.refusal) {
+            EXPECT_FALSE(written);
+            EXPECT_NE(problem.message.find(c.refusal), std::string::npos) << problem.Text();
+            EXPECT_TRUE(after == before);
+            continue;
+        }
+        ASSERT_TRUE(written) << problem.Text();
+        EXPECT_EQ(file.gltf->written, c.notes);
+        ExpectValid(In("m.glb"));
+        const Glb old(before), now(after);
+        ASSERT_GE(now.bin.size(), old.bin.size());
+        EXPECT_TRUE(std::equal(old.bin.begin(), old.bin.end(), now.bin.begin()));
+        for (const auto &[key, value] : old.doc.items()) {
+            if (key != "accessors" && key != "bufferViews" && key != "buffers" && key != "meshes") {
+                EXPECT_EQ(now.doc[key], value) << key;
+            }
+        }
+        EXPECT_EQ(now.doc["buffers"][0]["byteLength"], now.bin.size());
+        for (size_t i = 0; i < old.doc["bufferViews"].size(); ++i)
+            EXPECT_EQ(now.doc["bufferViews"][i], old.doc["bufferViews"][i]);
+        const size_t uv = old.doc["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"];
+        for (size_t i = 0; i < old.doc["accessors"].size(); ++i) {
+            if (i != uv || c.notes != std::vector<std::string>{"mesh 0 primitive 0: TEXCOORD_0 widened to float"}) {
+                EXPECT_EQ(now.doc["accessors"][i], old.doc["accessors"][i]) << i;
+            }
+        }
+        // Every corner shows the position and colour it showed, and the value edited.
+        const Json &was = old.doc["meshes"][0]["primitives"][0]["attributes"];
+        const Json &is = now.doc["meshes"][0]["primitives"][0]["attributes"];
+        const std::vector<uint32_t> oldOrder = old.Indices(old.doc["meshes"][0]["primitives"][0]["indices"]);
+        const std::vector<uint32_t> newOrder = now.Indices(now.doc["meshes"][0]["primitives"][0]["indices"]);
+        ASSERT_EQ(newOrder.size(), oldOrder.size());
+        for (const char *key : {"POSITION", "COLOR_0"}) {
+            const size_t size = std::string(key) == "POSITION" ? 12 : 3;
+            const auto oldElements = old.Elements(was[key], size), newElements = now.Elements(is[key], size);
+            for (size_t i = 0; i < oldOrder.size(); ++i)
+                EXPECT_EQ(newElements.at(newOrder[i]), oldElements.at(oldOrder[i])) << key << " " << i;
+        }
+        meshio::MeshFile back;
+        ASSERT_TRUE(meshio::ReadMeshFile(In("m.glb"), back, problem)) << problem.Text();
+        ASSERT_EQ(back.mesh.points, file.mesh.points);
+        ASSERT_EQ(back.mesh.polygons, file.mesh.polygons);
+        for (uint32_t f = 0; f < back.mesh.polygons.size(); ++f)
+            for (uint32_t point : back.mesh.polygons[f])
+                EXPECT_EQ(CornerValue(back.mesh.maps[0], f, point), CornerValue(file.mesh.maps[0], f, point))
+                    << f << " " << point;
+    }
+}
+
 // What info tells of a glTF file beyond the mesh: each primitive (those left out too), its sets
 // and their encodings, materials and extensions.
 TEST(GltfInfo, ReportsPrimitivesSetsAndExtensions) {
@@ -475,7 +634,7 @@ TEST(GltfInfo, ReportsPrimitivesSetsAndExtensions) {
 }
 
 // orbhost over a glTF file: a server's run written as OBJ, a picture, info; a glTF output is
-// refused with nothing written.
+// refused with nothing written, or told what changed beyond the values.
 TEST_F(GltfFileTest, OrbhostRunsDrawsAndReportsGltf) {
     Put("quad.glb", Seam(true).Glb());
     auto orbhost = [&](const std::vector<std::string> &args) {
@@ -508,6 +667,18 @@ TEST_F(GltfFileTest, OrbhostRunsDrawsAndReportsGltf) {
         {"run", "UV_XSymmetrize", In("quad.gltf"), "--points", "0,1", "--map", "TEXCOORD_0", "--in-place"});
     EXPECT_NE(refused.status, 0);
     EXPECT_NE(refused.err.find("not held in the file's own bytes"), std::string::npos) << refused.err;
+    // Mirrored values that normalized bytes cannot hold: the accessor is widened, and the run says so.
+    Builder bytes = Seam(true);
+    bytes.doc["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"] = bytes.Accessor(
+        std::vector<uint8_t>{0, 0, 255, 0, 255, 255, 0, 255, 128, 0, 64, 255}, gltftest::kUnsignedByte, "VEC2", 2,
+        true);
+    Put("bytes.glb", bytes.Glb());
+    const auto widened = orbhost({"run", "UV_Sym_Pol", In("bytes.glb"), "--polygons", "0,2", "--points", "3", "--map",
+                                  "TEXCOORD_0", "--in-place"});
+    EXPECT_EQ(widened.status, 0) << widened.err;
+    EXPECT_NE(widened.err.find("bytes.glb: mesh 0 primitive 0: TEXCOORD_0 widened to float"), std::string::npos)
+        << widened.err;
+    ExpectValid(In("bytes.glb"));
 }
 
 #ifdef ORB_HAVE_ASSIMP
