@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace meshio {
@@ -30,8 +31,13 @@ const char *GltfEncodingName(GltfEncoding encoding);
 // What a file holds beyond the mesh, for reports.
 struct GltfSource {
     static constexpr uint64_t kNowhere = ~uint64_t(0);
-    // Where a TEXCOORD_n accessor's values are in the file's bytes (a .glb's BIN chunk), per
-    // vertex; kNowhere for a value held elsewhere (a data URI, another file, no buffer view).
+    // A place in a buffer that is a data URI of the JSON text: this bit, the buffer's index
+    // from bit 40, the byte in the decoded buffer below.
+    static constexpr uint64_t kInUri = uint64_t(1) << 63;
+    static constexpr uint64_t kUriBuffers = (uint64_t(1) << 23) - 1, kUriBytes = uint64_t(1) << 40;
+    // Where a TEXCOORD_n accessor's values are in the file's bytes (a .glb's BIN chunk) or in
+    // a data URI's (kInUri), per vertex; kNowhere for a value held elsewhere (another file, no
+    // buffer view).
     struct SetPlaces {
         uint32_t set = 0;
         uint32_t componentType = 0;
@@ -85,6 +91,10 @@ struct GltfSource {
     std::vector<std::string> written;
 };
 
+// Base64 as data URIs hold it: the text decoded (false for what is not base64), bytes encoded.
+bool DecodeBase64(std::string_view text, std::vector<uint8_t> &out);
+std::string EncodeBase64(const std::vector<uint8_t> &bytes);
+
 // Reads the file at `name` from `bytes`, as GLB when they begin with its magic, else as JSON
 // text. A buffer in another file is read
 // through `readFile` with the name of that file (the URI resolved against `name`'s folder,
@@ -103,7 +113,7 @@ bool ReadGltf(const std::string &name, std::vector<uint8_t> bytes, const GltfFil
 // object in the JSON rewritten). `notes` gets a line for each such change. Refused, before
 // any byte is put: other points or polygons; a split or a widening in a .gltf file, in a strip
 // or a fan, over a sparse attribute, or of an accessor another primitive shares; a changed
-// value that is not in the file's bytes (a .gltf's data URI or buffer file, a sparse
+// value that is not in the file's bytes or a data URI of its JSON (a buffer file, a sparse
 // accessor's zeros); one accessor given two values for an element.
 bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, ByteSink &out, Problem &problem,
                          std::vector<std::string> *notes = nullptr);

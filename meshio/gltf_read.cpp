@@ -111,7 +111,9 @@ double Component(const uint8_t *p, uint32_t type, bool normalized) {
 std::string Path(const std::string &base, const std::string &key) { return base + "/" + key; }
 std::string Path(const std::string &base, uint64_t index) { return base + "/" + std::to_string(index); }
 
-bool Base64(std::string_view text, std::vector<uint8_t> &out) {
+} // namespace
+
+bool DecodeBase64(std::string_view text, std::vector<uint8_t> &out) {
     auto value = [](char c) -> int {
         if (c >= 'A' && c <= 'Z') return c - 'A';
         if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -139,6 +141,23 @@ bool Base64(std::string_view text, std::vector<uint8_t> &out) {
     return true;
 }
 
+std::string EncodeBase64(const std::vector<uint8_t> &bytes) {
+    static const char *const kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t n = uint32_t(bytes[i]) << 16 | (i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0) |
+                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+        text += kDigits[n >> 18 & 63];
+        text += kDigits[n >> 12 & 63];
+        text += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
+        text += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+    }
+    return text;
+}
+
+namespace {
+
 bool PercentDecoded(const std::string &uri, std::string &out) {
     out.clear();
     for (size_t i = 0; i < uri.size(); ++i) {
@@ -159,6 +178,7 @@ struct Buffer {
     const uint8_t *data = nullptr;
     uint64_t size = 0; // byteLength
     bool loaded = false;
+    bool uri = false; // a data URI of the JSON text
 };
 
 struct View {
@@ -369,9 +389,10 @@ bool Reader::LoadBuffer(uint64_t index) {
             const size_t comma = text.find(',');
             if (comma == std::string::npos || comma < 12 || text.compare(comma - 7, 7, ";base64") != 0)
                 return FailAt(Path(path, "uri"), "expected a data URI in base64 (data:...;base64,...)");
-            if (!Base64(std::string_view(text).substr(comma + 1), content))
+            if (!DecodeBase64(std::string_view(text).substr(comma + 1), content))
                 return FailAt(Path(path, "uri"), "the data URI's text is not base64");
             where = "the data URI";
+            buffer.uri = true;
         } else {
             std::string decoded;
             const size_t colon = text.find(':'), slash = text.find('/');
@@ -391,7 +412,9 @@ bool Reader::LoadBuffer(uint64_t index) {
     if (held < length)
         return FailAt(Path(path, "byteLength"),
                       "expected " + std::to_string(length) + " bytes; " + where + " holds " + std::to_string(held));
-    buffer = {data, length, true};
+    buffer.data = data;
+    buffer.size = length;
+    buffer.loaded = true;
     return true;
 }
 
@@ -410,7 +433,10 @@ bool Reader::ReadView(uint64_t index, View &view) {
                                 " run past the " + std::to_string(buffers_[buffer].size) + " bytes of buffer " +
                                 std::to_string(buffer));
     view = {buffers_[buffer].data + offset, length, stride};
-    if (bin_ && buffers_[buffer].data == bytes_.data() + bin_->first) view.place = bin_->first + offset;
+    if (bin_ && buffers_[buffer].data == bytes_.data() + bin_->first)
+        view.place = bin_->first + offset;
+    else if (buffers_[buffer].uri && buffer < GltfSource::kUriBuffers && buffers_[buffer].size < GltfSource::kUriBytes)
+        view.place = GltfSource::kInUri | buffer << 40 | offset;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -115,8 +116,8 @@ bool Collect(const GltfSource &source, const hostsim::Mesh &mesh, const GltfChan
                 if (set.places[v] == GltfSource::kNowhere) {
                     problem = {"", "",
                                PrimitiveName(p) + ": " + name + " of vertex " + std::to_string(v) +
-                                   " changed but is not held in the file's own bytes (a data URI, a buffer "
-                                   "file or no buffer view): write the run as .glb, .lwo or .obj"};
+                                   " changed but is not held in the file's own bytes (a buffer file, or no "
+                                   "buffer view): write the run as .glb, .lwo or .obj"};
                     return false;
                 }
                 Edit edit;
@@ -180,7 +181,7 @@ bool Overlaps(const GltfSource &source, const std::map<uint64_t, Edit> &edits, P
     }
     uint64_t end = 0;
     for (const auto &[place, edit] : edits) {
-        if (place < end || place + edit.size > source.bytes.size()) {
+        if (place < end || (!(place & GltfSource::kInUri) && place + edit.size > source.bytes.size())) {
             problem = {"", "", "two texture coordinate accessors hold the same bytes with other values"};
             return false;
         }
@@ -669,6 +670,59 @@ bool WriteGltfChanged(const GltfSource &source, const std::vector<uint8_t> &byte
     return done;
 }
 
+// A .gltf file whose changed values are in data URIs: each such buffer decoded, changed and
+// encoded again, its URI's text replaced (its media type kept), every other byte kept.
+bool WriteIntoUris(const GltfSource &source, const std::map<uint64_t, Edit> &edits, ByteSink &out, Problem &problem) {
+    if (source.binary) {
+        problem = {"", "", "a .glb file's buffer in a data URI is not written: write the run to .lwo or .obj"};
+        return false;
+    }
+    const std::string_view text(reinterpret_cast<const char *>(source.bytes.data()), source.bytes.size());
+    try {
+        const Json doc = Json::parse(text);
+        struct TextEdit {
+            size_t begin, end;
+            std::string text;
+        };
+        std::vector<TextEdit> changes;
+        auto it = edits.begin();
+        while (it != edits.end()) {
+            const uint64_t buffer = (it->first & ~GltfSource::kInUri) >> 40;
+            const std::string uri = doc.at("buffers").at(buffer).at("uri").get<std::string>();
+            const size_t comma = uri.find(',');
+            std::vector<uint8_t> data;
+            if (comma == std::string::npos || !DecodeBase64(std::string_view(uri).substr(comma + 1), data))
+                throw std::runtime_error("a data URI is not base64");
+            for (; it != edits.end() && ((it->first & ~GltfSource::kInUri) >> 40) == buffer; ++it) {
+                const uint64_t at = it->first & (GltfSource::kUriBytes - 1);
+                if (at + it->second.size > data.size()) throw std::runtime_error("a value past its data URI");
+                std::memcpy(data.data() + at, it->second.bytes, it->second.size);
+            }
+            size_t begin, end;
+            if (!JsonText(text).Find({"buffers", size_t(buffer), "uri"}, begin, end)) {
+                problem = {"", "",
+                           "the JSON text is not laid out as expected (escaped names); its data URI cannot be "
+                           "changed in place: write the run to .lwo or .obj"};
+                return false;
+            }
+            changes.push_back({begin, end, Json(uri.substr(0, comma + 1) + EncodeBase64(data)).dump()});
+        }
+        std::sort(changes.begin(), changes.end(),
+                  [](const TextEdit &a, const TextEdit &b) { return a.begin < b.begin; });
+        size_t at = 0;
+        for (const TextEdit &change : changes) {
+            out.Put(source.bytes.data() + at, change.begin - at);
+            out.Put(reinterpret_cast<const uint8_t *>(change.text.data()), change.text.size());
+            at = change.end;
+        }
+        out.Put(source.bytes.data() + at, source.bytes.size() - at);
+    } catch (const std::exception &error) {
+        problem = {"", "", std::string("the file's data URI cannot be written: ") + error.what()};
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, ByteSink &out, Problem &problem,
@@ -687,10 +741,20 @@ bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, By
         GltfChanges again;
         if (!Collect(source, mesh, &plan, again, edits, problem) || !Overlaps(source, edits, problem)) return false;
         std::vector<uint8_t> patched = source.bytes;
-        for (const auto &[place, edit] : edits) std::memcpy(patched.data() + place, edit.bytes, edit.size);
+        for (const auto &[place, edit] : edits) {
+            if (place & GltfSource::kInUri) {
+                problem = {"", "",
+                           "values in a data URI and a primitive split or widened in one file are not written "
+                           "together: write the run to .lwo or .obj"};
+                return false;
+            }
+            std::memcpy(patched.data() + place, edit.bytes, edit.size);
+        }
         return WriteGltfChanged(source, patched, mesh, plan, out, problem, notes);
     }
     if (!Overlaps(source, edits, problem)) return false;
+    if (!edits.empty() && (std::prev(edits.end())->first & GltfSource::kInUri))
+        return WriteIntoUris(source, edits, out, problem);
     uint64_t at = 0;
     for (const auto &[place, edit] : edits) {
         out.Put(source.bytes.data() + at, size_t(place - at));

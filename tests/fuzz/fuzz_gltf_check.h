@@ -1,7 +1,8 @@
 // What the glTF fuzz targets check of a file that reads: written back over itself unchanged it
 // keeps every byte; with every texture coordinate moved it is written back or refused with a
 // message, and what is written reads back with the values given and the same geometry (its
-// size changed only where the write says it widened an accessor).
+// size changed only where the write says it widened an accessor, or in a data URI written
+// without the escapes it had).
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,8 @@ inline void CheckGltf(const char *target, const std::vector<uint8_t> &bytes) {
         if (problem.message.empty()) Finding(target, "an edit refused without a message");
         return;
     }
-    if (notes.empty() && edited.size() != bytes.size()) Finding(target, "an edit written back changed the file's size");
+    if (notes.empty() && source.binary && edited.size() != bytes.size())
+        Finding(target, "an edit written back changed the file's size");
     hostsim::Mesh again;
     meshio::GltfSource againSource;
     if (!meshio::ReadGltf("edited.gltf", edited, nullptr, again, againSource, problem))

@@ -352,7 +352,8 @@ TEST_F(GltfFileTest, ConvertsToObjAndLwo2) {
 }
 
 // Written back over itself, a glTF file changes only the bytes of the texture coordinates
-// edited; an edit the file cannot hold where it is is refused with nothing written.
+// edited (in a data URI, the base64 of those bytes); an edit the file cannot hold where it is
+// is refused with nothing written.
 TEST_F(GltfFileTest, WritesBackOnlyTheEditedTexcoords) {
     struct Case {
         const char *name;
@@ -385,7 +386,7 @@ TEST_F(GltfFileTest, WritesBackOnlyTheEditedTexcoords) {
          [](hostsim::Mesh &m) {
              m.maps[0].points.Set(1, {0.25f, 0.125f});
          },
-         -1, "not held in the file's own bytes"},
+         1, nullptr},
         {"geometry", true, false, [](hostsim::Mesh &m) { m.points[0][0] = 9; }, -1, "points or polygons changed"},
         {"texcoords over positions", true, false,
          [](hostsim::Mesh &m) {
@@ -433,7 +434,28 @@ TEST_F(GltfFileTest, WritesBackOnlyTheEditedTexcoords) {
         const uint64_t place = file.gltf->primitives[0].places[0].places[size_t(c.vertex)];
         const size_t size = c.quantized ? 4 : 8;
         EXPECT_FALSE(changed.empty());
-        for (size_t i : changed) EXPECT_TRUE(i >= place && i < place + size) << i;
+        if (c.binary) {
+            for (size_t i : changed) EXPECT_TRUE(i >= place && i < place + size) << i;
+        } else { // in the data URI's base64 only, and there in the vertex's bytes only
+            auto uri = [](const Bytes &file, size_t &from, size_t &to) {
+                const std::string text(file.begin(), file.end());
+                from = text.find(";base64,") + 8;
+                to = text.find('"', from);
+                Bytes data;
+                EXPECT_TRUE(meshio::DecodeBase64(std::string_view(text).substr(from, to - from), data));
+                return data;
+            };
+            size_t from, to;
+            const Bytes was = uri(before, from, to), is = uri(after, from, to);
+            for (size_t i : changed) EXPECT_TRUE(i >= from && i < to) << i;
+            ASSERT_EQ(is.size(), was.size());
+            const size_t at = size_t(place & (meshio::GltfSource::kUriBytes - 1));
+            for (size_t i = 0; i < is.size(); ++i) {
+                if (is[i] != was[i]) {
+                    EXPECT_TRUE(i >= at && i < at + size) << i;
+                }
+            }
+        }
         meshio::MeshFile back;
         ASSERT_TRUE(meshio::ReadMeshFile(In(name), back, problem)) << problem.Text();
         EXPECT_EQ(back.mesh.maps[0].points, file.mesh.maps[0].points);
@@ -662,7 +684,8 @@ TEST_F(GltfFileTest, OrbhostRunsDrawsAndReportsGltf) {
     std::ifstream rounded(folder_ / "rounded" / "quad.glb", std::ios::binary);
     EXPECT_TRUE(Bytes((std::istreambuf_iterator<char>(rounded)), std::istreambuf_iterator<char>()) == Seam(true).Glb());
     ExpectValid(In("rounded/quad.glb"));
-    Put("quad.gltf", Seam(true).Gltf());
+    Put("quad.bin", Seam(true).bin);
+    Put("quad.gltf", Seam(true).GltfWithFile("quad.bin"));
     const auto refused = orbhost(
         {"run", "UV_XSymmetrize", In("quad.gltf"), "--points", "0,1", "--map", "TEXCOORD_0", "--in-place"});
     EXPECT_NE(refused.status, 0);
