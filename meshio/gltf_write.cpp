@@ -433,6 +433,7 @@ private:
         uint32_t size;
         if (!Elements(indexAccessor, doc_["accessors"].at(indexAccessor).at("count").get<uint64_t>(), raw, size))
             return false;
+        const uint32_t indexSize = size;
         std::vector<uint32_t> order(raw.size() / size);
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = size == 1 ? raw[i] : size == 2 ? uint32_t(raw[2 * i] | raw[2 * i + 1] << 8) : Get32(&raw[4 * i]);
@@ -535,7 +536,7 @@ private:
             path.insert(path.end(), {std::string("attributes"), it.key()});
             if (!Replace(path, std::to_string(Accessor(moved)))) return false;
         }
-        const uint32_t indexType = count < 255 && size == 1 ? 5121 : count < 65535 && size <= 2 ? 5123 : 5125;
+        const uint32_t indexType = count < 255 && indexSize == 1 ? 5121 : count < 65535 && indexSize <= 2 ? 5123 : 5125;
         std::vector<uint8_t> indices;
         for (uint32_t i : order)
             for (uint32_t b = 0; b < ComponentBytes(indexType); ++b) indices.push_back(uint8_t(i >> (8 * b)));

@@ -218,11 +218,11 @@ if(left)
   message(FATAL_ERROR "left in ${OUT}/replace: ${left}")
 endif()
 
-# A glTF file named beyond ASCII, read by orbhost.exe and its run written as OBJ and LWO2 as
-# the native run writes them; info reports it the same way.
+# A glTF file named beyond ASCII, read by orbhost.exe and its run written as OBJ, LWO2 and glTF
+# (its data URI written anew) as the native run writes them; info reports it the same way.
 file(MAKE_DIRECTORY "${OUT}/gltf")
 file(WRITE "${OUT}/gltf/модель é.gltf" [=[{"asset":{"version":"2.0"},"buffers":[{"byteLength":138,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAACAPwAAgD8AAAAAAAAAAAAAgD8AAAAAAAAAAAAAAAAAAAAAAACAvwAAgD8AAAAAAAAAAAAAAAAAAIA/AAAAAAAAgD8AAIA/AAAAAAAAgD8AAAA/AAAAAAAAgD4AAIA/AAABAAIABAACAAMABAADAAUA"}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":72},{"buffer":0,"byteOffset":72,"byteLength":48},{"buffer":0,"byteOffset":120,"byteLength":18}],"accessors":[{"bufferView":0,"componentType":5126,"count":6,"type":"VEC3","min":[-1,0,0],"max":[1,1,0]},{"bufferView":1,"componentType":5126,"count":6,"type":"VEC2"},{"bufferView":2,"componentType":5123,"count":9,"type":"SCALAR"}],"meshes":[{"name":"quad","primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1},"indices":2}]}]}]=])
-foreach(ext .obj .lwo)
+foreach(ext .obj .lwo .gltf)
   set(gltf_run run UV_XSymmetrize "${OUT}/gltf/модель é.gltf" --points 0,1 --map TEXCOORD_0)
   execute_process(COMMAND ${ORBHOST} ${gltf_run} -o "${OUT}/gltf/native ü${ext}" --module ${MODULE}
                   RESULT_VARIABLE native_rc OUTPUT_QUIET ERROR_FILE ${OUT}/gltf/native${ext}.stderr)

@@ -595,7 +595,8 @@ TEST_F(GltfFileTest, SplitsVerticesAndWidensAccessorsThatDoNotFit) {
                 EXPECT_EQ(now.doc[key], value) << key;
             }
         }
-        EXPECT_EQ(now.doc["buffers"][0]["byteLength"], now.bin.size());
+        const size_t length = now.doc["buffers"][0]["byteLength"];
+        EXPECT_TRUE(length <= now.bin.size() && now.bin.size() - length < 4) << length; // padded to 4
         for (size_t i = 0; i < old.doc["bufferViews"].size(); ++i)
             EXPECT_EQ(now.doc["bufferViews"][i], old.doc["bufferViews"][i]);
         const size_t uv = old.doc["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"];
@@ -610,6 +611,8 @@ TEST_F(GltfFileTest, SplitsVerticesAndWidensAccessorsThatDoNotFit) {
         const std::vector<uint32_t> oldOrder = old.Indices(old.doc["meshes"][0]["primitives"][0]["indices"]);
         const std::vector<uint32_t> newOrder = now.Indices(now.doc["meshes"][0]["primitives"][0]["indices"]);
         ASSERT_EQ(newOrder.size(), oldOrder.size());
+        EXPECT_EQ(now.doc["accessors"][now.doc["meshes"][0]["primitives"][0]["indices"].get<size_t>()]["componentType"],
+                  gltftest::kUnsignedShort); // as they were: a few vertices more still fit
         for (const char *key : {"POSITION", "COLOR_0"}) {
             const size_t size = std::string(key) == "POSITION" ? 12 : 3;
             const auto oldElements = old.Elements(was[key], size), newElements = now.Elements(is[key], size);
