@@ -1,6 +1,9 @@
 // Writing a glTF file back over itself: the bytes as read, with each changed texture
-// coordinate put over its old bytes. A vertex's value is the one its corners show; a vertex
-// that no polygon uses keeps its own unless its point's shared value changed. Every refusal comes before the first byte is put.
+// coordinate put over its old bytes (in a .gltf's data URI, over the decoded buffer's). A
+// vertex's value is the one its corners show; a vertex that no polygon uses keeps its own
+// unless its point's shared value changed. What does not fit there (a vertex whose corners
+// now disagree, a value a quantized accessor cannot hold) changes its primitive alone, in a
+// .glb: see Changer. Every refusal comes before the first byte is put.
 #include "meshio/gltf.h"
 
 #include <algorithm>
