@@ -513,6 +513,16 @@ private:
                     type = kFloat;
                     widened = true;
                     Encoded(values[s], type, data);
+                } else if (!accessor.contains("sparse")) {
+                    // A value as read keeps its bytes: encoding it again may not give them back.
+                    std::vector<uint8_t> raw;
+                    uint32_t bytes;
+                    if (!Elements(index, p.vertices, raw, bytes)) return false;
+                    for (uint64_t v = 0; v < count; ++v) {
+                        const uint32_t from = v < p.vertices ? uint32_t(v) : origin[v - p.vertices];
+                        if (values[s][v] == p.places[s].read[from])
+                            std::memcpy(&data[v * bytes], &raw[from * bytes], bytes);
+                    }
                 }
                 moved = Moved(accessor, View(data, 0), count);
                 moved["componentType"] = type;

@@ -565,6 +565,8 @@ TEST_F(GltfFileTest, SplitsVerticesAndWidensAccessorsThatDoNotFit) {
             {{"bufferView", view}, {"componentType", 5121}, {"normalized", true}, {"count", 6}, {"type", "VEC3"}});
         Json &primitive = b.doc["meshes"][0]["primitives"][0];
         primitive["attributes"]["COLOR_0"] = b.doc["accessors"].size() - 1;
+        // A V of 0.1 that 1 - (1 - v) in floats does not give back: kept by its bytes.
+        primitive["attributes"]["TEXCOORD_0"] = b.Texcoords({0, 0, 1, 0, 1, 1, 0, 1, 0.5f, 0, 0.25f, 0.1f});
         if (c.quantized)
             primitive["attributes"]["TEXCOORD_0"] = b.Accessor(
                 std::vector<uint16_t>{0, 0, 65535, 0, 65535, 65535, 0, 65535, 32768, 0, 16384, 65535},
@@ -613,11 +615,16 @@ TEST_F(GltfFileTest, SplitsVerticesAndWidensAccessorsThatDoNotFit) {
         ASSERT_EQ(newOrder.size(), oldOrder.size());
         EXPECT_EQ(now.doc["accessors"][now.doc["meshes"][0]["primitives"][0]["indices"].get<size_t>()]["componentType"],
                   gltftest::kUnsignedShort); // as they were: a few vertices more still fit
-        for (const char *key : {"POSITION", "COLOR_0"}) {
-            const size_t size = std::string(key) == "POSITION" ? 12 : 3;
+        for (const char *key : {"POSITION", "COLOR_0", "TEXCOORD_0"}) {
+            const std::string k = key;
+            if (k == "TEXCOORD_0" && c.quantized) continue;
+            const size_t size = k == "POSITION" ? 12 : k == "COLOR_0" ? 3 : 8;
             const auto oldElements = old.Elements(was[key], size), newElements = now.Elements(is[key], size);
-            for (size_t i = 0; i < oldOrder.size(); ++i)
-                EXPECT_EQ(newElements.at(newOrder[i]), oldElements.at(oldOrder[i])) << key << " " << i;
+            for (size_t i = 0; i < oldOrder.size(); ++i) {
+                if (k != "TEXCOORD_0" || i != 2) { // i == 2: the corner edited
+                    EXPECT_EQ(newElements.at(newOrder[i]), oldElements.at(oldOrder[i])) << key << " " << i;
+                }
+            }
         }
         meshio::MeshFile back;
         ASSERT_TRUE(meshio::ReadMeshFile(In("m.glb"), back, problem)) << problem.Text();
