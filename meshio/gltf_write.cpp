@@ -591,10 +591,16 @@ private:
     // The JSON chunk with the edits and the new objects, the BIN chunk with the data appended.
     bool Put(ByteSink &out) {
         std::string extra;
-        for (const Json &view : newViews_) extra += "," + view.dump();
+        for (const Json &view : newViews_) {
+            extra += ',';
+            extra += view.dump();
+        }
         if (!Append("bufferViews", extra)) return false;
         extra.clear();
-        for (const Json &accessor : newAccessors_) extra += "," + accessor.dump();
+        for (const Json &accessor : newAccessors_) {
+            extra += ',';
+            extra += accessor.dump();
+        }
         if (!Append("accessors", extra)) return false;
         const uint64_t length = base_ + added_.size();
         if (!Replace({std::string("buffers"), size_t(0), std::string("byteLength")}, std::to_string(length)))
