@@ -16,7 +16,23 @@ std::optional<Format> FormatOfPath(const std::string &path) {
                    [](unsigned char c) { return char(std::tolower(c)); });
     if (extension == ".lwo") return Format::kLwo2;
     if (extension == ".obj") return Format::kObj;
+    if (extension == ".gltf") return Format::kGltf;
+    if (extension == ".glb") return Format::kGlb;
     return std::nullopt;
+}
+
+const char *FormatName(Format format) {
+    switch (format) {
+    case Format::kLwo2:
+        return "LWO2";
+    case Format::kObj:
+        return "OBJ";
+    case Format::kGltf:
+        return "glTF";
+    case Format::kGlb:
+        return "GLB";
+    }
+    return "?";
 }
 
 bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> bytes, MeshFile &file,
@@ -28,10 +44,19 @@ bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> 
         auto source = std::make_shared<LwoSource>();
         if (!ReadLwo2(path, std::move(bytes), file.mesh, *source, problem)) return false;
         file.lwo = std::move(source);
-    } else {
+    } else if (format == Format::kObj) {
         auto source = std::make_shared<ObjSource>();
         if (!ReadObj(path, std::move(bytes), file.mesh, *source, problem)) return false;
         file.obj = std::move(source);
+    } else {
+        // Buffers in files beside it are read as the file itself is: regular files only.
+        const GltfFileReader readFile = [](const std::string &name, std::vector<uint8_t> &content, Problem &why) {
+            FileStamp stamp;
+            return ReadRegularFile(name, content, stamp, why);
+        };
+        auto source = std::make_shared<GltfSource>();
+        if (!ReadGltf(path, std::move(bytes), readFile, file.mesh, *source, problem)) return false;
+        file.gltf = std::move(source);
     }
     return true;
 }
@@ -42,6 +67,7 @@ namespace {
 std::vector<uint8_t> *SourceBytes(const MeshFile &file) {
     if (file.lwo) return &file.lwo->bytes;
     if (file.obj) return &file.obj->bytes;
+    if (file.gltf) return &file.gltf->bytes;
     return nullptr;
 }
 
@@ -77,12 +103,27 @@ private:
     std::vector<uint8_t> *bytes_ = nullptr;
 };
 
+constexpr const char *kNoNewGltf =
+    "a new glTF file is not written: glTF is written only over a glTF file of the same kind; expected an "
+    "output named .lwo or .obj";
+
+// LightWave's space is left-handed; OBJ's and glTF's right-handed (handedness.h).
+bool LeftHanded(Format format) { return format == Format::kLwo2; }
+
 bool Encode(const MeshFile &file, Format format, ByteSink &out, Problem &problem) {
     bool written;
-    // The mesh holds its file's numbers (a mesh made in memory LightWave's): the other format
-    // gets them converted.
-    const Handedness handedness = file.format == format ? Handedness::kKeep : Handedness::kConvert;
-    if (format == Format::kLwo2)
+    // The mesh holds its file's numbers (a mesh made in memory LightWave's): a format of the
+    // other space gets them converted.
+    const Handedness handedness = LeftHanded(file.format) == LeftHanded(format) ? Handedness::kKeep
+                                                                                : Handedness::kConvert;
+    if (format == Format::kGltf || format == Format::kGlb) {
+        if (!file.gltf || file.format != format) {
+            problem = {file.path, "", kNoNewGltf};
+            return false;
+        }
+        file.gltf->written.clear();
+        written = WriteGltfOverSource(*file.gltf, file.mesh, out, problem, &file.gltf->written);
+    } else if (format == Format::kLwo2)
         written = file.lwo && file.format == format ? WriteLwo2OverSource(*file.lwo, file.mesh, out, problem)
                                                     : WriteLwo2Fresh(file.mesh, out, problem, {}, handedness);
     else
@@ -97,7 +138,7 @@ bool Encode(const MeshFile &file, Format format, ByteSink &out, Problem &problem
 bool ReadMeshFile(const std::string &path, MeshFile &file, Problem &problem) {
     std::optional<Format> format = FormatOfPath(path);
     if (!format) {
-        problem = {path, "", "expected a mesh file named .lwo or .obj"};
+        problem = {path, "", "expected a mesh file named .lwo, .obj, .gltf or .glb"};
         return false;
     }
     std::vector<uint8_t> bytes;
@@ -138,10 +179,14 @@ OutputGuard InputGuard(const MeshFile &file, bool replaceable) {
 
 namespace {
 
-std::optional<Format> OutputFormat(const std::string &path, Problem &problem) {
+std::optional<Format> OutputFormat(const MeshFile &file, const std::string &path, Problem &problem) {
     if (path == kStandardOutput) return Format::kObj; // text, as a terminal or a pipe expects
     std::optional<Format> format = FormatOfPath(path);
     if (!format) problem = {path, "", "expected an output file named .lwo or .obj"};
+    if (format && (*format == Format::kGltf || *format == Format::kGlb) && (!file.gltf || file.format != *format)) {
+        problem = {path, "", kNoNewGltf};
+        return std::nullopt;
+    }
     return format;
 }
 
@@ -151,8 +196,8 @@ bool CheckMeshOutput(const MeshFile &file, const std::string &path, bool overwri
     return CheckMeshOutput(file, path, InputGuard(file, overwriteInput), problem);
 }
 
-bool CheckMeshOutput(const MeshFile &, const std::string &path, const OutputGuard &guard, Problem &problem) {
-    return OutputFormat(path, problem) && CheckOutput(path, guard, problem);
+bool CheckMeshOutput(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem) {
+    return OutputFormat(file, path, problem) && CheckOutput(path, guard, problem);
 }
 
 bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem) {
@@ -161,7 +206,7 @@ bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwrite
 
 bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem,
                    Placement *placed) {
-    std::optional<Format> format = OutputFormat(path, problem);
+    std::optional<Format> format = OutputFormat(file, path, problem);
     if (!format) return false;
     if (!CheckOutput(path, guard, problem)) return false;
     // Known before the write: the input's identity changes with it.

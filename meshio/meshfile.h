@@ -8,6 +8,7 @@
 #include "hostsim/mesh.h"
 #include "meshio/file_output.h"
 #include "meshio/file_state.h"
+#include "meshio/gltf.h"
 #include "meshio/lwo2.h"
 #include "meshio/obj.h"
 #include "meshio/problem.h"
@@ -20,7 +21,11 @@
 
 namespace meshio {
 
-enum class Format { kLwo2, kObj };
+// glTF (.gltf, .glb) is written only over a glTF file of its kind; it converts to LWO2 and OBJ.
+enum class Format { kLwo2, kObj, kGltf, kGlb };
+
+// "LWO2", "OBJ", "glTF", "GLB".
+const char *FormatName(Format format);
 
 // From the extension, in any case; none for another one.
 std::optional<Format> FormatOfPath(const std::string &path);
@@ -33,6 +38,7 @@ struct MeshFile {
     // the time of an encode only (and kept once a write replaced the file they came from).
     std::shared_ptr<LwoSource> lwo;
     std::shared_ptr<ObjSource> obj;
+    std::shared_ptr<GltfSource> gltf;
     std::optional<FileStamp> stamp; // the file as it was read; none for bytes from elsewhere
     // The bytes as read, when the source let them go (a file read from a path).
     std::optional<ContentDigest> digest;

@@ -29,7 +29,7 @@ constexpr const char *kPatternCharacters = "*?[";
 
 bool IsMeshName(const std::string &name) {
     const std::string ext = AsciiLower(meshio::TextOf(meshio::PathOf(name).extension()));
-    return ext == ".lwo" || ext == ".obj";
+    return ext == ".lwo" || ext == ".obj" || ext == ".gltf" || ext == ".glb";
 }
 
 // The entries of `folder` that are no folders and that `keep` accepts, sorted by name.

@@ -62,6 +62,9 @@ std::optional<std::string> FileRun::WriteOutputs(const BatchCommands &c, meshio:
         record_.mesh = target;
         record_.meshState = PlacementWord(plan.MeshPlacement());
     }
+    // A glTF file that needed more than its values put in place says what changed.
+    if (plan.MeshWritten() && file.gltf)
+        for (const std::string &line : file.gltf->written) Say(line);
     if (!written) {
         code = drawError.empty() ? code::kOutputRefused : code::kPictureFailed;
         return drawError.empty() ? problem.Text() : drawError;

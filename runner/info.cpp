@@ -77,17 +77,78 @@ void DescribeTags(const hostsim::Mesh &mesh, MeshInfo &info) {
     }
 }
 
+const char *ModeName(uint32_t mode) {
+    static const char *const kModes[] = {"points",    "lines",          "line loop",   "line strip",
+                                         "triangles", "triangle strip", "triangle fan"};
+    return mode < 7 ? kModes[mode] : "?";
+}
+
+std::string Names(const std::vector<std::string> &names) {
+    std::string text;
+    for (const std::string &name : names) text += (text.empty() ? "" : ", ") + hostsim::PrintableText(name);
+    return text;
+}
+
+std::string GltfText(const meshio::GltfSource &gltf) {
+    std::string text = "  glTF: " + Plural(gltf.meshes, "mesh", "meshes") + ", " +
+                       Plural(gltf.primitives.size(), "primitive", "primitives") + ", " +
+                       Plural(gltf.materials, "material", "materials") + ", " + Plural(gltf.nodes, "node", "nodes") +
+                       "\n";
+    for (const meshio::GltfSource::Primitive &p : gltf.primitives) {
+        text += "  primitive " + std::to_string(p.mesh) + "." + std::to_string(p.index) + ": " + ModeName(p.mode);
+        if (p.mode < 4) {
+            text += ", left out\n";
+            continue;
+        }
+        text += std::string(p.indexed ? ", indexed" : "") + ", " + Plural(p.vertices, "vertex", "vertices") + ", " +
+                Plural(p.triangles, "triangle", "triangles");
+        if (p.degenerate) text += " (" + std::to_string(p.degenerate) + " degenerate left out)";
+        text += p.material < 0 ? ", no material" : ", material " + std::to_string(p.material);
+        for (const meshio::GltfSource::TexcoordSet &set : p.texcoords)
+            text += ", TEXCOORD_" + std::to_string(set.set) + " " + meshio::GltfEncodingName(set.encoding) +
+                    (set.sparse ? " sparse" : "");
+        text += "\n";
+    }
+    if (!gltf.extensionsUsed.empty()) text += "  extensions used: " + Names(gltf.extensionsUsed) + "\n";
+    if (!gltf.extensionsRequired.empty()) text += "  extensions required: " + Names(gltf.extensionsRequired) + "\n";
+    return text;
+}
+
+hostsim::Json GltfJson(const meshio::GltfSource &gltf) {
+    using hostsim::Json;
+    Json doc = {{"meshes", gltf.meshes}, {"materials", gltf.materials}, {"nodes", gltf.nodes}};
+    doc["primitives"] = Json::array();
+    for (const meshio::GltfSource::Primitive &p : gltf.primitives) {
+        Json entry = {{"mesh", p.mesh},           {"primitive", p.index},      {"mode", ModeName(p.mode)},
+                      {"read", p.mode >= 4},      {"indexed", p.indexed},      {"vertices", p.vertices},
+                      {"triangles", p.triangles}, {"degenerate", p.degenerate}};
+        entry["material"] = p.material < 0 ? Json(nullptr) : Json(p.material);
+        entry["texcoords"] = Json::array();
+        for (const meshio::GltfSource::TexcoordSet &set : p.texcoords)
+            entry["texcoords"].push_back(
+                {{"set", set.set}, {"encoding", meshio::GltfEncodingName(set.encoding)}, {"sparse", set.sparse}});
+        doc["primitives"].push_back(entry);
+    }
+    doc["extensionsUsed"] = Json::array();
+    for (const std::string &name : gltf.extensionsUsed) doc["extensionsUsed"].push_back(hostsim::PrintableText(name));
+    doc["extensionsRequired"] = Json::array();
+    for (const std::string &name : gltf.extensionsRequired)
+        doc["extensionsRequired"].push_back(hostsim::PrintableText(name));
+    return doc;
+}
+
 } // namespace
 
 MeshInfo DescribeMesh(const meshio::MeshFile &file) {
     MeshInfo info;
     info.path = file.path;
-    info.format = file.format == meshio::Format::kLwo2 ? "LWO2" : "OBJ";
+    info.format = meshio::FormatName(file.format);
     info.points = file.mesh.points.size();
     info.polygons = file.mesh.polygons.size();
     DescribeLayers(file.mesh, info);
     DescribeMaps(file.mesh, info);
     DescribeTags(file.mesh, info);
+    info.gltf = file.gltf;
     return info;
 }
 
@@ -103,13 +164,14 @@ std::string InfoText(const MeshInfo &info) {
                 std::to_string(map.perPolygon) + " per-polygon\n";
     for (const auto &[type, count] : info.polygonTypes)
         text += "  type " + TypeName(type) + ": " + Plural(count, "polygon", "polygons") + "\n";
-    const char *surface = info.format == "OBJ" ? "material" : "surface";
+    const char *surface = info.format == "LWO2" ? "surface" : "material";
     for (const InfoCount &entry : info.surfaces)
         text += std::string("  ") + surface + " " + (entry.name.empty() ? "(none)" : Quoted(entry.name)) + ": " +
                 Plural(entry.polygons, "polygon", "polygons") + "\n";
     for (const MeshInfo::Group &group : info.groups)
         text += "  " + group.kind + " " + Quoted(group.name) + ": " + Plural(group.polygons, "polygon", "polygons") +
                 "\n";
+    if (info.gltf) text += GltfText(*info.gltf);
     return text;
 }
 
@@ -152,19 +214,20 @@ hostsim::Json InfoJson(const MeshInfo &info) {
     for (const MeshInfo::Group &group : info.groups)
         doc["groups"].push_back(
             {{"kind", group.kind}, {"name", PrintableText(group.name)}, {"polygons", group.polygons}});
+    if (info.gltf) doc["gltf"] = GltfJson(*info.gltf);
     return doc;
 }
 
 CLI::App *AddInfoCommand(CLI::App &app, InfoCommand &command) {
     CLI::App *info = app.add_subcommand(
         "info", "Print what mesh files hold: layers, points, polygons, texture maps, surfaces, groups");
-    info->add_option("FILE", command.files, "Mesh files (.lwo, .obj), folders of them or patterns");
+    info->add_option("FILE", command.files, "Mesh files (.lwo, .obj, .gltf, .glb), folders of them or patterns");
     info->add_option("--mesh-list", command.meshLists, "A file naming mesh files, one a line (- for standard input)")
         ->allow_extra_args(false);
     info->add_option("--mesh-list0", command.meshLists0, "A file naming mesh files, each ended by NUL (find -print0)")
         ->allow_extra_args(false);
     info->add_flag("-r,--recursive", command.recursive,
-                   "Folders: every .lwo and .obj file of the tree; patterns: in every folder below too");
+                   "Folders: every mesh file of the tree; patterns: in every folder below too");
     info->add_flag("--json", command.json, "Print one result document (JSON): an entry per file");
     return info;
 }

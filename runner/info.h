@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ struct InfoCount {
 
 struct MeshInfo {
     std::string path;
-    std::string format; // "LWO2" or "OBJ"
+    std::string format; // "LWO2", "OBJ", "glTF" or "GLB"
     uint64_t points = 0, polygons = 0;
     struct Layer {
         uint32_t number = 0; // as --layer takes it: the file's LAYR number + 1
@@ -56,6 +57,8 @@ struct MeshInfo {
         uint64_t polygons = 0;
     };
     std::vector<Group> groups; // in the mesh's order
+    // For a glTF file: its primitives, their texture coordinate sets, materials, extensions.
+    std::shared_ptr<const meshio::GltfSource> gltf;
 };
 
 // What the mesh read from a file holds.

@@ -122,7 +122,7 @@ TEST_F(MeshFileTest, MissingFilesAndUnknownKindsAreRefused) {
     EXPECT_NE(problem.Text().find("none.lwo: cannot be opened"), std::string::npos) << problem.Text();
     Put("mesh.ply", {});
     EXPECT_FALSE(meshio::ReadMeshFile(Path("mesh.ply"), file, problem));
-    EXPECT_EQ(problem.message, "expected a mesh file named .lwo or .obj");
+    EXPECT_EQ(problem.message, "expected a mesh file named .lwo, .obj, .gltf or .glb");
 }
 
 TEST(ChooseForegroundLayers, OtherLayersBecomeBackground) {

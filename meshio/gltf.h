@@ -1,0 +1,121 @@
+// glTF 2.0 files, as JSON (.gltf, its buffers in data URIs or in files beside it) or binary
+// (.glb, its first buffer in the file's BIN chunk). Each mesh becomes a layer (in the order of
+// the file's "meshes", its name the mesh's; node transforms are not applied, so that a point
+// is the vertex as stored), each triangle a polygon, each material a surface, each TEXCOORD_n
+// set a texture map named "TEXCOORD_n". Strips and fans are turned into triangles; points and
+// lines are left out and counted. The vertices of one primitive at the same position are welded
+// into one point, whose shared value is the one most of its corners show (the first shown on a
+// tie); the corners that show another get per-polygon values. glTF's V runs down from the
+// image's top: the mesh holds 1 - v. The positions stay in glTF's space, which is OBJ's
+// (handedness.h).
+#pragma once
+
+#include "hostsim/mesh.h"
+#include "meshio/byte_sink.h"
+#include "meshio/geometry_print.h"
+#include "meshio/problem.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace meshio {
+
+// How a TEXCOORD_n accessor stores its values.
+enum class GltfEncoding { kFloat, kUnsignedByte, kUnsignedShort };
+const char *GltfEncodingName(GltfEncoding encoding);
+
+// What a file holds beyond the mesh, for reports.
+struct GltfSource {
+    static constexpr uint64_t kNowhere = ~uint64_t(0);
+    // A place in a buffer that is a data URI of the JSON text: this bit, the buffer's index
+    // from bit 40, the byte in the decoded buffer below.
+    static constexpr uint64_t kInUri = uint64_t(1) << 63;
+    static constexpr uint64_t kUriBuffers = (uint64_t(1) << 23) - 1, kUriBytes = uint64_t(1) << 40;
+    // Where a TEXCOORD_n accessor's values are in the file's bytes (a .glb's BIN chunk) or in
+    // a data URI's (kInUri), per vertex; kNowhere for a value held elsewhere (another file, no
+    // buffer view).
+    struct SetPlaces {
+        uint32_t set = 0;
+        uint32_t componentType = 0;
+        uint64_t accessor = 0;
+        std::vector<uint64_t> places;
+        std::vector<hostsim::UV> read; // the values as read, as the mesh holds them
+        // The vertices no polygon uses, with their point's shared value as read: such a vertex
+        // takes its point's value only when that changed.
+        std::vector<std::pair<uint32_t, hostsim::UV>> unused;
+    };
+    std::vector<uint8_t> bytes; // the file as read (the .gltf or .glb); buffers in other files are not kept
+    bool binary = false;
+    struct TexcoordSet {
+        uint32_t set = 0; // n of TEXCOORD_n
+        GltfEncoding encoding = GltfEncoding::kFloat;
+        bool sparse = false;
+    };
+    struct Primitive {
+        uint32_t mesh = 0;  // index in "meshes"
+        uint32_t index = 0; // in the mesh's "primitives"
+        uint32_t mode = 4;
+        int64_t material = -1;
+        uint64_t vertices = 0;
+        uint64_t triangles = 0;  // read
+        uint64_t degenerate = 0; // triangles left out: two of their corners welded into one point
+        bool indexed = false;
+        std::vector<TexcoordSet> texcoords;
+        // For a write over the file: the primitive's first polygon, each vertex's point, the
+        // vertices of each polygon made, and per set where each vertex's value is.
+        uint32_t firstPolygon = 0;
+        std::vector<uint32_t> pointOf;
+        std::vector<std::array<uint32_t, 3>> corners;
+        std::vector<SetPlaces> places; // in the order of texcoords
+    };
+    std::vector<Primitive> primitives; // every primitive, those left out (points, lines) included
+    uint64_t meshes = 0;
+    uint64_t materials = 0;
+    uint64_t nodes = 0;
+    std::vector<std::string> extensionsUsed;
+    std::vector<std::string> extensionsRequired;
+    GeometryPrint geometry; // as read: a write over the file may change UVs only
+    // The bytes of the file each accessor read takes (end past the last), so that a value is
+    // not written over bytes another accessor reads as well.
+    struct Range {
+        uint64_t begin = 0, end = 0;
+        uint64_t accessor = 0;
+    };
+    std::vector<Range> ranges;
+    // What the last write over the file changed beyond values in place (a primitive split, an
+    // accessor widened), a line each, for the run's summary.
+    std::vector<std::string> written;
+};
+
+// Base64 as data URIs hold it: the text decoded (false for what is not base64), bytes encoded.
+bool DecodeBase64(std::string_view text, std::vector<uint8_t> &out);
+std::string EncodeBase64(const std::vector<uint8_t> &bytes);
+
+// Reads the file at `name` from `bytes`, as GLB when they begin with its magic, else as JSON
+// text. A buffer in another file is read
+// through `readFile` with the name of that file (the URI resolved against `name`'s folder,
+// percent escapes decoded); null: such a buffer is refused. Nothing is filled on a refusal.
+using GltfFileReader = std::function<bool(const std::string &path, std::vector<uint8_t> &bytes, Problem &problem)>;
+bool ReadGltf(const std::string &name, std::vector<uint8_t> bytes, const GltfFileReader &readFile, hostsim::Mesh &mesh,
+              GltfSource &source, Problem &problem);
+
+// The file's bytes with the values of the mesh's TEXCOORD_n maps that changed put where they
+// are, every other byte as it was. Where they do not fit, in a .glb file whose data is in its
+// BIN chunk, the primitive concerned changes and nothing else: a vertex whose corners now show
+// two values is split (the vertices added at the end of new copies of each of the primitive's
+// attributes and of its indices, appended to the BIN chunk with their buffer views and
+// accessors, and the primitive's "attributes" and "indices" numbers replaced in the JSON text);
+// a value a quantized accessor cannot hold makes that accessor float (its data appended, its
+// object in the JSON rewritten). `notes` gets a line for each such change. Refused, before
+// any byte is put: other points or polygons; a split or a widening in a .gltf file, in a strip
+// or a fan, over a sparse attribute, or of an accessor another primitive shares; a changed
+// value that is not in the file's bytes or a data URI of its JSON (a buffer file, a sparse
+// accessor's zeros); one accessor given two values for an element.
+bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, ByteSink &out, Problem &problem,
+                         std::vector<std::string> *notes = nullptr);
+
+} // namespace meshio
