@@ -11,6 +11,9 @@
 //   with --dll-native and --dll-wine (two runs of orbdllbench, scripts/wine-ratio.sh), every
 //   command's activation in the Windows build under Wine <= 1.3 x the native build's (RUN.json
 //   may then be left out, and only these goals are checked).
+//   with --python (bench/python_bench.py's document), orbtools.run() on a Mesh in memory
+//   <= 1.2 x orbbench's given/ run of the same command on the same grid, at the largest grid
+//   both have (--python-only: only these goals, RUN.json then needs only the given/ figures);
 //   reading the grid's OBJ file <= 1 x tinyobjloader's read of it, a whole orbhost run on it
 //   <= 2 x and on the same mesh as LWO2 <= 1 x, and each of these per quad at the largest grid
 //   <= 1.5 x per quad at the smallest.
@@ -20,6 +23,7 @@
 // the plot (one file per panel). --enforce=all fails (exit 1) on any goal missed, --enforce=memory
 // only on the memory goal (which does not depend on the machine's load), --enforce=none never. A
 // run that lacks a figure a goal needs fails with exit 2 whatever --enforce says.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -353,6 +357,34 @@ bool WineGoals(const Json &native, const Json &wine, std::vector<Goal> &goals) {
     return complete;
 }
 
+// The Python package: each command's orbtools.run() on a Mesh (python/SERVER/quads:Q in the
+// document of bench/python_bench.py) over the runner's own run on a mesh in memory (orbbench's
+// given/SERVER/quads:Q), at the largest grid that both have. False when a figure is missing.
+bool PythonGoals(const Json &python, const Checker &checker, std::vector<Goal> &goals) {
+    bool complete = true;
+    for (const char *command : {"RoundUVValue", "UV_SetAlign"}) {
+        const std::string prefix = std::string("python/") + command + "/quads:";
+        long largest = 0;
+        for (const auto &[name, value] : python.at("figures").items())
+            if (name.rfind(prefix, 0) == 0 && value.is_number() &&
+                checker.Find(std::string("given/") + command + "/quads:" + name.substr(prefix.size())) != nullptr)
+                largest = std::max(largest, std::stol(name.substr(prefix.size())));
+        Goal g{std::string(command) + " from Python on a Mesh",
+               "orbtools.run() / the runner on the mesh in memory, " + std::to_string(largest) + " quads"};
+        g.limit = 1.2;
+        if (largest == 0) {
+            std::cerr << "orbbenchcheck: no grid with both python/" << command << " and given/" << command << "\n";
+            complete = false;
+        } else {
+            const std::string quads = std::to_string(largest);
+            g.value = python["figures"][prefix + quads].get<double>() /
+                      checker.Find(std::string("given/") + command + "/quads:" + quads)->ms;
+        }
+        goals.push_back(g);
+    }
+    return complete;
+}
+
 std::string Fixed(double x, int digits) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", digits, x);
@@ -477,9 +509,11 @@ void PrintGoal(const Goal &g) {
 } // namespace
 
 int main(int argc, char **argv) {
-    std::string input, table, data, enforce = "none", dllNative, dllWine;
+    std::string input, table, data, enforce = "none", dllNative, dllWine, python;
+    bool pythonOnly = false;
     const char *usage = "usage: orbbenchcheck [RUN.json] [--enforce=all|memory|none] [--table=FILE.md] "
-                        "[--data=PREFIX] [--dll-native=FILE.json --dll-wine=FILE.json]\n";
+                        "[--data=PREFIX] [--dll-native=FILE.json --dll-wine=FILE.json] "
+                        "[--python=FILE.json [--python-only]]\n";
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto take = [&](const char *flag, std::string *value) {
@@ -489,8 +523,12 @@ int main(int argc, char **argv) {
             return true;
         };
         if (take("--table", &table) || take("--data", &data) || take("--enforce", &enforce) ||
-            take("--dll-native", &dllNative) || take("--dll-wine", &dllWine))
+            take("--dll-native", &dllNative) || take("--dll-wine", &dllWine) || take("--python", &python))
             continue;
+        if (arg == "--python-only") {
+            pythonOnly = true;
+            continue;
+        }
         if (!arg.empty() && arg[0] != '-' && input.empty()) {
             input = arg;
             continue;
@@ -502,7 +540,8 @@ int main(int argc, char **argv) {
     const bool wine = !dllNative.empty() || !dllWine.empty();
     if ((input.empty() && !wine) || (dllNative.empty() != dllWine.empty()) ||
         (enforce != "all" && enforce != "memory" && enforce != "none") ||
-        (input.empty() && (!table.empty() || !data.empty()))) {
+        (input.empty() && (!table.empty() || !data.empty())) ||
+        ((!python.empty() || pythonOnly) && (input.empty() || python.empty()))) {
         std::cerr << usage;
         return 2;
     }
@@ -511,9 +550,19 @@ int main(int argc, char **argv) {
     Json run;
     if (!input.empty() && !ReadJson(input, &run)) return 2;
     Checker checker(input.empty() ? std::map<std::string, Figure>{} : ReadFigures(run));
-    if (!input.empty()) {
+    if (!input.empty() && !pythonOnly) {
         goals = checker.Goals();
         missing = checker.Missing();
+    }
+    if (!python.empty()) {
+        Json document;
+        if (!ReadJson(python, &document)) return 2;
+        try {
+            missing = !PythonGoals(document, checker, goals) || missing;
+        } catch (const std::exception &e) {
+            std::cerr << "orbbenchcheck: " << python << ": " << e.what() << "\n";
+            return 2;
+        }
     }
     if (wine) {
         Json native, windows;

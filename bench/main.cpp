@@ -62,6 +62,7 @@ int main(int argc, char **argv) {
     bench::RegisterObjBenchmarks();
     bench::RegisterMeshFileBenchmarks();
     bench::RegisterPairBenchmarks();
+    bench::RegisterGivenBenchmarks();
     bench::RegisterWarmToolBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

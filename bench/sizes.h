@@ -31,5 +31,7 @@ void RegisterObjBenchmarks();
 void RegisterMeshFileBenchmarks();
 // Finding mirror twins beside reading the file (bench_pairs.cpp).
 void RegisterPairBenchmarks();
+// A command on a mesh in memory, as the Python package runs it (bench_given.cpp).
+void RegisterGivenBenchmarks();
 
 } // namespace bench

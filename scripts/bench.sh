@@ -5,20 +5,32 @@
 # markers and draws time against size for every benchmark with gnuplot. Takes several minutes;
 # run it on an otherwise idle machine. Extra arguments go to orbbench (for example
 # --orb_max_quads=100000 for a shorter run). The Windows build's goals under Wine come from
-# scripts/wine-ratio.sh, run here too.
+# scripts/wine-ratio.sh, run here too, and the Python package's cost over the runner's from
+# bench/python_bench.py on the grids of 10^5 and 10^6 quads (those orbbench reaches).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh doc
 cmake --preset native >/dev/null
-cmake --build --preset native -j "$(nproc)" --target orbbench orbbenchcheck >/dev/null
+cmake --build --preset native -j "$(nproc)" --target orbbench orbbenchcheck orbbenchgrid orbtools_package >/dev/null
 out=build/native/bench/full
 mkdir -p "$out"
 build/native/bench/orbbench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_out="$out/run.json" --benchmark_out_format=json "$@" >"$out/run.txt"
 bash scripts/wine-ratio.sh >"$out/wine-ratio.txt"
+max_quads=1000000
+for arg in "$@"; do
+  case "$arg" in --orb_max_quads=*) max_quads="${arg#--orb_max_quads=}" ;; esac
+done
+python_quads=()
+for quads in 100000 1000000; do
+  if [ "$quads" -le "$max_quads" ]; then python_quads+=("--quads=$quads"); fi
+done
+[ "${#python_quads[@]}" -gt 0 ] || python_quads=("--quads=$max_quads")
+PYTHONPATH=build/native/python PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 bench/python_bench.py \
+  --grid=build/native/bench/orbbenchgrid "${python_quads[@]}" --out="$out/python.json" >/dev/null
 status=0
 build/native/bench/orbbenchcheck "$out/run.json" --table="$out/table.md" --data="$out/plot" \
-  --dll-native=build/wine-ratio/native.json --dll-wine=build/wine-ratio/wine.json || status=$?
+  --dll-native=build/wine-ratio/native.json --dll-wine=build/wine-ratio/wine.json --python="$out/python.json" || status=$?
 if [ "$status" -ge 2 ]; then
   echo "orbbenchcheck could not read the run (exit $status)" >&2
   exit "$status"

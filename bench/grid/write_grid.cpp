@@ -1,0 +1,32 @@
+// orbbenchgrid QUADS OUT.lwo: writes orbbench's grid of QUADS quads (GridMesh) as LWO2, so that
+// bench/python_bench.py times the Python package on the very mesh orbbench's given/ runs use.
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "bench/meshes.h"
+#include "meshio/lwo2.h"
+#include "meshio/path_text.h"
+
+int main(int argc, char **argv) {
+    if (argc != 3 || std::atoll(argv[1]) <= 0) {
+        std::cerr << "usage: orbbenchgrid QUADS OUT.lwo\n";
+        return 2;
+    }
+    std::vector<uint8_t> bytes;
+    meshio::Problem problem;
+    if (!meshio::WriteLwo2Fresh(bench::GridMesh(std::atoll(argv[1])), bytes, problem)) {
+        std::cerr << "orbbenchgrid: " << problem.Text() << "\n";
+        return 1;
+    }
+    std::ofstream out(meshio::PathOf(argv[2]), std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::cerr << "orbbenchgrid: cannot write " << argv[2] << "\n";
+        return 1;
+    }
+    return 0;
+}
