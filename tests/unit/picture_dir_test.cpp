@@ -7,35 +7,19 @@
 #include <iterator>
 
 #include "orbhost_process.h"
-#include "temp_folder.h"
-
-#ifndef ORB_HOST_PATH
-#define ORB_HOST_PATH "orbhost"
-#endif
+#include "orbhost_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Outcome = testfiles::ProcessOutcome;
 
-constexpr const char *kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.2 0.1\nvt 0.6 0.1\nvt 0.4 0.9\nf 1/1 2/2 3/3\n";
-constexpr const char *kQuad =
-    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0.1 0.1\nvt 0.3 0.1\nvt 0.3 0.5\nvt 0.1 0.5\nf 1/1 2/2 3/3 4/4\n";
+constexpr const char *kTriangle = testfiles::kTriangleObj;
+constexpr const char *kQuad = testfiles::kQuadObj;
 
-class PictureDirTest : public testfiles::TempFolderTest {
+class PictureDirTest : public testfiles::OrbhostFolderTest {
 protected:
-    PictureDirTest() : TempFolderTest("pictures") {}
-    void Put(const std::string &name, const std::string &text) const {
-        fs::create_directories(fs::path(Path(name)).parent_path());
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
-    std::string Get(const std::string &name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    Outcome Orbhost(const std::vector<std::string> &args) const {
-        return testfiles::RunProgram(ORB_HOST_PATH, args, folder_.string(), folder_.string(), 120);
-    }
+    PictureDirTest() : OrbhostFolderTest("pictures") {}
 };
 
 const std::vector<std::string> kRound = {"run", "RoundUVValue", "--points", "all", "--resolution", "64"};
