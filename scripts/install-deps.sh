@@ -6,8 +6,10 @@ set -euo pipefail
 want=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
       libtinyobjloader-dev libxxhash-dev libassimp-dev libpng-dev librsvg2-dev libcairo2-dev pkg-config clang-14
       libclang-rt-14-dev slurm-wlm munge parallel python3 python3-jsonschema
-      python3-dev pybind11-dev python3-pybind11 python3-numpy python3-setuptools python3-pip
-      nodejs npm)
+      python3-dev pybind11-dev python3-pybind11 python3-numpy python3-setuptools python3-pip)
+# Node.js with npm runs the glTF validator. A machine whose Node.js comes from elsewhere (one
+# package that brings npm with it) keeps it: Debian's npm would conflict with that package.
+command -v npm >/dev/null 2>&1 || want+=(nodejs npm)
 case "${1:-all}" in
   native) ;;
   doc) want+=(gnuplot-nox) ;;
@@ -25,6 +27,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 # The Khronos glTF validator, which the suite runs on the glTF files it writes (npm, pinned).
-if [ ! -d tools/gltf-validator/node_modules/gltf-validator ]; then
+if [ ! -d "$(dirname "$0")/../tools/gltf-validator/node_modules/gltf-validator" ]; then
   (cd "$(dirname "$0")/../tools/gltf-validator" && npm install --no-audit --no-fund --silent)
 fi
