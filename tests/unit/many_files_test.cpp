@@ -333,7 +333,8 @@ TEST_F(ManyFilesTest, CrashedFileIsAFault) {
         {"run", "Bad_Abort", "--module", ORB_TEST_MODULE_PATH, "a.obj", "b.obj", "--points", "all", "--json"});
     EXPECT_EQ(json.status, 1);
     EXPECT_TRUE(testfiles::MatchesSchema(json.out, folder_));
-    for (const Json &f : Json::parse(json.out)["files"]) EXPECT_EQ(f["code"], "child-crashed") << f.dump();
+    const Json document = Json::parse(json.out);
+    for (const Json &f : document.at("files")) EXPECT_EQ(f["code"], "child-crashed") << f.dump();
 }
 
 // --- Stopping a run over many files --------------------------------------------------------

@@ -505,7 +505,8 @@ TEST_F(MirrorRunTest, OverAFolder) {
                                         Path("stepped"), "--json", "--module", ORB_MODULE_PATH},
                                        Path(""));
     ASSERT_EQ(steps.status, 0) << steps.err;
-    for (const hostsim::Json &file : hostsim::Json::parse(steps.out)["files"]) EXPECT_EQ(file["steps"].size(), 2u);
+    const hostsim::Json stepped = hostsim::Json::parse(steps.out);
+    for (const hostsim::Json &file : stepped.at("files")) EXPECT_EQ(file["steps"].size(), 2u);
     EXPECT_TRUE(fs::exists(Path("stepped/a.lwo")));
     EXPECT_TRUE(fs::exists(Path("stepped/b.obj")));
     // The OBJ's corners, read back, show what the LWO2's show (Z is negated by the OBJ, which
