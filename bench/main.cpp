@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "child.h"
+#include "collection.h"
 #include "sizes.h"
 
 namespace bench {
@@ -30,6 +32,14 @@ std::vector<int64_t> QuadSweep() {
     return sweep;
 }
 
+std::vector<int64_t> WholeRunQuads() {
+    std::vector<int64_t> sizes;
+    for (int64_t n : QuadSweep())
+        if (n >= 10000) sizes.push_back(n);
+    if (RunSizes().maxQuads >= 1000000 && RunSizes().maxScaleQuads >= 10000000) sizes.push_back(10000000);
+    return sizes;
+}
+
 } // namespace bench
 
 namespace {
@@ -44,6 +54,12 @@ bool TakeSize(const char *arg, const char *flag, int64_t *value) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The go-between of a whole run (child.h), before anything makes this process grow.
+    if (argc >= 3 && std::strcmp(argv[1], "--orb_child_run") == 0) return bench::ChildRunMain(argc - 2, argv + 2);
+    // A child of collect_fresh: one collection in a process of its own, nothing else.
+    constexpr const char *kFreshChild = "--orb_fresh_child=";
+    if (argc == 2 && std::strncmp(argv[1], kFreshChild, std::strlen(kFreshChild)) == 0)
+        return bench::FreshChild(argv[1] + std::strlen(kFreshChild));
     std::vector<char *> rest;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && (TakeSize(argv[i], "--orb_max_quads", &bench::RunSizes().maxQuads) ||
@@ -57,9 +73,11 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&count, rest.data());
     if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
     bench::RegisterToolBenchmarks();
+    bench::RegisterFreshBenchmarks();
     bench::RegisterSymPolBenchmarks();
     bench::RegisterPointBenchmarks();
     bench::RegisterObjBenchmarks();
+    bench::RegisterWholeRunBenchmarks();
     bench::RegisterMeshFileBenchmarks();
     bench::RegisterPairBenchmarks();
     bench::RegisterGivenBenchmarks();

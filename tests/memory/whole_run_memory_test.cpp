@@ -84,7 +84,7 @@ TEST_F(WholeRunMemory, RunToolAndDrawPeakWithinFourTimesTheFile) {
          true, true},
         {"tool",
          [](const std::string &in, const std::string &out) -> std::vector<std::string> {
-             return {"tool", "--mesh", in, "--mark", "0.25,0.5", "--apply", "0.75,0.5", "-o", out};
+             return {"tool", "--mesh", in, "--mark", "0.25,0.5", "--apply", "0.75,0.25", "-o", out};
          },
          true, false},
         {"draw",
@@ -107,8 +107,9 @@ TEST_F(WholeRunMemory, RunToolAndDrawPeakWithinFourTimesTheFile) {
             const double ratio = double(run.peak) / double(bytes.size());
             std::printf("%s on %s: %zu bytes, peak %zu bytes, %.2f x the file\n", c.verb, extension, bytes.size(),
                         run.peak, ratio);
-            if (allGoals || (obj ? c.heldOnObj : c.heldOnLwo2))
+            if (allGoals || (obj ? c.heldOnObj : c.heldOnLwo2)) {
                 EXPECT_LE(ratio, kPeakPerFileByteGoal) << c.verb << " on " << extension;
+            }
         }
     }
 }

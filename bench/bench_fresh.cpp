@@ -1,0 +1,162 @@
+// The collection as a user's first activation meets it: in a process of its own, on a heap that
+// holds no freed memory, against its one-core floor. Each figure is one child, orbbench run
+// again with --orb_fresh_child=SHAPE:QUADS, which makes the grid and the host, then:
+//   - times the host's reads of a collection (collect_host_reads' calls) after one untimed
+//     round, so that they are the host's calls alone, on memory already written;
+//   - hands every freed page back to the system (malloc_trim(0)), so that every block the
+//     collection then takes is first written by it, as in a process that never freed one, and
+//     times one collection;
+//   - hands the pages back again and times the first write of the arrays the reference
+//     algorithm prescribes (TouchPrescribed, of the bytes of this collection's samples and
+//     handles);
+//   - times the radix sort of the samples' (U, V) keys with their indices on buffers already
+//     written (the least of three after one untimed), and std::sort by U (information).
+// The floor is the sort plus the first write: no collection can order its samples for less,
+// nor hold the prescribed arrays without writing them. The parent keeps the least of each
+// figure over its children.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "child.h"
+#include "collection.h"
+#include "driver.h"
+#include "meshes.h"
+#include "radix_sort.h"
+#include "sizes.h"
+
+namespace bench {
+
+namespace {
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+const char *const kShapes[] = {"grid", "distinct"};
+
+// Children per figure: each one's collection is a first activation, so repetitions must be
+// processes.
+constexpr int kChildren = 3;
+
+void CollectFresh(benchmark::State &state) {
+    const int64_t quads = state.range(0);
+    const char *shape = kShapes[state.range(1)];
+    const std::string self = SelfPath();
+    std::map<std::string, double> least;
+    for (auto _ : state) {
+        for (int c = 0; c < kChildren; ++c) {
+            const ChildRun run = RunChild(
+                {self, "--orb_fresh_child=" + std::string(shape) + ":" + std::to_string(quads)}, true);
+            if (run.status != 0) {
+                state.SkipWithError("the fresh collection's child failed");
+                return;
+            }
+            std::istringstream in(run.output);
+            for (std::string key; in >> key;) {
+                double value = 0;
+                in >> value;
+                auto [it, fresh] = least.try_emplace(key, value);
+                if (!fresh) it->second = std::min(it->second, value);
+            }
+        }
+        state.SetIterationTime(least["collect_ms"] / 1e3);
+    }
+    for (const auto &[key, value] : least) state.counters[key] = value;
+    state.counters["quads"] = double(quads);
+    state.counters["own_ms"] = least["collect_ms"] - least["reads_ms"];
+    state.counters["floor_ms"] = least["radix_ms"] + least["touch_ms"];
+}
+
+} // namespace
+
+int FreshChild(const char *spec) {
+    const char *colon = std::strchr(spec, ':');
+    if (colon == nullptr) return 2;
+    const std::string shape(spec, colon);
+    const int64_t quads = std::atoll(colon + 1);
+    if (quads <= 0 || (shape != "grid" && shape != "distinct")) return 2;
+    hostsim::Host host({}, shape == "grid" ? GridMesh(quads) : DistinctGridMesh(quads));
+    const std::string map = *host.mesh().currentMap;
+
+    double reads = INFINITY;
+    for (int round = 0; round < 2; ++round) {
+        host.BeginStep(0, nullptr);
+        hostsim::Edit *edit = host.BeginEdit(0, false);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(CollectionReads(edit->Op(), map.c_str()));
+        if (round > 0) reads = MsSince(start);
+        edit->Discard();
+    }
+
+    malloc_trim(0);
+    int handles = 0;
+    double collect = 0;
+    {
+        auto session = std::make_unique<ToolSession>(host);
+        hostsim::Edit *edit = session->BeginEdit();
+        const auto start = std::chrono::steady_clock::now();
+        if (session->BuildOn(edit) != nullptr) return 1;
+        collect = MsSince(start);
+        handles = session->HandleCount();
+    }
+
+    const std::vector<Sample> samples = CollectionSamples(host, host.mesh());
+    const double bytes = PrescribedBytes(host.mesh(), int64_t(samples.size()), handles);
+    malloc_trim(0);
+    auto start = std::chrono::steady_clock::now();
+    TouchPrescribed(host.mesh(), bytes);
+    const double touch = MsSince(start);
+
+    std::vector<KeyIndex> keys(samples.size()), work, scratch;
+    for (size_t i = 0; i < samples.size(); ++i)
+        keys[i] = {uint64_t(OrderedBits(samples[i].u)) << 32 | OrderedBits(samples[i].v), i};
+    double radix = INFINITY;
+    for (int round = 0; round < 4; ++round) {
+        work = keys;
+        start = std::chrono::steady_clock::now();
+        RadixSort(work, scratch);
+        benchmark::DoNotOptimize(work.data());
+        if (round > 0) radix = std::min(radix, MsSince(start));
+    }
+    for (size_t i = 1; i < work.size(); ++i)
+        if (work[i - 1].key > work[i].key) return 1; // the floor must sort
+
+    double sort = INFINITY;
+    std::vector<Sample> byU;
+    for (int round = 0; round < 2; ++round) {
+        byU = samples;
+        start = std::chrono::steady_clock::now();
+        SortByU(&byU);
+        if (round > 0) sort = MsSince(start);
+    }
+    std::printf("collect_ms %.6f\nreads_ms %.6f\ntouch_ms %.6f\nradix_ms %.6f\nsort_ms %.6f\nsamples %zu\n"
+                "handles %d\nprescribed_bytes %.0f\n",
+                collect, reads, touch, radix, sort, samples.size(), handles, bytes);
+    return 0;
+}
+
+void RegisterFreshBenchmarks() {
+    std::vector<int64_t> sizes = QuadSweep();
+    if (RunSizes().maxQuads >= 1000000 && RunSizes().maxScaleQuads >= 10000000) sizes.push_back(10000000);
+    for (int64_t quads : sizes)
+        for (int shape = 0; shape < 2; ++shape)
+            benchmark::RegisterBenchmark("collect_fresh", CollectFresh)
+                ->Args({quads, shape})
+                ->ArgNames({"quads", "distinct"})
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(1)
+                ->ComputeStatistics("min", LeastOf);
+}
+
+} // namespace bench
