@@ -12,8 +12,7 @@
 //   - times the radix sort of the samples' (U, V) keys with their indices on buffers already
 //     written (the least of three after one untimed), and std::sort by U (information).
 // The floor is the sort plus the first write: no collection can order its samples for less,
-// nor hold the prescribed arrays without writing them. The parent keeps the least of each
-// figure over its children.
+// nor hold the prescribed arrays without writing them. Each repetition of the run is one child.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -44,37 +43,32 @@ double MsSince(std::chrono::steady_clock::time_point start) {
 
 const char *const kShapes[] = {"grid", "distinct"};
 
-// Children per figure: each one's collection is a first activation, so repetitions must be
-// processes.
-constexpr int kChildren = 3;
-
 void CollectFresh(benchmark::State &state) {
     const int64_t quads = state.range(0);
     const char *shape = kShapes[state.range(1)];
     const std::string self = SelfPath();
-    std::map<std::string, double> least;
+    // One child per iteration: each one's collection is a first activation, so repetitions
+    // must be processes; the run's repetitions give the least of them.
+    std::map<std::string, double> figures;
     for (auto _ : state) {
-        for (int c = 0; c < kChildren; ++c) {
-            const ChildRun run = RunChild(
-                {self, "--orb_fresh_child=" + std::string(shape) + ":" + std::to_string(quads)}, true);
-            if (run.status != 0) {
-                state.SkipWithError("the fresh collection's child failed");
-                return;
-            }
-            std::istringstream in(run.output);
-            for (std::string key; in >> key;) {
-                double value = 0;
-                in >> value;
-                auto [it, fresh] = least.try_emplace(key, value);
-                if (!fresh) it->second = std::min(it->second, value);
-            }
+        const ChildRun run =
+            RunChild({self, "--orb_fresh_child=" + std::string(shape) + ":" + std::to_string(quads)}, true);
+        if (run.status != 0) {
+            state.SkipWithError("the fresh collection's child failed");
+            return;
         }
-        state.SetIterationTime(least["collect_ms"] / 1e3);
+        std::istringstream in(run.output);
+        for (std::string key; in >> key;) {
+            double value = 0;
+            in >> value;
+            figures[key] = value;
+        }
+        state.SetIterationTime(figures["collect_ms"] / 1e3);
     }
-    for (const auto &[key, value] : least) state.counters[key] = value;
+    for (const auto &[key, value] : figures) state.counters[key] = value;
     state.counters["quads"] = double(quads);
-    state.counters["own_ms"] = least["collect_ms"] - least["reads_ms"];
-    state.counters["floor_ms"] = least["radix_ms"] + least["touch_ms"];
+    state.counters["own_ms"] = figures["collect_ms"] - figures["reads_ms"];
+    state.counters["floor_ms"] = figures["radix_ms"] + figures["touch_ms"];
 }
 
 } // namespace

@@ -415,8 +415,9 @@ public:
                                  std::string("whole/run / floor/") + floor,
                                  run / ms(std::string("floor/") + floor + "/" + fmt, mid)});
         }
-        for (const std::string quads : {mid, std::string("10000000")}) {
-            if (quads != mid && (mid == quads || Find("whole/run/obj/quads:" + quads) == nullptr)) continue;
+        std::vector<std::string> memorySizes = {mid};
+        if (mid != "10000000" && Find("whole/run/obj/quads:10000000") != nullptr) memorySizes.push_back("10000000");
+        for (const std::string &quads : memorySizes) {
             for (const auto &f : formats)
                 for (const char *command : {"run", "tool", "draw"}) {
                     const std::string family = std::string("whole/") + command + "/" + f.format + "/quads:" + quads;
