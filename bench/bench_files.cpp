@@ -2,8 +2,10 @@
 // (ObjReader, triangulation off) on the same file, and a whole `orbhost run UV_SetAlign
 // --points all -o OUT` (read, selection, the command, the output written) on that file and on
 // the same mesh as LWO2. The run goes through the runner's batch entry point in this process,
-// as orbhost's main calls it, with the release module loaded from its file. The files live in
-// a temporary folder of the run's own, removed at exit.
+// as orbhost's main calls it, with the release module loaded from its file: information beside
+// the whole runs as child processes (bench_whole.cpp), which share these files, and for which
+// tinyobjloader runs at 10^7 quads as well. The files live in a temporary folder of the run's
+// own, removed at exit.
 #include <benchmark/benchmark.h>
 
 #include <CLI/CLI.hpp>

@@ -51,8 +51,8 @@ void CollectFresh(benchmark::State &state) {
     // must be processes; the run's repetitions give the least of them.
     std::map<std::string, double> figures;
     for (auto _ : state) {
-        const ChildRun run =
-            RunChild({self, "--orb_fresh_child=" + std::string(shape) + ":" + std::to_string(quads)}, true);
+        const ChildRun run = RunChild({self, "--orb_fresh_child=" + std::string(shape) + ":" + std::to_string(quads)},
+                                      true);
         if (run.status != 0) {
             state.SkipWithError("the fresh collection's child failed");
             return;

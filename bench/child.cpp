@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 
 extern char **environ;
@@ -57,11 +56,9 @@ ChildRun RunChild(const std::vector<std::string> &argv, bool capture) {
     return run;
 }
 
-std::string SelfPath() {
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, size_t(n)) : std::string();
-}
+// The link itself, not where it points: the child runs this very image even after a rebuild
+// has replaced the file.
+std::string SelfPath() { return "/proc/self/exe"; }
 
 ChildRun RunMeasured(const std::vector<std::string> &argv) {
     std::vector<std::string> all = {SelfPath(), "--orb_child_run"};

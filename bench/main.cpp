@@ -1,8 +1,10 @@
 // orbbench: the module's benchmarks. Besides Google Benchmark's own flags it takes
 // --orb_max_quads=N, --orb_max_mirror_points=N and --orb_max_file_scale=N, the largest grid,
 // the largest matching run and the largest LWO2 file shape, so that a smoke run can stay at the
-// smallest sizes, and --orb_max_scale_quads=N, the largest of the tool's runs past the grid
-// sweep (3 x 10^6 and 10^7 quads, made only when the sweep reaches 10^6; 0 leaves them out).
+// smallest sizes, and --orb_max_scale_quads=N, the largest of the runs past the grid sweep (the
+// tool at 3 x 10^6 and 10^7 quads, the whole runs and the fresh collection at 10^7; made only
+// when the sweep reaches 10^6; 0 leaves them out). Run as its own child it takes
+// --orb_fresh_child=SHAPE:QUADS (bench_fresh.cpp) or --orb_child_run PROGRAM ARGS (child.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
