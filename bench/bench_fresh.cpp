@@ -10,7 +10,8 @@
 //     algorithm prescribes (TouchPrescribed, of the bytes of this collection's samples and
 //     handles);
 //   - times the radix sort of the samples' (U, V) keys with their indices on buffers already
-//     written (the least of three after one untimed), and std::sort by U (information).
+//     written, with 8- and with 11-bit digits (each the least of three after one untimed; the
+//     quicker is the floor's), and std::sort by U (information).
 // The floor is the sort plus the first write: no collection can order its samples for less,
 // nor hold the prescribed arrays without writing them. Each repetition of the run is one child.
 #include <benchmark/benchmark.h>
@@ -114,16 +115,19 @@ int FreshChild(const char *spec) {
     std::vector<KeyIndex> keys(samples.size()), work, scratch;
     for (size_t i = 0; i < samples.size(); ++i)
         keys[i] = {uint64_t(OrderedBits(samples[i].u)) << 32 | OrderedBits(samples[i].v), i};
-    double radix = INFINITY;
-    for (int round = 0; round < 4; ++round) {
-        work = keys;
-        start = std::chrono::steady_clock::now();
-        RadixSort(work, scratch);
-        benchmark::DoNotOptimize(work.data());
-        if (round > 0) radix = std::min(radix, MsSince(start));
+    // Each digit width, the least of three after one untimed; the floor is the quicker width.
+    double radix[2] = {INFINITY, INFINITY};
+    for (int width = 0; width < 2; ++width) {
+        for (int round = 0; round < 4; ++round) {
+            work = keys;
+            start = std::chrono::steady_clock::now();
+            RadixSort(work, scratch, width == 0 ? 8 : 11);
+            benchmark::DoNotOptimize(work.data());
+            if (round > 0) radix[width] = std::min(radix[width], MsSince(start));
+        }
+        for (size_t i = 1; i < work.size(); ++i)
+            if (work[i - 1].key > work[i].key) return 1; // the floor must sort
     }
-    for (size_t i = 1; i < work.size(); ++i)
-        if (work[i - 1].key > work[i].key) return 1; // the floor must sort
 
     double sort = INFINITY;
     std::vector<Sample> byU;
@@ -133,9 +137,10 @@ int FreshChild(const char *spec) {
         SortByU(&byU);
         if (round > 0) sort = MsSince(start);
     }
-    std::printf("collect_ms %.6f\nreads_ms %.6f\ntouch_ms %.6f\nradix_ms %.6f\nsort_ms %.6f\nsamples %zu\n"
-                "handles %d\nprescribed_bytes %.0f\n",
-                collect, reads, touch, radix, sort, samples.size(), handles, bytes);
+    std::printf("collect_ms %.6f\nreads_ms %.6f\ntouch_ms %.6f\nradix_ms %.6f\nradix8_ms %.6f\nradix11_ms %.6f\n"
+                "sort_ms %.6f\nsamples %zu\nhandles %d\nprescribed_bytes %.0f\n",
+                collect, reads, touch, std::min(radix[0], radix[1]), radix[0], radix[1], sort, samples.size(), handles,
+                bytes);
     return 0;
 }
 

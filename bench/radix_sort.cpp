@@ -11,8 +11,10 @@ uint32_t OrderedBits(float value) {
     return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
 
-void RadixSort(std::vector<KeyIndex> &pairs, std::vector<KeyIndex> &scratch) {
-    constexpr int kBits = 11, kDigits = (64 + kBits - 1) / kBits;
+namespace {
+
+template <int kBits> void SortByDigits(std::vector<KeyIndex> &pairs, std::vector<KeyIndex> &scratch) {
+    constexpr int kDigits = (64 + kBits - 1) / kBits;
     constexpr size_t kRadix = size_t(1) << kBits;
     static std::array<std::array<uint32_t, kRadix>, kDigits> counts;
     for (auto &c : counts) c.fill(0);
@@ -35,6 +37,15 @@ void RadixSort(std::vector<KeyIndex> &pairs, std::vector<KeyIndex> &scratch) {
         std::swap(from, to);
     }
     if (from != pairs.data()) pairs.swap(scratch);
+}
+
+} // namespace
+
+void RadixSort(std::vector<KeyIndex> &pairs, std::vector<KeyIndex> &scratch, int bits) {
+    if (bits == 8)
+        SortByDigits<8>(pairs, scratch);
+    else
+        SortByDigits<11>(pairs, scratch);
 }
 
 } // namespace bench

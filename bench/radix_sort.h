@@ -15,9 +15,10 @@ struct KeyIndex {
 // A float's bits mapped so that unsigned order is the float's order (-0 as +0).
 uint32_t OrderedBits(float value);
 
-// Sorts `pairs` by key, stably, through `scratch` (resized to match): 11-bit digits, one
-// counting read for all six digits, and a pass only for a digit that is not the same in every
-// key.
-void RadixSort(std::vector<KeyIndex> &pairs, std::vector<KeyIndex> &scratch);
+// Sorts `pairs` by key, stably, through `scratch` (resized to match): digits of `bits` bits (8
+// or 11), one counting read for all of them, and a pass only for a digit that is not the same in
+// every key. Which width is quicker depends on the keys (fewer passes against fewer buckets to
+// scatter into), so the floor takes the quicker of the two.
+void RadixSort(std::vector<KeyIndex> &pairs, std::vector<KeyIndex> &scratch, int bits);
 
 } // namespace bench
