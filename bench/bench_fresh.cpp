@@ -74,10 +74,10 @@ void CollectFresh(benchmark::State &state) {
 
 } // namespace
 
-int FreshChild(const char *spec) {
-    const char *colon = std::strchr(spec, ':');
+int FreshChild(const char *request) {
+    const char *colon = std::strchr(request, ':');
     if (colon == nullptr) return 2;
-    const std::string shape(spec, colon);
+    const std::string shape(request, colon);
     const int64_t quads = std::atoll(colon + 1);
     if (quads <= 0 || (shape != "grid" && shape != "distinct")) return 2;
     hostsim::Host host({}, shape == "grid" ? GridMesh(quads) : DistinctGridMesh(quads));

@@ -35,6 +35,6 @@ void SortByU(std::vector<Sample> *work);
 
 // Runs one fresh collection in this process (made by orbbench re-run with --orb_fresh_child=
 // SHAPE:QUADS) and prints its figures on stdout; the exit status.
-int FreshChild(const char *spec);
+int FreshChild(const char *request);
 
 } // namespace bench

@@ -22,9 +22,10 @@ scale=()
 case " $* " in
   *" --orb_max_scale_quads="*) ;;
   *)
-    free_kb=$(df -Pk "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $4 }')
+    temp=$(dirname "$(mktemp -u)") # where orbbench writes its files
+    free_kb=$(df -Pk "$temp" | awk 'NR == 2 { print $4 }')
     if [ "$free_kb" -lt $((6 * 1024 * 1024)) ]; then
-      echo "bench.sh: less than 6 GB free in ${TMPDIR:-/tmp}: no runs at 10^7 quads" >&2
+      echo "bench.sh: less than 6 GB free in $temp: no runs at 10^7 quads" >&2
       scale=(--orb_max_scale_quads=3000000)
     fi
     ;;
