@@ -129,6 +129,22 @@ int FreshChild(const char *request) {
             if (work[i - 1].key > work[i].key) return 1; // the floor must sort
     }
 
+    // The grid of distinct values holds what it says: no U twice, no V twice (its sort does all
+    // its work). Checked on the sorted keys, U's bits then V's, and again V's bits first.
+    if (shape == "distinct") {
+        for (int half = 0; half < 2; ++half) {
+            if (half == 1) {
+                for (KeyIndex &k : work) k.key = k.key << 32 | k.key >> 32;
+                RadixSort(work, scratch, 11);
+            }
+            for (size_t i = 1; i < work.size(); ++i)
+                if (work[i - 1].key >> 32 == work[i].key >> 32) {
+                    std::fprintf(stderr, "orbbench: the grid of distinct values has a %s twice\n", half ? "V" : "U");
+                    return 1;
+                }
+        }
+    }
+
     double sort = INFINITY;
     std::vector<Sample> byU;
     for (int round = 0; round < 2; ++round) {
