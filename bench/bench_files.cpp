@@ -2,14 +2,17 @@
 // (ObjReader, triangulation off) on the same file, and a whole `orbhost run UV_SetAlign
 // --points all -o OUT` (read, selection, the command, the output written) on that file and on
 // the same mesh as LWO2. The run goes through the runner's batch entry point in this process,
-// as orbhost's main calls it, with the release module loaded from its file. The files live in
-// a temporary folder of the run's own, removed at exit.
+// as orbhost's main calls it, with the release module loaded from its file: information beside
+// the whole runs as child processes (bench_whole.cpp), which share these files, and for which
+// tinyobjloader runs at 10^7 quads as well. The files live in a temporary folder of the run's
+// own, removed at exit.
 #include <benchmark/benchmark.h>
 
 #include <CLI/CLI.hpp>
 #include <tiny_obj_loader.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -53,11 +56,18 @@ Folder &TheFolder() {
 }
 
 // The grid of `quads` written as OBJ or LWO2 (made once per size and format); its path.
+} // namespace
+
 const std::string &GridFile(int64_t quads, meshio::Format format) {
     static std::map<std::pair<int64_t, meshio::Format>, std::string> made;
     auto [it, fresh] = made.try_emplace({quads, format});
     if (!fresh) return it->second;
-    const hostsim::Mesh mesh = GridMesh(quads);
+    // Centred on X = 0, so that UV_Sym_Pol --pairs x finds every polygon's twin but a middle
+    // column's; the half-integers are exact.
+    hostsim::Mesh mesh = GridMesh(quads);
+    double right = 0;
+    for (const auto &p : mesh.points) right = std::max(right, p[0]);
+    for (auto &p : mesh.points) p[0] -= right / 2;
     std::vector<uint8_t> bytes;
     meshio::Problem problem;
     const bool obj = format == meshio::Format::kObj;
@@ -66,10 +76,14 @@ const std::string &GridFile(int64_t quads, meshio::Format format) {
         std::cerr << "orbbench: the grid of " << quads << " quads: " << problem.Text() << "\n";
         std::exit(1);
     }
-    it->second = TheFolder().Path("grid" + std::to_string(quads) + (obj ? ".obj" : ".lwo"));
+    it->second = FilePath("grid" + std::to_string(quads) + (obj ? ".obj" : ".lwo"));
     std::ofstream(it->second, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
     return it->second;
 }
+
+std::string FilePath(const std::string &name) { return TheFolder().Path(name); }
+
+namespace {
 
 void Counters(benchmark::State &state, const std::string &path) {
     state.counters["quads"] = double(state.range(0));
@@ -144,8 +158,9 @@ void RegisterFileRunBenchmarks() {
         {"lwo2_file/run", [](benchmark::State &state) { WholeRun(state, meshio::Format::kLwo2); }},
     };
     for (const Entry &entry : entries)
-        for (int64_t quads : QuadSweep()) {
-            if (quads < 10000) continue; // below that a run is mostly its fixed cost
+        for (int64_t quads : WholeRunQuads()) {
+            // Past the sweep only the yardstick of the whole runs (bench_whole.cpp).
+            if (quads > RunSizes().maxQuads && std::string(entry.name) != "obj_file/tinyobj") continue;
             benchmark::RegisterBenchmark(entry.name, entry.run)
                 ->Arg(quads)
                 ->ArgName("quads")

@@ -1,7 +1,8 @@
 // The point commands over N selected points, each run as a scenario step runs it (panels
 // confirmed as they open), against the host's own loops over the same points: scan-and-write
 // with the ID scan and with the classic scan, and scan-and-read (classic scan) for the
-// commands that only read.
+// commands that only read; for the mirror commands scan-and-write of half the points (the
+// targets), and for UV_GetAngle scan-and-read that stops after its three points.
 #include <benchmark/benchmark.h>
 
 #include "driver.h"
@@ -38,13 +39,22 @@ void HostScanAndWrite(benchmark::State &state, bool classic) {
     state.counters["points"] = double(points);
 }
 
-void HostScanAndRead(benchmark::State &state) {
+void HostScanAndWriteHalf(benchmark::State &state) {
+    const int64_t points = state.range(0);
+    hostsim::Host host({}, Selected(points));
+    ScanAndWriteHalf(host); // warms the heap, untimed
+    for (auto _ : state) benchmark::DoNotOptimize(ScanAndWriteHalf(host));
+    state.counters["points"] = double(points);
+}
+
+// `limit` values at most (-1: all), as host_scan_read_classic and host_scan_read_first3.
+void HostScanAndRead(benchmark::State &state, int64_t limit) {
     const int64_t points = state.range(0);
     hostsim::Host host({}, Selected(points));
     uint32_t checksum = 0;
-    ScanAndRead(host, &checksum); // warms the heap, untimed
+    ScanAndRead(host, &checksum, limit); // warms the heap, untimed
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ScanAndRead(host, &checksum));
+        benchmark::DoNotOptimize(ScanAndRead(host, &checksum, limit));
         benchmark::DoNotOptimize(checksum);
     }
     state.counters["points"] = double(points);
@@ -66,7 +76,19 @@ void RegisterPointBenchmarks() {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->ComputeStatistics("min", LeastOf);
-        benchmark::RegisterBenchmark("host_scan_read_classic", HostScanAndRead)
+        benchmark::RegisterBenchmark("host_scan_write_half", HostScanAndWriteHalf)
+            ->Arg(points)
+            ->ArgName("points")
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->ComputeStatistics("min", LeastOf);
+        benchmark::RegisterBenchmark("host_scan_read_first3", HostScanAndRead, int64_t(3))
+            ->Arg(points)
+            ->ArgName("points")
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->ComputeStatistics("min", LeastOf);
+        benchmark::RegisterBenchmark("host_scan_read_classic", HostScanAndRead, int64_t(-1))
             ->Arg(points)
             ->ArgName("points")
             ->Unit(benchmark::kMillisecond)

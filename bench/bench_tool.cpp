@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "collection.h"
 #include "driver.h"
 #include "frame/memory.h"
 #include "meshes.h"
@@ -34,13 +35,7 @@ const hostsim::Mesh &Grid(int64_t quads) {
     return mesh;
 }
 
-// A sample as the collection finds it: U, V, polygon (null for a shared value), point.
-struct Sample {
-    float u;
-    float v;
-    LWPolID polygon;
-    LWPntID point;
-};
+} // namespace
 
 // The samples of a collection in the order the tool finds them: values of their own corner by
 // corner, then shared values point by point.
@@ -71,6 +66,8 @@ double PrescribedBytes(const hostsim::Mesh &mesh, int64_t samples, int64_t handl
     return n * pointer + (n + 1) * 4 + (corners + 1) * (16 + 2 * pointer) + (s + 1) * (8 + 2 * pointer) + s * 8 +
            (s + h) * 2 * pointer + (h + 1) * (16 + pointer) + double(mesh.maps[0].name.size() + 1);
 }
+
+namespace {
 
 void Collect(benchmark::State &state) {
     const int64_t quads = state.range(0);
@@ -122,6 +119,28 @@ void CollectHostReads(benchmark::State &state) {
     state.counters["quads"] = double(quads);
 }
 
+} // namespace
+
+void TouchPrescribed(const hostsim::Mesh &mesh, double bytes) {
+    // One block per array, in the proportions of the reference collection.
+    const double n = double(mesh.polygons.size()), corners = 4 * n;
+    const double parts[] = {n * 8 + (n + 1) * 4, (corners + 1) * 32};
+    std::vector<void *> blocks;
+    double rest = bytes;
+    for (double part : parts) {
+        void *b = ModuleAllocArray(size_t(part), 1);
+        std::memset(b, 0, size_t(part));
+        blocks.push_back(b);
+        rest -= part;
+    }
+    void *b = ModuleAllocArray(size_t(rest), 1);
+    std::memset(b, 0, size_t(rest));
+    blocks.push_back(b);
+    for (void *block : blocks) ModuleFree(block);
+}
+
+namespace {
+
 // What writing the reference algorithm's arrays costs alone: blocks of their sizes from the
 // module's allocator, every byte written, released. Fresh blocks of this size come from the
 // system as untouched pages, so this is mostly the page faults every collection pays.
@@ -136,27 +155,15 @@ void TouchArrays(benchmark::State &state) {
         handles = session.HandleCount();
     }
     const double bytes = PrescribedBytes(host.mesh(), int64_t(CollectionSamples(host, host.mesh()).size()), handles);
-    // One block per array, in the proportions of the reference collection.
-    const double n = double(mesh.polygons.size()), corners = 4 * n;
-    const double parts[] = {n * 8 + (n + 1) * 4, (corners + 1) * 32};
     for (auto _ : state) {
-        std::vector<void *> blocks;
-        double rest = bytes;
-        for (double part : parts) {
-            void *b = ModuleAllocArray(size_t(part), 1);
-            std::memset(b, 0, size_t(part));
-            blocks.push_back(b);
-            rest -= part;
-        }
-        void *b = ModuleAllocArray(size_t(rest), 1);
-        std::memset(b, 0, size_t(rest));
-        blocks.push_back(b);
-        for (void *block : blocks) ModuleFree(block);
+        TouchPrescribed(mesh, bytes);
         benchmark::ClobberMemory();
     }
     state.counters["quads"] = double(quads);
     state.counters["bytes"] = bytes;
 }
+
+} // namespace
 
 void SortByU(std::vector<Sample> *work) {
     std::sort(work->begin(), work->end(), [](const Sample &a, const Sample &b) {
@@ -165,6 +172,8 @@ void SortByU(std::vector<Sample> *work) {
     });
     benchmark::DoNotOptimize(work->data());
 }
+
+namespace {
 
 // The sort of the collection's samples by U alone, with the comparator of the grouping.
 void SortSamples(benchmark::State &state) {

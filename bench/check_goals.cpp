@@ -1,28 +1,38 @@
 // orbbenchcheck: reads one run of orbbench (Google Benchmark JSON) and checks the goals, each
-// the ratio of two figures of that run:
+// the ratio of two figures of that run. What a user waits for:
+//   whole orbhost runs, child processes of the real binary, at the largest grid up to 10^6
+//   quads: UV_SetAlign on the OBJ <= 0.7 x tinyobjloader's load of it and on the LWO2 <= 0.4 x,
+//   draw <= 1.5 x and the tool <= 1.2 x the run of the same format, the peak resident memory of
+//   run, tool and draw <= 4 x the file, and from 10^6 to 10^7 quads (where the run has both)
+//   every whole run's growth per quad <= 1.2;
+//   the collection's own work (the collection less the host's reads) in a fresh process <= its
+//   one-core floor (a radix sort of its samples' keys plus the first write of the arrays the
+//   reference algorithm prescribes), on the grid of distinct values and on the grid, at 10^6
+//   quads and at 10^7 where the run has it, with its growth per quad <= 1.2 between them;
 //   APPLY at the largest grid <= 2 x APPLY at the smallest;
-//   the collection's own work (the collection less the host's reads) <= 1.5 x std::sort of its
-//   samples, all three on a warm heap, at 10^6 quads and, where the run has it, at 10^7;
 //   matching at k = 1024 <= 20 x k = 64, per polygon pair, at the same points per side;
 //   every point command that writes, at the largest size, <= 1.3 x the host's scan-and-write
-//   loop (with the scan the command is bound to), and each measuring command <= 1.3 x the
-//   host's scan-and-read loop;
+//   loop with the scan it is bound to (the mirror commands: writing half the points), and the
+//   measuring commands <= 1.3 x the host's scan-and-read loop (UV_GetAngle: of its three points);
 //   the collection's peak memory <= 1.2 x the arrays of the reference algorithm, at every size;
+//   reading the grid's OBJ file <= 1 x tinyobjloader's read of it, both per quad at the largest
+//   grid <= 1.5 x per quad at the smallest;
 //   with --dll-native and --dll-wine (two runs of orbdllbench, scripts/wine-ratio.sh), every
-//   command's activation in the Windows build under Wine <= 1.3 x the native build's (RUN.json
-//   may then be left out, and only these goals are checked).
+//   command's activation in the Windows build under Wine <= 1.1 x the native build's with the
+//   Windows heap policy, UV_GetAngle's clipboard round trip under Wine <= 0.5 ms, and with
+//   --dll-whole a whole orbhost.exe run under Wine <= 1.5 x the native one (RUN.json may then be
+//   left out, and only these goals are checked);
 //   with --python (bench/python_bench.py's document), orbtools.run() on a Mesh in memory
 //   <= 1.2 x orbbench's given/ run of the same command on the same grid, at the largest grid
-//   both have (--python-only: only these goals, RUN.json then needs only the given/ figures);
-//   reading the grid's OBJ file <= 1 x tinyobjloader's read of it, a whole orbhost run on it
-//   <= 2 x and on the same mesh as LWO2 <= 1 x, and each of these per quad at the largest grid
-//   <= 1.5 x per quad at the smallest.
-// Beside them, as figures checked against nothing: the collection on a fresh heap with its
-// floors, and how the collection and APPLY grow past the sweep.
+//   both have (--python-only: only these goals, RUN.json then needs only the given/ figures).
+// Beside them, as figures checked against nothing (indented): the parts of each goal, the
+// collection on a warm heap against std::sort, the runs in process, and how the collection and
+// APPLY grow past the sweep.
 // It prints one line per goal, and can write the figures as a Markdown table and as data for
 // the plot (one file per panel). --enforce=all fails (exit 1) on any goal missed, --enforce=memory
-// only on the memory goal (which does not depend on the machine's load), --enforce=none never. A
-// run that lacks a figure a goal needs fails with exit 2 whatever --enforce says.
+// only on the collection's memory goal (which depends neither on the machine's load nor on the
+// size), --enforce=none never. A run that lacks a figure a goal needs fails with exit 2 whatever
+// --enforce says.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -67,6 +77,8 @@ std::map<std::string, Figure> ReadFigures(const Json &run) {
         for (const std::string suffix : {"/real_time", "/manual_time"})
             if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
                 name.resize(name.size() - suffix.size());
+        // A fixed count of iterations is part of the name, not of what was measured.
+        if (const size_t at = name.find("/iterations:"); at != std::string::npos) name.resize(at);
         const std::string kind = b.value("run_type", "iteration");
         const std::string aggregate = b.value("aggregate_name", "");
         const int r = kind == "iteration" ? 1 : aggregate == "min" ? 3 : aggregate == "median" ? 2 : 0;
@@ -166,21 +178,30 @@ public:
 
         // Each command against the host's loop with the scan it is bound to: the measuring and
         // rotation commands always use the classic scan, the others the ID scan on this host.
+        // The mirror commands write half the points they scan (the targets): against the loop
+        // that writes that half.
         const double ids = Need("host_scan_write/points:" + large).ms;
         const double classic = Need("host_scan_write_classic/points:" + large).ms;
+        const double half = Need("host_scan_write_half/points:" + large).ms;
         for (const char *command :
              {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize", "RoundUVValue", "UV_RotX", "UV_RotY"}) {
             const bool classicScan = std::string(command).rfind("UV_Rot", 0) == 0;
+            const bool mirror = std::string(command).find("Symmetrize") != std::string::npos;
             Goal g{std::string(command) + " near the host's own loop", std::string("/ host scan-and-write") +
-                                                                           (classicScan ? " (classic scan), " : ", ") +
+                                                                           (classicScan ? " (classic scan), "
+                                                                            : mirror    ? " of half the points, "
+                                                                                        : ", ") +
                                                                            large + " points"};
-            g.value = Need(std::string("point/") + command + "/points:" + large).ms / (classicScan ? classic : ids);
+            g.value = Need(std::string("point/") + command + "/points:" + large).ms / (classicScan ? classic
+                                                                                       : mirror    ? half
+                                                                                                   : ids);
             g.limit = 1.3;
             goals.push_back(g);
         }
 
         ReadOnlyGoals(large, goals);
         FileGoals(goals);
+        WholeRunGoals(goals);
 
         Goal memory{"collection memory", "peak / reference arrays, worst of all sizes"};
         memory.memory = true;
@@ -201,43 +222,79 @@ public:
     // The measuring commands only read: against the host's scan-and-read loop (classic scan),
     // which is what they must do at least; scan-and-write would flatter them.
     void ReadOnlyGoals(const std::string &large, std::vector<Goal> &goals) {
+        // UV_GetAngle reads three points and ends the scan: against the same three reads.
         const double reads = Need("host_scan_read_classic/points:" + large).ms;
+        const double three = Need("host_scan_read_first3/points:" + large).ms;
         for (const char *command : {"UV_GetLength", "UV_GetAngle"}) {
-            Goal g{std::string(command) + " near the host's read loop",
-                   "/ host scan-and-read (classic scan), " + large + " points"};
-            g.value = Need(std::string("point/") + command + "/points:" + large).ms / reads;
+            const bool angle = std::string(command) == "UV_GetAngle";
+            Goal g{std::string(command) + " near the host's read loop", std::string("/ host scan-and-read") +
+                                                                            (angle ? " of the first three" : "") +
+                                                                            " (classic scan), " + large + " points"};
+            g.value = Need(std::string("point/") + command + "/points:" + large).ms / (angle ? three : reads);
             g.limit = 1.3;
             goals.push_back(g);
         }
     }
 
-    // The collection: its own work on a warm heap against the sort (the goal, at 10^6 quads and
-    // at 10^7 where the run went that far), then the same collection on a fresh heap with what
-    // it cannot do without there, then the growth past the sweep.
+    // The collection. The goal: its own work (the collection less the host's reads) in a fresh
+    // process, at most its one-core floor (the radix sort of its samples' keys plus the first
+    // write of the prescribed arrays), on the grid of distinct values and on the grid, at 10^6
+    // quads (the sweep's largest) and at 10^7 where the run went that far; and its growth per
+    // quad from the one to the other. Beside it, as information: the warm heap's figures against
+    // std::sort, and the growth of the warm collection and of APPLY past the sweep.
     void CollectionGoals(const std::string &large, std::vector<Goal> *goals) {
-        auto ownWork = [&](const std::string &quads, bool required) {
+        for (const char *shape : {"1", "0"}) {
+            const std::string name = std::string(shape) == "1" ? "distinct values" : "grid";
+            auto family = [&](const std::string &quads) {
+                return "collect_fresh/quads:" + quads + "/distinct:" + shape;
+            };
+            std::vector<std::string> sizes = {large};
+            if (large != "10000000" && Find(family("10000000")) != nullptr) sizes.push_back("10000000");
+            for (const std::string &quads : sizes) {
+                const Figure &fresh = Need(family(quads));
+                const double floor = Counter(fresh, "floor_ms");
+                Goal g{"collection's own work at its floor, " + name,
+                       "(collect - host reads) / (radix sort + arrays first written), fresh process, " + quads +
+                           " quads"};
+                g.value = Counter(fresh, "own_ms") / floor;
+                g.limit = 1.0;
+                goals->push_back(g);
+                goals->push_back({"  the collection", "collect / floor", Counter(fresh, "collect_ms") / floor});
+                goals->push_back({"  the host's reads", "host reads / floor", Counter(fresh, "reads_ms") / floor});
+                goals->push_back({"  the radix sort", "radix sort / floor", Counter(fresh, "radix_ms") / floor});
+                goals->push_back({"  std::sort by U", "std::sort / radix sort",
+                                  Counter(fresh, "sort_ms") / Counter(fresh, "radix_ms")});
+            }
+            if (sizes.size() == 2) {
+                Goal g{"fresh collection linear, " + name, "per quad, 10000000 / " + large + " quads"};
+                g.value = Counter(Need(family(sizes[1])), "collect_ms") / Counter(Need(family(large)), "collect_ms") /
+                          (1e7 / std::stod(large));
+                g.limit = 1.2;
+                goals->push_back(g);
+            }
+        }
+
+        auto warmFigures = [&](const std::string &quads, bool required) {
             const Figure *warm = required ? &Need("collect_warm/quads:" + quads) : Find("collect_warm/quads:" + quads);
             if (warm == nullptr) return;
-            Goal g{"collection's own work near a sort",
-                   "(collect - host reads) / std::sort, heap warm, " + quads + " quads"};
-            g.value = Counter(*warm, "own_ms") / Counter(*warm, "sort_ms");
-            g.limit = 1.5;
-            goals->push_back(g);
+            goals->push_back({"the collection's own work, heap warm",
+                              "(collect - host reads) / std::sort, " + quads + " quads",
+                              Counter(*warm, "own_ms") / Counter(*warm, "sort_ms")});
             goals->push_back({"  the collection, heap warm", "collect / std::sort",
                               Counter(*warm, "collect_ms") / Counter(*warm, "sort_ms")});
             goals->push_back({"  the host's reads, heap warm", "host reads / std::sort",
                               Counter(*warm, "reads_ms") / Counter(*warm, "sort_ms")});
         };
-        ownWork(large, true);
-        if (large != "10000000") ownWork("10000000", false);
+        warmFigures(large, true);
+        if (large != "10000000") warmFigures("10000000", false);
 
         const double sort = Need("sort_samples/quads:" + large).ms;
-        goals->push_back({"the collection on a fresh heap", "collect / std::sort, " + large + " quads",
+        goals->push_back({"the collection, warm process", "collect / std::sort, " + large + " quads",
                           Need("collect/quads:" + large + "/ref:0").ms / sort});
         if (const Figure *reads = Find("collect_host_reads/quads:" + large))
-            goals->push_back({"  the host's reads, fresh heap", "host reads / std::sort", reads->ms / sort});
+            goals->push_back({"  the host's reads", "host reads / std::sort", reads->ms / sort});
         if (const Figure *touch = Find("collect_touch_arrays/quads:" + large))
-            goals->push_back({"  the reference arrays first written", "arrays written / std::sort", touch->ms / sort});
+            goals->push_back({"  the reference arrays written", "arrays written / std::sort", touch->ms / sort});
 
         // Growth past the sweep: the collection per quad (1 where its cost is linear) and APPLY
         // per call (1 where it does not grow with the mesh).
@@ -273,7 +330,7 @@ public:
     // file, at the largest size, and each figure's growth per quad from the smallest size to
     // the largest (1.0: linear).
     void FileGoals(std::vector<Goal> &goals) {
-        const std::vector<long> sizes = Sizes("obj_file/tinyobj", "quads");
+        const std::vector<long> sizes = Sizes("obj_file/read", "quads");
         if (sizes.empty()) {
             std::cerr << "orbbenchcheck: the run has no mesh file benchmarks\n";
             missing_ = true;
@@ -288,8 +345,10 @@ public:
             const char *name, *family;
             double limit;
         } vsTinyobj[] = {{"OBJ read near tinyobjloader's", "obj_file/read", 1.0},
-                         {"whole OBJ run near tinyobjloader's read", "obj_file/run", 2.0},
-                         {"whole LWO2 run near tinyobjloader's read", "lwo2_file/run", 1.0}};
+                         // In this process, without the start-up and the module's loading: the
+                         // goals are the child processes' (WholeRunGoals).
+                         {"  OBJ run in process", "obj_file/run", 0},
+                         {"  LWO2 run in process", "lwo2_file/run", 0}};
         for (const auto &g : vsTinyobj) {
             Goal goal{g.name, std::string(g.family) + " / obj_file/tinyobj, " + large + " quads"};
             goal.value = ms(g.family, large) / tinyobj;
@@ -297,12 +356,89 @@ public:
             goals.push_back(goal);
         }
         const double quads = double(sizes.back()) / double(sizes.front());
-        for (const char *family : {"obj_file/read", "obj_file/tinyobj", "obj_file/run", "lwo2_file/run"}) {
+        for (const char *family : {"obj_file/read", "obj_file/tinyobj"}) {
             Goal goal{std::string(family) + " linear in the mesh", "per quad, " + large + " / " + small + " quads"};
             goal.value = ms(family, large) / ms(family, small) / quads;
             goal.limit = 1.5;
             goals.push_back(goal);
         }
+    }
+
+    // What a user waits for: whole orbhost runs as child processes. At the largest size up to
+    // 10^6 quads: UV_SetAlign on the OBJ <= 0.7 x tinyobjloader's load of it and on the LWO2
+    // <= 0.4 x (of the OBJ of the same grid), draw <= 1.5 x and the tool <= 1.2 x the run of the
+    // same format, each run's peak resident memory <= 4 x its file (run, tool, draw; at 10^7 as
+    // well); from 10^6 to 10^7 quads, where the run has both, every whole run's growth per quad
+    // <= 1.2. Beside them: each run over the floors of handling the file's bytes.
+    void WholeRunGoals(std::vector<Goal> &goals) {
+        std::vector<long> sizes;
+        for (long n : Sizes("whole/run/obj", "quads"))
+            if (n <= 1000000) sizes.push_back(n);
+        if (sizes.empty()) {
+            std::cerr << "orbbenchcheck: the run has no whole-run benchmarks\n";
+            missing_ = true;
+            return;
+        }
+        const std::string mid = std::to_string(sizes.back());
+        auto ms = [&](const std::string &family, const std::string &quads) {
+            return Need(family + "/quads:" + quads).ms;
+        };
+        const double tinyobj = ms("obj_file/tinyobj", mid);
+        const struct {
+            const char *format, *name;
+            double limit;
+        } formats[] = {{"obj", "OBJ", 0.7}, {"lwo2", "LWO2", 0.4}};
+        for (const auto &f : formats) {
+            const std::string fmt = f.format;
+            const double run = ms("whole/run/" + fmt, mid);
+            Goal g{std::string("whole ") + f.name + " run",
+                   "whole/run/" + fmt + " / obj_file/tinyobj, " + mid + " quads"};
+            g.value = run / tinyobj;
+            g.limit = f.limit;
+            goals.push_back(g);
+            Goal draw{std::string("whole ") + f.name + " draw near its run",
+                      "whole/draw / whole/run, " + mid + " quads"};
+            draw.value = ms("whole/draw/" + fmt, mid) / run;
+            draw.limit = 1.5;
+            goals.push_back(draw);
+            Goal tool{std::string("whole ") + f.name + " tool near its run",
+                      "whole/tool / whole/run, " + mid + " quads"};
+            tool.value = ms("whole/tool/" + fmt, mid) / run;
+            tool.limit = 1.2;
+            goals.push_back(tool);
+            for (const char *other : {"info", "sym_pol"})
+                goals.push_back({std::string("  whole ") + f.name + " " + other,
+                                 std::string("whole/") + other + " / whole/run",
+                                 ms(std::string("whole/") + other + "/" + fmt, mid) / run});
+            for (const char *floor : {"cat", "read", "memcpy"})
+                goals.push_back({std::string("  ") + floor + " of the " + f.name + " file",
+                                 std::string("whole/run / floor/") + floor,
+                                 run / ms(std::string("floor/") + floor + "/" + fmt, mid)});
+        }
+        std::vector<std::string> memorySizes = {mid};
+        if (mid != "10000000" && Find("whole/run/obj/quads:10000000") != nullptr) memorySizes.push_back("10000000");
+        for (const std::string &quads : memorySizes) {
+            for (const auto &f : formats)
+                for (const char *command : {"run", "tool", "draw"}) {
+                    const std::string family = std::string("whole/") + command + "/" + f.format + "/quads:" + quads;
+                    Goal g{std::string("whole ") + f.name + " " + command + " memory",
+                           "peak resident / file, " + quads + " quads"};
+                    const Figure &fig = Need(family);
+                    g.value = fig.counters.contains("rss_ratio") ? fig.counters["rss_ratio"].get<double>() : NAN;
+                    g.limit = 4.0;
+                    goals.push_back(g);
+                }
+        }
+        if (mid != "1000000" || Find("whole/run/obj/quads:10000000") == nullptr) return;
+        for (const auto &f : formats)
+            for (const char *command : {"run", "tool", "draw", "info", "sym_pol"}) {
+                const std::string family = std::string("whole/") + command + "/" + f.format;
+                Goal g{"whole " + std::string(f.name) + " " + command + " linear",
+                       "per quad, 10000000 / 1000000 quads"};
+                g.value = ms(family, "10000000") / ms(family, "1000000") / 10.0;
+                g.limit = 1.2;
+                goals.push_back(g);
+            }
     }
 
     // What the reference algorithms cost beside the module's own, at every size both ran.
@@ -325,35 +461,56 @@ private:
 };
 
 // The Windows build under Wine against the native one: two documents of orbdllbench, each
-// command's activation time (the least of its repetitions) in the one over the other. The host
-// loops are shown beside them, without a limit: they are the host side alone (the simulator in
-// orbdllbench.exe), which no change to the module makes quicker. False when a figure is missing.
-bool WineGoals(const Json &native, const Json &wine, std::vector<Goal> &goals) {
+// command's activation time (the least of its repetitions) in the one over the other, the native
+// one run with the Windows heap policy for large blocks (scripts/wine-ratio.sh). UV_GetAngle
+// reads three points and copies its angle to the clipboard, the system's under Wine and one in
+// memory natively, so its ratio is information and its goal is the clipboard round trip under
+// Wine on its own. The host loops are shown beside them, without a limit: they are the host
+// side alone (the simulator in orbdllbench.exe), which no change to the module makes quicker.
+// With `whole` (scripts/wine-ratio.sh's whole.json): a whole orbhost.exe run under Wine against
+// the native orbhost, Wine's start-up included. False when a figure is missing.
+bool WineGoals(const Json &native, const Json &wine, const Json *whole, std::vector<Goal> &goals) {
     bool complete = true;
-    auto ratio = [&](const std::string &name) {
-        const Json &a = native.at("figures"), &b = wine.at("figures");
-        if (!a.contains(name) || !b.contains(name) || !a[name].is_number() || !b[name].is_number()) {
+    auto figure = [&](const Json &document, const std::string &name) {
+        const Json &figures = document.at("figures");
+        if (!figures.contains(name) || !figures[name].is_number()) {
             std::cerr << "orbbenchcheck: the orbdllbench runs have no figure " << name << "\n";
             complete = false;
             return double(NAN);
         }
-        return b[name].get<double>() / a[name].get<double>();
+        return figures[name].get<double>();
     };
+    auto ratio = [&](const std::string &name) { return figure(wine, name) / figure(native, name); };
     const std::string points = std::to_string(native.value("points", 0)) + " points";
     for (const char *command : {"UV_SetAlign", "UV_XSymmetrize", "UV_YSymmetrize", "RoundUVValue", "UV_GetLength",
                                 "UV_GetAngle", "UV_RotX", "UV_RotY", "UV_Sym_Pol"}) {
-        Goal g{std::string(command) + " under Wine", "DLL under Wine / native, " + points};
+        const bool angle = std::string(command) == "UV_GetAngle";
+        Goal g{std::string(angle ? "  " : "") + command + " under Wine", "DLL under Wine / native, " + points};
         g.value = ratio(std::string("command/") + command);
-        g.limit = 1.3;
+        g.limit = angle ? 0 : 1.1;
         goals.push_back(g);
     }
     Goal tool{"UV_Sym_Tool's collection under Wine", "DLL under Wine / native, " + points + " (quads)"};
     tool.value = ratio("tool/UV_Sym_Tool");
-    tool.limit = 1.3;
+    tool.limit = 1.1;
     goals.push_back(tool);
+    Goal clipboard{"UV_GetAngle's clipboard round trip", "ms under Wine, three points"};
+    clipboard.value = figure(wine, "clipboard/UV_GetAngle");
+    clipboard.limit = 0.5;
+    goals.push_back(clipboard);
     for (const char *loop : {"scan_write", "scan_write_classic", "scan_read_classic"})
         goals.push_back({std::string("  host's ") + loop + " alone", "the host side under Wine / native",
                          ratio(std::string("host/") + loop)});
+    if (whole != nullptr) {
+        const std::string quads = std::to_string(whole->value("quads", 0)) + " quads";
+        for (const char *format : {"lwo", "obj"}) {
+            Goal g{std::string("whole orbhost.exe run under Wine, ") + (std::string(format) == "obj" ? "OBJ" : "LWO2"),
+                   "under Wine / native, start-up included, " + quads};
+            g.value = figure(*whole, std::string("wine/") + format) / figure(*whole, std::string("native/") + format);
+            g.limit = 1.5;
+            goals.push_back(g);
+        }
+    }
     return complete;
 }
 
@@ -415,7 +572,10 @@ bool Series(const std::string &name, std::string *series, long *size) {
     std::string extra;
     for (size_t i = first; i < parts.size(); ++i) {
         const size_t colon = parts[i].find(':');
-        if (colon == std::string::npos) continue;
+        if (colon == std::string::npos) {
+            family += "/" + parts[i]; // whole/run/obj, obj_file/read
+            continue;
+        }
         const std::string key = parts[i].substr(0, colon), value = parts[i].substr(colon + 1);
         if (key == "quads" || key == "points" || key == "pairs")
             *size = std::stol(value);
@@ -449,11 +609,15 @@ void WriteTable(const std::string &path, const Checker &checker, const std::vect
            "|\n|---|---:|---|\n";
     for (const auto &[name, fig] : checker.All()) {
         std::string counters;
-        for (const char *key : {"samples", "handles", "peak_ratio", "changed", "point_pairs"})
+        for (const char *key :
+             {"samples", "handles", "peak_ratio", "changed", "point_pairs", "rss_ratio", "own_ms", "floor_ms"})
             if (fig.counters.contains(key))
                 counters += std::string(counters.empty() ? "" : ", ") + key + " " +
-                            (std::string(key) == "peak_ratio" ? Fixed(fig.counters[key].get<double>(), 3)
-                                                              : Fixed(fig.counters[key].get<double>(), 0));
+                            (std::string(key) == "peak_ratio" || std::string(key) == "rss_ratio"
+                                 ? Fixed(fig.counters[key].get<double>(), std::string(key) == "rss_ratio" ? 2 : 3)
+                             : std::string(key).find("_ms") != std::string::npos
+                                 ? Time(fig.counters[key].get<double>())
+                                 : Fixed(fig.counters[key].get<double>(), 0));
         out << "| " << name << " | " << Time(fig.ms) << " | " << counters << " |\n";
     }
 }
@@ -465,6 +629,8 @@ std::string Panel(const std::string &series) {
     if (series.rfind("apply", 0) == 0) return "apply";
     if (series.rfind("write_back", 0) == 0) return "write_back";
     if (series.rfind("sym_pol", 0) == 0) return "sym_pol";
+    if (series.rfind("whole/", 0) == 0 || series.rfind("floor/", 0) == 0 || series == "obj_file/tinyobj")
+        return "whole";
     return "";
 }
 
@@ -509,10 +675,10 @@ void PrintGoal(const Goal &g) {
 } // namespace
 
 int main(int argc, char **argv) {
-    std::string input, table, data, enforce = "none", dllNative, dllWine, python;
+    std::string input, table, data, enforce = "none", dllNative, dllWine, dllWhole, python;
     bool pythonOnly = false;
     const char *usage = "usage: orbbenchcheck [RUN.json] [--enforce=all|memory|none] [--table=FILE.md] "
-                        "[--data=PREFIX] [--dll-native=FILE.json --dll-wine=FILE.json] "
+                        "[--data=PREFIX] [--dll-native=FILE.json --dll-wine=FILE.json [--dll-whole=FILE.json]] "
                         "[--python=FILE.json [--python-only]]\n";
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -523,7 +689,8 @@ int main(int argc, char **argv) {
             return true;
         };
         if (take("--table", &table) || take("--data", &data) || take("--enforce", &enforce) ||
-            take("--dll-native", &dllNative) || take("--dll-wine", &dllWine) || take("--python", &python))
+            take("--dll-native", &dllNative) || take("--dll-wine", &dllWine) || take("--dll-whole", &dllWhole) ||
+            take("--python", &python))
             continue;
         if (arg == "--python-only") {
             pythonOnly = true;
@@ -538,7 +705,7 @@ int main(int argc, char **argv) {
     }
     // RUN.json may be left out when the two orbdllbench runs are given: only the Wine goals then.
     const bool wine = !dllNative.empty() || !dllWine.empty();
-    if ((input.empty() && !wine) || (dllNative.empty() != dllWine.empty()) ||
+    if ((input.empty() && !wine) || (dllNative.empty() != dllWine.empty()) || (!dllWhole.empty() && !wine) ||
         (enforce != "all" && enforce != "memory" && enforce != "none") ||
         (input.empty() && (!table.empty() || !data.empty())) ||
         ((!python.empty() || pythonOnly) && (input.empty() || python.empty()))) {
@@ -565,10 +732,11 @@ int main(int argc, char **argv) {
         }
     }
     if (wine) {
-        Json native, windows;
+        Json native, windows, whole;
         if (!ReadJson(dllNative, &native) || !ReadJson(dllWine, &windows)) return 2;
+        if (!dllWhole.empty() && !ReadJson(dllWhole, &whole)) return 2;
         try {
-            missing = !WineGoals(native, windows, goals) || missing;
+            missing = !WineGoals(native, windows, dllWhole.empty() ? nullptr : &whole, goals) || missing;
         } catch (const std::exception &e) {
             std::cerr << "orbbenchcheck: the orbdllbench runs: " << e.what() << "\n";
             return 2;

@@ -51,7 +51,33 @@ int64_t ScanAndWrite(hostsim::Host &host, bool classic) {
     return written;
 }
 
-int64_t ScanAndRead(hostsim::Host &host, uint32_t *checksum) {
+int64_t ScanAndWriteHalf(hostsim::Host &host) {
+    host.BeginStep(0, nullptr);
+    MeshEditOp *edit = host.BeginEdit(2, false)->Op();
+    const int n = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
+    const char *map = host.mesh().currentMap->c_str();
+    edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, map);
+    std::vector<LWPntID> points;
+    points.reserve(size_t(n));
+    edit->idPointScan(
+        edit->state,
+        [](void *data, LWPntID point) -> EDError {
+            static_cast<std::vector<LWPntID> *>(data)->push_back(point);
+            return 0;
+        },
+        &points, OPLYR_FG, 1);
+    int64_t written = 0;
+    for (size_t s = 0; s + 1 < points.size(); s += 2) {
+        float uv[2];
+        if (edit->pointVGet(edit->state, points[s], uv) == 0) continue;
+        written += edit->pntVMap(edit->state, points[s + 1], LWVMAP_TXUV, map, 2, uv) == 0;
+    }
+    edit->done(edit->state, EDERR_NONE, 0);
+    host.EndStep("the host");
+    return written;
+}
+
+int64_t ScanAndRead(hostsim::Host &host, uint32_t *checksum, int64_t limit) {
     host.BeginStep(0, nullptr);
     MeshEditOp *edit = host.BeginEdit(2, false)->Op();
     edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
@@ -61,7 +87,8 @@ int64_t ScanAndRead(hostsim::Host &host, uint32_t *checksum) {
     struct Reads {
         int64_t values = 0;
         uint32_t bits = 0;
-    } reads;
+        int64_t limit;
+    } reads{0, 0, limit};
     edit->pointScan(
         edit->state,
         [](void *data, const EDPointInfo *info) -> EDError {
@@ -69,6 +96,7 @@ int64_t ScanAndRead(hostsim::Host &host, uint32_t *checksum) {
                 auto *r = static_cast<Reads *>(data);
                 ++r->values;
                 r->bits ^= std::bit_cast<uint32_t>(info->vmapVec[0]) ^ std::bit_cast<uint32_t>(info->vmapVec[1]);
+                if (r->values == r->limit) return EDError(4); // any nonzero code ends the scan
             }
             return 0;
         },

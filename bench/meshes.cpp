@@ -18,6 +18,12 @@ void Factor(int64_t quads, int64_t *w, int64_t *h) {
 
 } // namespace
 
+int64_t GridWidth(int64_t quads) {
+    int64_t w, h;
+    Factor(quads, &w, &h);
+    return w;
+}
+
 int64_t SweepQuads(int step) {
     int64_t n = 1000;
     for (int i = 0; i < step; ++i) n *= 10;
@@ -52,6 +58,30 @@ hostsim::Mesh GridMesh(int64_t quads, int64_t selected) {
     m.maps.push_back(std::move(map));
     m.currentMap = "Texture";
     for (int64_t p = 0; p < selected && p < int64_t(m.points.size()); ++p) m.selectedPoints.push_back(uint32_t(p));
+    return m;
+}
+
+hostsim::Mesh DistinctGridMesh(int64_t quads) {
+    hostsim::Mesh m = GridMesh(quads);
+    int64_t w, h;
+    Factor(quads, &w, &h);
+    const int64_t columns = w + 1, rows = h + 1;
+    // Steps of 1 / (2 * count) round to distinct floats: shared values lie in [0, 0.5), where
+    // floats are at most 2^-25 apart, own ones in [0.5, 1], at most 2^-24 apart, so up to 2^24
+    // points and 2^23 own values (10^7 quads have about 10^7 and 4 x 10^6).
+    const double points = double(columns * rows);
+    hostsim::UVMap &map = m.maps[0];
+    for (int64_t j = 0; j < rows; ++j)
+        for (int64_t i = 0; i < columns; ++i)
+            map.points.Set(uint32_t(j * columns + i), hostsim::UV{float(double(i * rows + j) / (2 * points)),
+                                                                  float(double(j * columns + i) / (2 * points))});
+    const double corners = double(map.corners.size());
+    double rank = 0;
+    for (auto &[corner, uv] : map.corners) {
+        // V ranked in the opposite order from U, so that neither key follows the other.
+        uv = hostsim::UV{float(0.5 + rank / (2 * corners)), float(1.0 - (rank + 1) / (2 * corners))};
+        ++rank;
+    }
     return m;
 }
 

@@ -26,6 +26,13 @@ void RegisterToolBenchmarks();
 // heap's settings while they run.
 void RegisterWarmToolBenchmarks();
 void RegisterSymPolBenchmarks();
+// The collection in a fresh process against its floor (bench_fresh.cpp).
+void RegisterFreshBenchmarks();
+// Whole orbhost runs as child processes, beside their floors (bench_whole.cpp).
+void RegisterWholeRunBenchmarks();
+// The whole runs' grid sizes: the sweep's from 10^4 up, and 10^7 where the run goes past the
+// sweep (the tool's scale runs' cap).
+std::vector<int64_t> WholeRunQuads();
 void RegisterPointBenchmarks();
 void RegisterObjBenchmarks();
 void RegisterMeshFileBenchmarks();

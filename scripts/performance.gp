@@ -10,9 +10,9 @@ set grid
 set key left top font ",8" spacing 0.9 noenhanced
 set ylabel "time per run (ms), least of the repetitions"
 set multiplot layout 2,3 title "orbbench, one run"
-panels = "collection apply write_back sym_pol points"
+panels = "collection apply write_back sym_pol points whole"
 titles = "collection_(quads) one_APPLY_adjust_(quads) write-back_build_(quads) " . \
-         "UV_Sym_Pol_(polygon_pairs) point_commands_(selected_points)"
+         "UV_Sym_Pol_(polygon_pairs) point_commands_(selected_points) whole_orbhost_runs_and_floors_(quads)"
 do for [i=1:words(panels)] {
     file = sprintf("%s-%s.dat", data, word(panels, i))
     stats file using 1 nooutput

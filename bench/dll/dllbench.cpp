@@ -133,6 +133,20 @@ int main(int argc, char **argv) {
             },
             &failed);
     }
+    // UV_GetAngle's clipboard round trip on its own: the command on three selected points, so
+    // that what it costs is the clipboard's open, empty, set and close and the host's check of
+    // it at the step's end (the system clipboard under Wine, simulated natively).
+    if (want("clipboard/UV_GetAngle")) {
+        const orbhost::ServerInfo *angle = module->Find("CommandSequence", "UV_GetAngle");
+        figures["clipboard/UV_GetAngle"] = LeastMs(
+            bench::GridMesh(1, 3), o.repetitions,
+            [&](hostsim::Host &host) {
+                const hostsim::StepRecord step = host.RunCommand(0, "UV_GetAngle", angle->activate,
+                                                                 module->ServerData(), nullptr);
+                return step.status == 0 && host.Violations().empty();
+            },
+            &failed);
+    }
     uint32_t checksum = 0;
     if (want("host/scan_write"))
         figures["host/scan_write"] = LeastMs(

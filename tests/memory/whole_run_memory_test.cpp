@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "batch_peak.h"
 #include "meshio/lwo2.h"
@@ -27,6 +30,7 @@ constexpr double kObjPeakPerFileByte = 3.2;       // measured 3.03
 constexpr double kLwo2PeakPerFileByte = 3.6;      // measured 3.42
 constexpr double kObjToLwo2PeakPerFileByte = 3.1; // measured 2.89
 constexpr double kLwo2ToObjPeakPerFileByte = 3.0; // measured 2.81
+constexpr double kPeakPerFileByteGoal = 4.0;
 
 class WholeRunMemory : public testfiles::TempFolderTest {
 protected:
@@ -56,6 +60,58 @@ TEST_F(WholeRunMemory, ConversionsPeakWithinABoundOfTheFile) {
     obj = {};
     ASSERT_TRUE(meshio::WriteLwo2Fresh(testfiles::QuadGrid(500, 500), lwo, problem)) << problem.Text();
     EXPECT_LE(PeakRatio(lwo, "grid.lwo", "obj"), kLwo2ToObjPeakPerFileByte);
+}
+
+// What a user runs on a grid of 2 x 10^5 quads, in both formats: each run's peak heap at most
+// four times the file. Where a run still peaks above that (measured on an 18.0 MB OBJ and a
+// 10.2 MB LWO2: draw 4.07 and 6.27, the tool on the LWO2 5.10), its figure is printed and the
+// bound checked only with ORB_MEMORY_GOALS=1 in the environment; the other runs are held to it
+// always.
+TEST_F(WholeRunMemory, RunToolAndDrawPeakWithinFourTimesTheFile) {
+    const hostsim::Mesh grid = testfiles::QuadGrid(450, 450);
+    const char *goals = std::getenv("ORB_MEMORY_GOALS");
+    const bool allGoals = goals != nullptr && std::string(goals) == "1";
+    struct Case {
+        const char *verb;
+        std::vector<std::string> (*args)(const std::string &in, const std::string &out);
+        bool heldOnObj, heldOnLwo2; // within the bound today
+    };
+    const Case cases[] = {
+        {"run",
+         [](const std::string &in, const std::string &out) -> std::vector<std::string> {
+             return {"run", "UV_SetAlign", "--mesh", in, "--points", "all", "-o", out};
+         },
+         true, true},
+        {"tool",
+         [](const std::string &in, const std::string &out) -> std::vector<std::string> {
+             return {"tool", "--mesh", in, "--mark", "0.25,0.5", "--apply", "0.75,0.25", "-o", out};
+         },
+         true, false},
+        {"draw",
+         [](const std::string &in, const std::string &out) -> std::vector<std::string> {
+             return {"draw", "--mesh", in, "-o", out + ".svg"};
+         },
+         false, false},
+    };
+    for (const char *extension : {"obj", "lwo"}) {
+        std::vector<uint8_t> bytes;
+        meshio::Problem problem;
+        const bool obj = std::string(extension) == "obj";
+        ASSERT_TRUE(obj ? meshio::WriteObjFresh(grid, bytes, problem) : meshio::WriteLwo2Fresh(grid, bytes, problem))
+            << problem.Text();
+        const std::string in = Path(std::string("grid.") + extension);
+        std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
+        for (const Case &c : cases) {
+            const allocs::BatchPeak run = allocs::PeakOfBatch(c.args(in, Path(std::string("out.") + extension)));
+            EXPECT_EQ(run.status, orbhost::kBatchKept) << c.verb << " " << extension << ": " << run.said;
+            const double ratio = double(run.peak) / double(bytes.size());
+            std::printf("%s on %s: %zu bytes, peak %zu bytes, %.2f x the file\n", c.verb, extension, bytes.size(),
+                        run.peak, ratio);
+            if (allGoals || (obj ? c.heldOnObj : c.heldOnLwo2)) {
+                EXPECT_LE(ratio, kPeakPerFileByteGoal) << c.verb << " on " << extension;
+            }
+        }
+    }
 }
 
 TEST_F(WholeRunMemory, ObjRunPeaksWithinABoundOfTheFile) {
