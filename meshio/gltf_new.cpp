@@ -325,10 +325,9 @@ bool Builder::Build(Problem &problem) {
                 const uint32_t name = mesh_.polygonSurfaces.IndexOf(p);
                 auto [it, fresh] = materialOfName.try_emplace(name, -1);
                 if (fresh && !mesh_.polygonSurfaces.Name(name).empty()) {
-                    const auto known = std::find(materials_.begin(), materials_.end(),
-                                                 mesh_.polygonSurfaces.Name(name));
-                    it->second = known - materials_.begin();
-                    if (known == materials_.end()) materials_.push_back(mesh_.polygonSurfaces.Name(name));
+                    // The table's names are distinct: a new index is a new material.
+                    it->second = int64_t(materials_.size());
+                    materials_.push_back(mesh_.polygonSurfaces.Name(name));
                 }
                 material = it->second;
             }
