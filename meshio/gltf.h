@@ -7,7 +7,8 @@
 // into one point, whose shared value is the one most of its corners show (the first shown on a
 // tie); the corners that show another get per-polygon values. glTF's V runs down from the
 // image's top: the mesh holds 1 - v. The positions stay in glTF's space, which is OBJ's
-// (handedness.h).
+// (handedness.h). Written back over the file read (gltf_write.cpp), or anew from any mesh
+// (gltf_new.cpp).
 #pragma once
 
 #include "hostsim/mesh.h"

@@ -182,7 +182,7 @@ namespace {
 void AddInputOptions(CLI::App *app, BatchCommands &c) {
     app->add_option(
            "--mesh", c.meshes,
-           "Mesh file to read (.lwo or .obj), a folder of them, or a pattern such as 'chars/*.lwo'; repeatable")
+           "Mesh file to read (.lwo, .obj, .gltf or .glb), a folder of them, or a pattern such as 'chars/*.lwo'; repeatable")
         ->allow_extra_args(false); // one value each, so that `run --mesh a.lwo SERVER` still names the server
     // After the server (run) or the verb, so that a shell's glob names the files.
     app->add_option("FILES", c.meshArgs, "Mesh files, folders or patterns, as --mesh takes them");

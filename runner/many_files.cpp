@@ -598,8 +598,9 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
                         "With --output-dir: lwo, obj, gltf or glb (default: each input's own format)");
     }
     app->add_flag("--json", c.json, "Print a result document (JSON) on stdout; the human lines stay on stderr");
-    app->add_flag("-r,--recursive", c.recursive,
-                  "Folders: every .lwo and .obj file of the tree; patterns: in every folder below too");
+    app->add_flag(
+        "-r,--recursive", c.recursive,
+        "Folders: every mesh file (.lwo, .obj, .gltf, .glb) of the tree; patterns: in every folder below too");
     if (!draw) {
         app->add_option("--picture-dir", c.pictureDir,
                         "Draw each file's run (before, after) into this folder, named as its output (made if missing)");
