@@ -297,7 +297,8 @@ public:
             goals.push_back(goal);
         }
         const double quads = double(sizes.back()) / double(sizes.front());
-        for (const char *family : {"obj_file/read", "obj_file/tinyobj", "obj_file/run", "lwo2_file/run"}) {
+        for (const char *family :
+             {"obj_file/read", "obj_file/tinyobj", "obj_file/run", "lwo2_file/run", "lwo2_file/convert_glb"}) {
             Goal goal{std::string(family) + " linear in the mesh", "per quad, " + large + " / " + small + " quads"};
             goal.value = ms(family, large) / ms(family, small) / quads;
             goal.limit = 1.5;
