@@ -227,7 +227,7 @@ TEST_F(GltfNewTest, OrbhostConvertsAmongTheThreeFormats) {
 
 // Maps become TEXCOORD_0, TEXCOORD_1, ... without a gap: one named TEXCOORD_n keeps n when the
 // numbers leave room for it, the others take the numbers left in the order of their names; a
-// map without values is left out.
+// map without values is left out, and a corner without a value in a map shows (0, 0).
 TEST(GltfNew, NumbersSetsByTheMapsNames) {
     struct Case {
         std::vector<std::string> maps; // in the mesh's order; "empty" has no values
@@ -260,6 +260,7 @@ TEST(GltfNew, NumbersSetsByTheMapsNames) {
             EXPECT_EQ(back.mesh.maps[n].name, "TEXCOORD_" + std::to_string(n));
             const hostsim::UVMap *source = mesh.FindMap(c.sets[n]);
             EXPECT_EQ(back.mesh.maps[n].points.Get(0), source->points.Get(0)) << n;
+            EXPECT_EQ(back.mesh.maps[n].points.Get(1), (UV{0, 0})) << n; // no value: (0, 0)
         }
     }
 }
