@@ -196,6 +196,13 @@ TEST(AssimpCheck, RealFilesWrittenAsGltfShowTheirTriangles) {
     REQUIRE_REAL_FILES(files);
     const fs::path folder = fs::temp_directory_path() / ("orb-gltf-real-" + std::to_string(::getpid()));
     fs::create_directories(folder);
+    const struct Removed {
+        fs::path path;
+        ~Removed() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } removed{folder}; // however the test ends
     std::vector<std::string> written;
     auto unnamed = [](std::vector<Face> faces) {
         for (Face &face : faces)
@@ -256,7 +263,6 @@ TEST(AssimpCheck, RealFilesWrittenAsGltfShowTheirTriangles) {
         }
     }
     ExpectValidGltf(written, folder.string());
-    fs::remove_all(folder);
 }
 
 } // namespace
