@@ -158,11 +158,16 @@ bool CheckCounts(const hostsim::Mesh &mesh, Problem &problem) {
         problem = MeshProblem("the mesh has polygon types for some polygons only");
         return false;
     }
-    for (const hostsim::Layer &layer : mesh.layers)
-        if (uint64_t(layer.firstPolygon) + layer.polygonCount > mesh.polygons.size()) {
-            problem = MeshProblem("the mesh's layers do not cover its polygons");
-            return false;
-        }
+    // As the LWO2 writer asks: layers one after another, every polygon in one.
+    uint64_t next = 0;
+    for (const hostsim::Layer &layer : mesh.layers) {
+        if (layer.firstPolygon != next) break;
+        next += layer.polygonCount;
+    }
+    if (!mesh.layers.empty() && next != mesh.polygons.size()) {
+        problem = MeshProblem("the mesh's layers do not cover its polygons in order");
+        return false;
+    }
     return true;
 }
 

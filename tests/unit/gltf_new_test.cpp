@@ -337,8 +337,8 @@ TEST(GltfNew, TriangulatesPolygonsCoveringThem) {
 }
 
 // glTF holds finite numbers only: a position or value that is not one (or a coordinate past a
-// float's range) is refused before any byte is put.
-TEST(GltfNew, RefusesNonFiniteNumbers) {
+// float's range) is refused before any byte is put, as are layers that skip polygons.
+TEST(GltfNew, RefusesNonFiniteNumbersAndBrokenLayers) {
     const float nan = std::nanf(""), inf = INFINITY;
     const struct {
         const char *name;
@@ -357,6 +357,8 @@ TEST(GltfNew, RefusesNonFiniteNumbers) {
              m.maps[1].corners.insert_or_assign({1, 1}, {0, nan});
          },
          "map \"TEXCOORD_0\" gives point 1 in polygon 1 a non-finite value"},
+        {"layers", [](hostsim::Mesh &m) { m.layers[1].firstPolygon = 4; },
+         "the mesh's layers do not cover its polygons in order"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
