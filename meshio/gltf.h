@@ -133,7 +133,8 @@ bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, By
 // set (a corner without a value in a map shows (0, 0)), V flipped (glTF's v is 1 - V), floats
 // throughout. kConvert writes a LightWave mesh in glTF's space (handedness.h): Z negated and
 // every triangle's corners reversed. Refused before any byte is put: a non-finite position or
-// value (glTF holds finite numbers only), a .glb past 4 GB. `notes` gets a line for each kind
+// value (glTF holds finite numbers only), a .glb past 4 GB, layers that do not cover the
+// polygons in order. `notes` gets a line for each kind
 // of thing left out.
 bool WriteGltfFresh(const hostsim::Mesh &mesh, bool binary, ByteSink &out, Problem &problem,
                     Handedness handedness = Handedness::kKeep, std::vector<std::string> *notes = nullptr);
