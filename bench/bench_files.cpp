@@ -1,11 +1,11 @@
 // Whole mesh files on the grids of 10^4 to 10^6 quads: our OBJ reader beside tinyobjloader's
-// (ObjReader, triangulation off) on the same file, and a whole `orbhost run UV_SetAlign
-// --points all -o OUT` (read, selection, the command, the output written) on that file and on
-// the same mesh as LWO2. The run goes through the runner's batch entry point in this process,
-// as orbhost's main calls it, with the release module loaded from its file: information beside
-// the whole runs as child processes (bench_whole.cpp), which share these files, and for which
-// tinyobjloader runs at 10^7 quads as well. The files live in a temporary folder of the run's
-// own, removed at exit.
+// (ObjReader, triangulation off) on the same file, a whole `orbhost run UV_SetAlign --points
+// all -o OUT` (read, selection, the command, the output written) on that file and on the same
+// mesh as LWO2, and a whole `orbhost convert` of the LWO2 file to a new .glb. The runs go
+// through the runner's batch entry point in this process, as orbhost's main calls it, with the
+// release module loaded from its file: information beside the whole runs as child processes
+// (bench_whole.cpp), which share these files, and for which tinyobjloader runs at 10^7 quads as
+// well. The files live in a temporary folder of the run's own, removed at exit.
 #include <benchmark/benchmark.h>
 
 #include <CLI/CLI.hpp>
@@ -120,10 +120,13 @@ void ReadObjTinyobj(benchmark::State &state) {
     Counters(state, path);
 }
 
-// One `orbhost run`, its summary line on stderr swallowed.
-void WholeRun(benchmark::State &state, meshio::Format format) {
+// One `orbhost run` (or, `convert`, one `orbhost convert` to a new .glb), its summary line on
+// stderr swallowed.
+void WholeRun(benchmark::State &state, meshio::Format format, bool convert = false) {
     const std::string &path = GridFile(state.range(0), format);
-    const std::string out = TheFolder().Path(format == meshio::Format::kObj ? "out.obj" : "out.lwo");
+    const std::string out = TheFolder().Path(convert                          ? "out.glb"
+                                             : format == meshio::Format::kObj ? "out.obj"
+                                                                              : "out.lwo");
     for (auto _ : state) {
         CLI::App app;
         app.require_subcommand(1);
@@ -131,6 +134,7 @@ void WholeRun(benchmark::State &state, meshio::Format format) {
         orbhost::AddBatchCommands(app, commands, ORB_MODULE_PATH);
         std::vector<const char *> argv = {"orbhost",  "run", "UV_SetAlign", "--mesh",   path.c_str(),
                                           "--points", "all", "-o",          out.c_str()};
+        if (convert) argv = {"orbhost", "convert", path.c_str(), "-o", out.c_str()};
         app.parse(int(argv.size()), argv.data());
         std::ostringstream said;
         std::streambuf *stderrBuffer = std::cerr.rdbuf(said.rdbuf());
@@ -156,6 +160,7 @@ void RegisterFileRunBenchmarks() {
         {"obj_file/tinyobj", ReadObjTinyobj},
         {"obj_file/run", [](benchmark::State &state) { WholeRun(state, meshio::Format::kObj); }},
         {"lwo2_file/run", [](benchmark::State &state) { WholeRun(state, meshio::Format::kLwo2); }},
+        {"lwo2_file/convert_glb", [](benchmark::State &state) { WholeRun(state, meshio::Format::kLwo2, true); }},
     };
     for (const Entry &entry : entries)
         for (int64_t quads : WholeRunQuads()) {

@@ -356,7 +356,7 @@ public:
             goals.push_back(goal);
         }
         const double quads = double(sizes.back()) / double(sizes.front());
-        for (const char *family : {"obj_file/read", "obj_file/tinyobj"}) {
+        for (const char *family : {"obj_file/read", "obj_file/tinyobj", "lwo2_file/convert_glb"}) {
             Goal goal{std::string(family) + " linear in the mesh", "per quad, " + large + " / " + small + " quads"};
             goal.value = ms(family, large) / ms(family, small) / quads;
             goal.limit = 1.5;

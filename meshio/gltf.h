@@ -7,17 +7,20 @@
 // into one point, whose shared value is the one most of its corners show (the first shown on a
 // tie); the corners that show another get per-polygon values. glTF's V runs down from the
 // image's top: the mesh holds 1 - v. The positions stay in glTF's space, which is OBJ's
-// (handedness.h).
+// (handedness.h). Written back over the file read (gltf_write.cpp), or anew from any mesh
+// (gltf_new.cpp).
 #pragma once
 
 #include "hostsim/mesh.h"
 #include "meshio/byte_sink.h"
 #include "meshio/geometry_print.h"
+#include "meshio/handedness.h"
 #include "meshio/problem.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,5 +120,35 @@ bool ReadGltf(const std::string &name, std::vector<uint8_t> bytes, const GltfFil
 // accessor's zeros); one accessor given two values for an element.
 bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, ByteSink &out, Problem &problem,
                          std::vector<std::string> *notes = nullptr);
+
+// A new glTF 2.0 file for any mesh (gltf_new.cpp): `binary` a .glb, its buffer the BIN chunk;
+// else a .gltf, its one buffer a data URI, so that the file is one file. A glTF mesh per layer
+// (for a mesh without layers, per object, else one), named as it, with a node each in one
+// scene; a primitive of triangles per surface, with a material named as the surface (none for
+// polygons without one). Polygons of more than three corners become triangles (a convex one
+// fanned from its first corner, another cut by ear clipping); points, lines and polygons of
+// other types than faces and patches are left out. Every map with values is a TEXCOORD_n set:
+// a map named TEXCOORD_n keeps n where the numbers from 0 leave room, the others take the
+// numbers left in the order of their names. A vertex per distinct point and values in every
+// set (a corner without a value in a map shows (0, 0)), V flipped (glTF's v is 1 - V), floats
+// throughout. kConvert writes a LightWave mesh in glTF's space (handedness.h): Z negated and
+// every triangle's corners reversed. Refused before any byte is put: a non-finite position or
+// value (glTF holds finite numbers only), a .glb past 4 GB, layers that do not cover the
+// polygons in order. `notes` gets a line for each kind
+// of thing left out.
+bool WriteGltfFresh(const hostsim::Mesh &mesh, bool binary, ByteSink &out, Problem &problem,
+                    Handedness handedness = Handedness::kKeep, std::vector<std::string> *notes = nullptr);
+// The same collected in `out` (replacing what it held).
+bool WriteGltfFresh(const hostsim::Mesh &mesh, bool binary, std::vector<uint8_t> &out, Problem &problem,
+                    Handedness handedness = Handedness::kKeep, std::vector<std::string> *notes = nullptr);
+
+// The triangles a new glTF file makes of a polygon (its point indices into `points`), appended
+// to `out` as places among its corners, each triangle facing as the polygon does. A convex
+// polygon (seen along its Newell normal), one without area and one of more than 1024 corners
+// are fanned from the first corner; another is cut by ear clipping in the plane of the two
+// axes its normal is farthest from, so that the triangles cover it and nothing more (a
+// polygon that crosses itself gets triangles all the same, not a cover).
+void TriangulatePolygon(const std::vector<std::array<double, 3>> &points, std::span<const uint32_t> polygon,
+                        std::vector<std::array<uint32_t, 3>> &out);
 
 } // namespace meshio

@@ -1,5 +1,6 @@
 // The two formats' spaces: LightWave is left-handed and lists a polygon's corners clockwise seen
-// from its front; OBJ is right-handed and lists them counter-clockwise. A mesh holds the
+// from its front; OBJ (and glTF, whose triangles are written as OBJ's polygons are) is
+// right-handed and lists them counter-clockwise. A mesh holds the
 // numbers of the file it came from (a mesh made in memory is LightWave's, the host's own);
 // written to the other format it is converted: Z negated and every polygon's corners listed in
 // reverse, which keeps the positions, the facing and the UVs that a reader converting between

@@ -103,10 +103,6 @@ private:
     std::vector<uint8_t> *bytes_ = nullptr;
 };
 
-constexpr const char *kNoNewGltf =
-    "a new glTF file is not written: glTF is written only over a glTF file of the same kind; expected an "
-    "output named .lwo or .obj";
-
 // LightWave's space is left-handed; OBJ's and glTF's right-handed (handedness.h).
 bool LeftHanded(Format format) { return format == Format::kLwo2; }
 
@@ -116,13 +112,15 @@ bool Encode(const MeshFile &file, Format format, ByteSink &out, Problem &problem
     // other space gets them converted.
     const Handedness handedness = LeftHanded(file.format) == LeftHanded(format) ? Handedness::kKeep
                                                                                 : Handedness::kConvert;
+    file.notes.clear();
     if (format == Format::kGltf || format == Format::kGlb) {
-        if (!file.gltf || file.format != format) {
-            problem = {file.path, "", kNoNewGltf};
-            return false;
-        }
-        file.gltf->written.clear();
-        written = WriteGltfOverSource(*file.gltf, file.mesh, out, problem, &file.gltf->written);
+        // Over the source when the kind stays; a .gltf from a .glb (or from anything else) anew.
+        if (file.gltf && file.format == format) {
+            file.gltf->written.clear();
+            written = WriteGltfOverSource(*file.gltf, file.mesh, out, problem, &file.gltf->written);
+            file.notes = file.gltf->written;
+        } else
+            written = WriteGltfFresh(file.mesh, format == Format::kGlb, out, problem, handedness, &file.notes);
     } else if (format == Format::kLwo2)
         written = file.lwo && file.format == format ? WriteLwo2OverSource(*file.lwo, file.mesh, out, problem)
                                                     : WriteLwo2Fresh(file.mesh, out, problem, {}, handedness);
@@ -179,14 +177,10 @@ OutputGuard InputGuard(const MeshFile &file, bool replaceable) {
 
 namespace {
 
-std::optional<Format> OutputFormat(const MeshFile &file, const std::string &path, Problem &problem) {
+std::optional<Format> OutputFormat(const std::string &path, Problem &problem) {
     if (path == kStandardOutput) return Format::kObj; // text, as a terminal or a pipe expects
     std::optional<Format> format = FormatOfPath(path);
-    if (!format) problem = {path, "", "expected an output file named .lwo or .obj"};
-    if (format && (*format == Format::kGltf || *format == Format::kGlb) && (!file.gltf || file.format != *format)) {
-        problem = {path, "", kNoNewGltf};
-        return std::nullopt;
-    }
+    if (!format) problem = {path, "", "expected an output file named .lwo, .obj, .gltf or .glb"};
     return format;
 }
 
@@ -196,8 +190,10 @@ bool CheckMeshOutput(const MeshFile &file, const std::string &path, bool overwri
     return CheckMeshOutput(file, path, InputGuard(file, overwriteInput), problem);
 }
 
-bool CheckMeshOutput(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem) {
-    return OutputFormat(file, path, problem) && CheckOutput(path, guard, problem);
+// Every format can be written from every file (a glTF file of another kind anew): the file
+// does not change what is refused.
+bool CheckMeshOutput(const MeshFile &, const std::string &path, const OutputGuard &guard, Problem &problem) {
+    return OutputFormat(path, problem) && CheckOutput(path, guard, problem);
 }
 
 bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem) {
@@ -206,7 +202,7 @@ bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwrite
 
 bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem,
                    Placement *placed) {
-    std::optional<Format> format = OutputFormat(file, path, problem);
+    std::optional<Format> format = OutputFormat(path, problem);
     if (!format) return false;
     if (!CheckOutput(path, guard, problem)) return false;
     // Known before the write: the input's identity changes with it.

@@ -1,4 +1,4 @@
-// Mesh files by name: the format from the extension (.lwo, .obj), reading with the source kept
+// Mesh files by name: the format from the extension (.lwo, .obj, .gltf, .glb), reading with the source kept
 // (for a file read from a path, without its bytes, read again for a write), writing over the source when the format stays (everything not edited kept) or anew when it
 // changes, always through a temporary file in the target folder renamed into place, with the
 // checks of file_output.h (never over the input unless in place, never over what is not a
@@ -21,7 +21,7 @@
 
 namespace meshio {
 
-// glTF (.gltf, .glb) is written only over a glTF file of its kind; it converts to LWO2 and OBJ.
+// A glTF file (.gltf, .glb) is written over its source when the kind stays, anew otherwise.
 enum class Format { kLwo2, kObj, kGltf, kGlb };
 
 // "LWO2", "OBJ", "glTF", "GLB".
@@ -42,6 +42,9 @@ struct MeshFile {
     std::optional<FileStamp> stamp; // the file as it was read; none for bytes from elsewhere
     // The bytes as read, when the source let them go (a file read from a path).
     std::optional<ContentDigest> digest;
+    // What the last encode did beyond the values, a line each, for the run's summary: a glTF
+    // file written over gave its primitives more (gltf.h), a new one left polygons out.
+    mutable std::vector<std::string> notes;
 };
 
 // Reads a regular file only (file_read.h): a directory, device, FIFO or socket is refused. The

@@ -182,7 +182,7 @@ namespace {
 void AddInputOptions(CLI::App *app, BatchCommands &c) {
     app->add_option(
            "--mesh", c.meshes,
-           "Mesh file to read (.lwo or .obj), a folder of them, or a pattern such as 'chars/*.lwo'; repeatable")
+           "Mesh file to read (.lwo, .obj, .gltf or .glb), a folder of them, or a pattern such as 'chars/*.lwo'; repeatable")
         ->allow_extra_args(false); // one value each, so that `run --mesh a.lwo SERVER` still names the server
     // After the server (run) or the verb, so that a shell's glob names the files.
     app->add_option("FILES", c.meshArgs, "Mesh files, folders or patterns, as --mesh takes them");
@@ -239,8 +239,8 @@ void AddNumber(CLI::App *app, BatchCommands &c, const std::string &names, std::o
 }
 
 void AddOutputOptions(CLI::App *app, BatchCommands &c) {
-    CLI::Option *out = app->add_option("-o,--output", c.out,
-                                       "Write the result to this file (.lwo or .obj; - for OBJ on stdout)");
+    CLI::Option *out = app->add_option(
+        "-o,--output", c.out, "Write the result to this file (.lwo, .obj, .gltf or .glb; - for OBJ on stdout)");
     CLI::Option *inPlace = app->add_flag("--in-place", c.inPlace, "Write the result over the input file");
     out->excludes(inPlace);
     app->add_flag("-n,--no-clobber", c.noClobber, "Leave an output that exists as it is (and say so)")
@@ -337,7 +337,8 @@ void AddBatchCommands(CLI::App &app, BatchCommands &c, const std::string &defaul
 
     c.convert = app.add_subcommand("convert", "Write mesh files in the other format (LWO2, OBJ); no module is loaded");
     AddInputOptions(c.convert, c);
-    c.convert->add_option("-o,--output", c.out, "The file to write (.lwo or .obj: its extension picks the format)");
+    c.convert->add_option("-o,--output", c.out,
+                          "The file to write (.lwo, .obj, .gltf or .glb: its extension picks the format)");
     c.convert->add_option("--map", c.map, "The texture map OBJ gets (default: the file's first)");
     c.convert->add_flag("-n,--no-clobber", c.noClobber, "Leave an output that exists as it is (and say so)");
     c.convert->footer("Exit status: 0 written (or the output held these bytes already, or -n left it), 2 bad input\n"
@@ -349,7 +350,7 @@ std::optional<std::string> CheckBatchOptions(const BatchCommands &c) {
     if (c.convert && *c.convert) {
         if (!c.out && !c.outputDir)
             return "convert: name the output: -o OUT (its extension picks the format), or --output-dir DIR (with "
-                   "--output-format lwo|obj)";
+                   "--output-format lwo|obj|gltf|glb)";
         return std::nullopt;
     }
     const bool run = c.run && *c.run, tool = c.tool && *c.tool, draw = !run && !tool;

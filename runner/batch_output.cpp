@@ -62,9 +62,10 @@ std::optional<std::string> FileRun::WriteOutputs(const BatchCommands &c, meshio:
         record_.mesh = target;
         record_.meshState = PlacementWord(plan.MeshPlacement());
     }
-    // A glTF file that needed more than its values put in place says what changed.
-    if (plan.MeshWritten() && file.gltf)
-        for (const std::string &line : file.gltf->written) Say(line);
+    // A glTF file that needed more than its values put in place says what changed, a new one
+    // what it left out.
+    if (plan.MeshWritten())
+        for (const std::string &line : file.notes) Say(line);
     if (!written) {
         code = drawError.empty() ? code::kOutputRefused : code::kPictureFailed;
         return drawError.empty() ? problem.Text() : drawError;
@@ -86,6 +87,8 @@ int FileRun::RunConvert(BatchCommands &c) {
     record_.meshState = PlacementWord(plan.MeshPlacement());
     if (target != meshio::kStandardOutput)
         Show(record_.meshState.empty() ? "converted to " + target : OutputStateNote(target, record_.meshState));
+    if (plan.MeshWritten())
+        for (const std::string &line : file.notes) Say(line);
     return kBatchKept;
 }
 

@@ -138,8 +138,11 @@ std::optional<std::string> CheckOptions(const BatchCommands &c, size_t inputs) {
             return "--picture-format png: " + *refusal;
     if (c.jobs && *c.jobs < 1)
         return "-j: expected a number of files to run at once, 1 or more, found " + std::to_string(*c.jobs);
-    if (c.outputFormat && AsciiLower(*c.outputFormat) != "lwo" && AsciiLower(*c.outputFormat) != "obj")
-        return "--output-format: expected one of lwo, obj, found \"" + *c.outputFormat + "\"";
+    if (c.outputFormat) {
+        const std::string format = AsciiLower(*c.outputFormat);
+        if (format != "lwo" && format != "obj" && format != "gltf" && format != "glb")
+            return "--output-format: expected one of lwo, obj, gltf, glb, found \"" + *c.outputFormat + "\"";
+    }
     if (c.outputFormat && !c.outputDir)
         return "--output-format: needs --output-dir (with -o the name's extension chooses)";
     if (c.outputDir && (c.out || c.inPlace))
@@ -592,11 +595,12 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
                          : "Write each file's result into this folder under its own name (made if missing)");
     if (!draw) {
         app->add_option("--output-format", c.outputFormat,
-                        "With --output-dir: lwo or obj (default: each input's own format)");
+                        "With --output-dir: lwo, obj, gltf or glb (default: each input's own format)");
     }
     app->add_flag("--json", c.json, "Print a result document (JSON) on stdout; the human lines stay on stderr");
-    app->add_flag("-r,--recursive", c.recursive,
-                  "Folders: every .lwo and .obj file of the tree; patterns: in every folder below too");
+    app->add_flag(
+        "-r,--recursive", c.recursive,
+        "Folders: every mesh file (.lwo, .obj, .gltf, .glb) of the tree; patterns: in every folder below too");
     if (!draw) {
         app->add_option("--picture-dir", c.pictureDir,
                         "Draw each file's run (before, after) into this folder, named as its output (made if missing)");

@@ -5,7 +5,7 @@
 // a freshly loaded module as if it were run alone; up to -j N at once. Each file's messages
 // print as one block when it ends; then a table of every file on stderr, and the exit status
 // is the most severe of all (1, then 4, then 2, then 3, then 0). With several inputs, outputs go
-// into --output-dir keeping each file's name (--output-format lwo|obj changes the extension).
+// into --output-dir keeping each file's name (--output-format lwo|obj|gltf|glb changes the extension).
 // A child that cannot be started after a few tries leaves its file not run (4). A stopped run
 // (SIGTERM, SIGHUP, SIGINT) stops its children, starts no other, reports every file (the
 // stopped ones as such) and then ends as the signal ends a process.

@@ -283,10 +283,11 @@ if(NOT err MATCHES "2 files, 2 skipped \\(done in the journal\\)" OR NOT err MAT
 endif()
 
 # A glTF file named beyond ASCII, read by orbhost.exe and its run written as OBJ, LWO2 and glTF
-# (its data URI written anew) as the native run writes them; info reports it the same way.
+# (its data URI written anew) and as a new .glb, as the native run writes them; info reports it
+# the same way.
 file(MAKE_DIRECTORY "${OUT}/gltf")
 file(WRITE "${OUT}/gltf/модель é.gltf" [=[{"asset":{"version":"2.0"},"buffers":[{"byteLength":138,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAACAPwAAgD8AAAAAAAAAAAAAgD8AAAAAAAAAAAAAAAAAAAAAAACAvwAAgD8AAAAAAAAAAAAAAAAAAIA/AAAAAAAAgD8AAIA/AAAAAAAAgD8AAAA/AAAAAAAAgD4AAIA/AAABAAIABAACAAMABAADAAUA"}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":72},{"buffer":0,"byteOffset":72,"byteLength":48},{"buffer":0,"byteOffset":120,"byteLength":18}],"accessors":[{"bufferView":0,"componentType":5126,"count":6,"type":"VEC3","min":[-1,0,0],"max":[1,1,0]},{"bufferView":1,"componentType":5126,"count":6,"type":"VEC2"},{"bufferView":2,"componentType":5123,"count":9,"type":"SCALAR"}],"meshes":[{"name":"quad","primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1},"indices":2}]}]}]=])
-foreach(ext .obj .lwo .gltf)
+foreach(ext .obj .lwo .gltf .glb)
   set(gltf_run run UV_XSymmetrize "${OUT}/gltf/модель é.gltf" --points 0,1 --map TEXCOORD_0)
   execute_process(COMMAND ${ORBHOST} ${gltf_run} -o "${OUT}/gltf/native ü${ext}" --module ${MODULE}
                   RESULT_VARIABLE native_rc OUTPUT_QUIET ERROR_FILE ${OUT}/gltf/native${ext}.stderr)
@@ -308,3 +309,20 @@ string(REPLACE "\r\n" "\n" wine_info "${wine_info}")
 if(NOT native_rc EQUAL 0 OR NOT wine_info STREQUAL native_info OR NOT native_info MATCHES "primitive 0.0: triangles")
   message(FATAL_ERROR "glTF info: exit ${native_rc}/${wine_rc}; natively:\n${native_info}\nunder Wine:\n${wine_info}")
 endif()
+
+# The example model (LWO2) converted to new glTF files named beyond ASCII: the same bytes
+# natively and under Wine.
+foreach(ext .glb .gltf)
+  execute_process(COMMAND ${ORBHOST} convert ${OUT}/model/strip.lwo -o "${OUT}/gltf/полоса native${ext}"
+                  RESULT_VARIABLE native_rc OUTPUT_QUIET ERROR_FILE ${OUT}/gltf/convert-native${ext}.stderr)
+  execute_process(COMMAND ${WINE} ${WIN_ORBHOST} convert ${OUT}/model/strip.lwo -o "${OUT}/gltf/полоса wine${ext}"
+                  RESULT_VARIABLE wine_rc OUTPUT_QUIET ERROR_FILE ${OUT}/gltf/convert-wine${ext}.stderr)
+  if(NOT native_rc EQUAL 0 OR NOT wine_rc EQUAL 0)
+    message(FATAL_ERROR "convert to ${ext}: exit ${native_rc} natively, ${wine_rc} under Wine (${OUT}/gltf)")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT}/gltf/полоса native${ext}"
+                  "${OUT}/gltf/полоса wine${ext}" RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(FATAL_ERROR "convert to ${ext}: the Wine output differs from the native one (${OUT}/gltf)")
+  endif()
+endforeach()

@@ -557,7 +557,7 @@ class Mesh:
 
     @classmethod
     def read(cls, path: PathLike) -> "Mesh":
-        """Reads a mesh file (.lwo, .obj); ValueError with the reader's problem if it cannot."""
+        """Reads a mesh file (.lwo, .obj, .gltf, .glb); ValueError with the reader's problem if it cannot."""
         return cls(_core.Mesh.read(os.fspath(path)))
 
     @classmethod

@@ -7,20 +7,23 @@
 
 #include <gtest/gtest.h>
 
-#include <assimp/Importer.hpp>
-#include <assimp/material.h>
-#include <assimp/scene.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "assimp_faces.h"
+#include "gltf_validate.h"
 #include "meshio/meshfile.h"
 #include "runner/info.h"
 
@@ -28,110 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Corner = std::array<float, 5>; // x, y, z, u, v (u, v 0 without a texture channel)
-
-struct Face {
-    std::string material;
-    std::vector<Corner> corners; // turned to begin at the least corner: the cycle is what counts
-    friend bool operator<(const Face &a, const Face &b) {
-        return std::tie(a.material, a.corners) < std::tie(b.material, b.corners);
-    }
-};
-
-struct Seen {
-    std::vector<Face> faces;                 // sorted
-    std::map<std::string, size_t> nodeFaces; // faces under each node name (LWO: layer)
-    std::map<std::string, std::set<std::array<float, 3>>> nodePositions;
-    std::map<std::string, size_t> materialFaces;
-    size_t uvChannels = 0; // the most any mesh has
-    std::string error;
-};
-
-Face Turned(Face face) {
-    std::rotate(face.corners.begin(), std::min_element(face.corners.begin(), face.corners.end()), face.corners.end());
-    return face;
-}
-
-void Visit(const aiScene &scene, const aiNode &node, const aiMatrix4x4 &parent, Seen &seen) {
-    const aiMatrix4x4 world = parent * node.mTransformation;
-    for (unsigned i = 0; i < node.mNumMeshes; ++i) {
-        const aiMesh &mesh = *scene.mMeshes[node.mMeshes[i]];
-        aiString material;
-        scene.mMaterials[mesh.mMaterialIndex]->Get(AI_MATKEY_NAME, material);
-        seen.uvChannels = std::max<size_t>(seen.uvChannels, mesh.GetNumUVChannels());
-        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-            Face face{material.C_Str(), {}};
-            for (unsigned k = 0; k < mesh.mFaces[f].mNumIndices; ++k) {
-                const unsigned v = mesh.mFaces[f].mIndices[k];
-                const aiVector3D p = world * mesh.mVertices[v];
-                const aiVector3D uv = mesh.mTextureCoords[0] ? mesh.mTextureCoords[0][v] : aiVector3D();
-                face.corners.push_back({p.x, p.y, p.z, uv.x, uv.y});
-                seen.nodePositions[node.mName.C_Str()].insert({p.x, p.y, p.z});
-            }
-            seen.faces.push_back(Turned(std::move(face)));
-            ++seen.nodeFaces[node.mName.C_Str()];
-            ++seen.materialFaces[material.C_Str()];
-        }
-    }
-    for (unsigned c = 0; c < node.mNumChildren; ++c) Visit(scene, *node.mChildren[c], world, seen);
-}
-
-Seen Look(const aiScene *scene, const Assimp::Importer &importer) {
-    Seen seen;
-    if (!scene || !scene->mRootNode) {
-        seen.error = importer.GetErrorString();
-        return seen;
-    }
-    Visit(*scene, *scene->mRootNode, aiMatrix4x4(), seen);
-    std::sort(seen.faces.begin(), seen.faces.end());
-    return seen;
-}
-
-Seen LookAtFile(const std::string &path) {
-    Assimp::Importer importer;
-    return Look(importer.ReadFile(path, 0), importer);
-}
-
-Seen LookAtBytes(const std::vector<uint8_t> &bytes, meshio::Format format) {
-    Assimp::Importer importer;
-    return Look(
-        importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, format == meshio::Format::kObj ? "obj" : "lwo"),
-        importer);
-}
-
-std::string Text(const Face &face) {
-    std::string text = "\"" + face.material + "\"";
-    for (const Corner &c : face.corners) {
-        text += " (";
-        for (size_t i = 0; i < c.size(); ++i) text += (i ? i == 3 ? " uv " : "," : "") + std::to_string(c[i]);
-        text += ")";
-    }
-    return text;
-}
-
-// assimp's own decimal reading may land a float or two off the nearest one: numbers it read
-// from OBJ text are compared within `ulps` units in the last place, binary ones exactly (0).
-bool Near(const Face &a, const Face &b, int ulps) {
-    if (a.material != b.material || a.corners.size() != b.corners.size()) return false;
-    for (size_t c = 0; c < a.corners.size(); ++c)
-        for (size_t i = 0; i < a.corners[c].size(); ++i) {
-            float x = a.corners[c][i];
-            for (int step = 0; step < ulps && x < b.corners[c][i]; ++step) x = std::nextafter(x, b.corners[c][i]);
-            for (int step = 0; step < ulps && x > b.corners[c][i]; ++step) x = std::nextafter(x, b.corners[c][i]);
-            if (x != b.corners[c][i]) return false;
-        }
-    return true;
-}
-
-// Empty when the lists are equal; else their sizes and the first face that differs.
-std::string Difference(const std::vector<Face> &seen, const std::vector<Face> &wanted, int ulps = 0) {
-    auto [a, b] = std::mismatch(seen.begin(), seen.end(), wanted.begin(), wanted.end(),
-                                [&](const Face &x, const Face &y) { return Near(x, y, ulps); });
-    if (a == seen.end() && b == wanted.end()) return "";
-    return std::to_string(seen.size()) + " faces against " + std::to_string(wanted.size()) +
-           "; first difference: " + (a == seen.end() ? "none" : Text(*a)) + " against " +
-           (b == wanted.end() ? "none" : Text(*b));
-}
+using namespace assimpcheck;
+using testfiles::ExpectValidGltf;
 
 std::vector<std::string> RealFiles() {
     std::vector<std::string> files;
@@ -284,6 +185,84 @@ TEST(AssimpCheck, ConversionsKeepWhatAssimpSeesAndComeBack) {
             }
         }
     }
+}
+
+// Every real file written as a new glTF file (.glb and .gltf) passes the validator and shows
+// assimp its polygons as the triangles TriangulatePolygon makes of them, with their positions
+// (in glTF's space), facing, texture coordinates (of the map that becomes TEXCOORD_0, the first
+// by name) and materials; read back and converted on to LWO2 and OBJ, it shows the same.
+TEST(AssimpCheck, RealFilesWrittenAsGltfShowTheirTriangles) {
+    const std::vector<std::string> files = RealFiles();
+    REQUIRE_REAL_FILES(files);
+    const fs::path folder = fs::temp_directory_path() / ("orb-gltf-real-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const struct Removed {
+        fs::path path;
+        ~Removed() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } removed{folder}; // however the test ends
+    std::vector<std::string> written;
+    auto unnamed = [](std::vector<Face> faces) {
+        for (Face &face : faces)
+            if (face.material == "DefaultMaterial" || face.material == "Default")
+                face.material = ""; // assimp's name for none (OBJ), and LWO2's
+        std::sort(faces.begin(), faces.end());
+        return faces;
+    };
+    // glTF's names are UTF-8: a name that is not (Latin-1 in an OBJ) has U+FFFD where it is not.
+    auto utf8 = [](std::vector<Face> faces) {
+        for (Face &face : faces)
+            face.material =
+                nlohmann::json::parse(
+                    nlohmann::json(face.material).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+                    .get<std::string>();
+        return faces;
+    };
+    // Read back, the vertices of a primitive at one position are one point: a triangle with two
+    // corners there has a point twice, and is left out.
+    auto welded = [](std::vector<Face> faces) {
+        std::erase_if(faces, [](const Face &face) {
+            auto at = [&](size_t c) { return std::array{face.corners[c][0], face.corners[c][1], face.corners[c][2]}; };
+            return at(0) == at(1) || at(1) == at(2) || at(0) == at(2);
+        });
+        return faces;
+    };
+    for (const std::string &path : files) {
+        SCOPED_TRACE(path);
+        meshio::MeshFile file;
+        meshio::Problem problem;
+        ASSERT_TRUE(meshio::ReadMeshFile(path, file, problem)) << problem.Text();
+        const hostsim::UVMap *first = nullptr;
+        for (const hostsim::UVMap &map : file.mesh.maps)
+            if ((!map.points.Empty() || !map.corners.empty()) && (!first || map.name < first->name)) first = &map;
+        const std::vector<Face> wanted = utf8(
+            unnamed(TriangleFaces(file.mesh, file.format == meshio::Format::kLwo2, first, "")));
+        for (const meshio::Format format : {meshio::Format::kGlb, meshio::Format::kGltf}) {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(meshio::EncodeMeshFile(file, format, bytes, problem)) << problem.Text();
+            const std::string name = fs::path(path).stem().string();
+            written.push_back((folder / (name + "." + Hint(format))).string());
+            std::ofstream(written.back(), std::ios::binary)
+                .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+            const Seen seen = LookAtBytes(bytes, format);
+            ASSERT_EQ(seen.error, "");
+            EXPECT_EQ(Difference(unnamed(seen.faces), wanted), "") << Hint(format);
+
+            meshio::MeshFile back;
+            ASSERT_TRUE(meshio::ReadMeshBytes(written.back(), format, bytes, back, problem)) << problem.Text();
+            for (const meshio::Format other : {meshio::Format::kLwo2, meshio::Format::kObj}) {
+                std::vector<uint8_t> converted;
+                ASSERT_TRUE(meshio::EncodeMeshFile(back, other, converted, problem)) << problem.Text();
+                const Seen again = LookAtBytes(converted, other);
+                ASSERT_EQ(again.error, "");
+                EXPECT_EQ(Difference(unnamed(again.faces), welded(wanted), other == meshio::Format::kObj ? 2 : 0), "")
+                    << Hint(format) << " to " << Hint(other);
+            }
+        }
+    }
+    ExpectValidGltf(written, folder.string());
 }
 
 } // namespace

@@ -62,7 +62,7 @@ TEST_F(ConvertTest, WritesEachFileInTheFormatAsked) {
     } refused[] = {
         {{"convert", "in/a.obj"},
          "orbhost: convert: name the output: -o OUT (its extension picks the format), or --output-dir DIR (with "
-         "--output-format lwo|obj)\n"},
+         "--output-format lwo|obj|gltf|glb)\n"},
         {{"convert", "in/a.obj", "-o", "in/a.obj"},
          "in/a.obj: is the input file; it is only overwritten in place when asked\n"},
         {{"convert", "in/a.obj", "-o", "a.txt"}, ""},

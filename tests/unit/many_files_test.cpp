@@ -219,7 +219,7 @@ TEST_F(ManyFilesTest, RefusalsBeforeAnythingRuns) {
         {{"--mesh", "in", "--output-dir", "out", "--in-place"}, "--output-dir: cannot go with --in-place"},
         {{"--mesh", "in/a.obj", "--output-format", "lwo"}, "--output-format: needs --output-dir"},
         {{"--mesh", "in", "--output-dir", "out", "--output-format", "fbx"},
-         "--output-format: expected one of lwo, obj"},
+         "--output-format: expected one of lwo, obj, gltf, glb"},
         {{"--mesh", "in", "-j", "0"}, "-j: expected a number of files to run at once, 1 or more, found 0"},
         {{"--mesh", "in/a.obj", "--mesh", "./in/a.obj"}, "./in/a.obj: is the input in/a.obj again"},
         {{"--mesh", "in/a.obj", "--mesh", "other/a.obj", "--output-dir", "out"},

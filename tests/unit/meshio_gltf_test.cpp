@@ -322,8 +322,8 @@ TEST_F(GltfFileTest, ReadsBuffersFromFilesBesideIt) {
     EXPECT_NE(problem.file.find("данные é.bin"), std::string::npos) << problem.Text();
 }
 
-// glTF is read only: converted to OBJ (the same space) the numbers stay, to LWO2 they are
-// mirrored in Z with the corners reversed; a glTF output is refused before anything is written.
+// Converted to OBJ (the same space) a glTF file's numbers stay, to LWO2 they are mirrored in Z
+// with the corners reversed.
 TEST_F(GltfFileTest, ConvertsToObjAndLwo2) {
     Put("seam.glb", Seam(true).Glb());
     meshio::MeshFile file;
@@ -347,9 +347,16 @@ TEST_F(GltfFileTest, ConvertsToObjAndLwo2) {
         EXPECT_EQ(back.mesh.maps[0].points.Get(0), (UV{0.5f, 1}));
         EXPECT_EQ(back.mesh.maps[0].corners.size(), 1u);
     }
-    EXPECT_FALSE(meshio::WriteMeshFile(file, In("out.gltf"), false, problem));
-    EXPECT_NE(problem.message.find("a new glTF file is not written"), std::string::npos) << problem.Text();
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "out.gltf"));
+    // The other kind of glTF file is written anew, and reads back as the mesh it was made of.
+    ASSERT_TRUE(meshio::WriteMeshFile(file, In("out.gltf"), false, problem)) << problem.Text();
+    meshio::MeshFile again;
+    ASSERT_TRUE(meshio::ReadMeshFile(In("out.gltf"), again, problem)) << problem.Text();
+    EXPECT_EQ(again.mesh.points, file.mesh.points);
+    EXPECT_EQ(again.mesh.polygons, file.mesh.polygons);
+    ASSERT_EQ(again.mesh.maps.size(), 1u);
+    EXPECT_EQ(again.mesh.maps[0].points, file.mesh.maps[0].points);
+    EXPECT_EQ(again.mesh.maps[0].corners, file.mesh.maps[0].corners);
+    ExpectValid(In("out.gltf"));
 }
 
 // Written back over itself, a glTF file changes only the bytes of the texture coordinates

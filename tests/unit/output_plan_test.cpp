@@ -46,7 +46,7 @@ TEST_F(OutputPlanTest, NothingIsWrittenWhileAnyOutputIsRefused) {
         const char *refusal; // after the folder; empty: both written
     };
     const Case cases[] = {
-        {"pic.svg", "out.txt", false, true, true, "out.txt: expected an output file named .lwo or .obj"},
+        {"pic.svg", "out.txt", false, true, true, "out.txt: expected an output file named .lwo, .obj, .gltf or .glb"},
         {"in.obj", "out.obj", false, true, true, "in.obj: is the input file; a picture is never written over it"},
         {"pic.svg", "in.obj", false, true, true,
          "in.obj: is the input file; it is only overwritten in place when asked"},
