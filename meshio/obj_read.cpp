@@ -116,7 +116,8 @@ private:
     uint32_t polygons_ = 0;
     size_t corners_ = 0;
     std::vector<ForwardIndex> forwardPoints_, forwardTextures_, forwardNormals_;
-    std::vector<NameLine> nameLines_; // a part's, played once every part is read
+    std::vector<NameLine> nameLines_;     // a part's, played once every part is read
+    std::vector<uint32_t> backwardFaces_; // a part's
     std::vector<std::string> currentGroups_;
     std::string currentObject_, currentMaterial_;
     bool anyMaterial_ = false;
@@ -345,6 +346,8 @@ bool ObjReader::ReadParts(std::vector<Part> &parts) {
         forwardTextures_.insert(forwardTextures_.end(), part.forwardTextures_.begin(), part.forwardTextures_.end());
         forwardNormals_.insert(forwardNormals_.end(), part.forwardNormals_.begin(), part.forwardNormals_.end());
         for (NameLine &line : part.nameLines_) names.push_back(std::move(line));
+        source_.backwardFaces.insert(source_.backwardFaces.end(), part.backwardFaces_.begin(),
+                                     part.backwardFaces_.end());
     }
     points_ = total.points;
     textures_ = total.textures;
@@ -477,8 +480,10 @@ bool ObjReader::ReadFace(std::string_view text, size_t physical) {
     if (polygons_ >= uint32_t(obj::kMaxIndex))
         return Fail(physical, "more than " + std::to_string(obj::kMaxIndex) + " faces");
     if (source_.cornerStarts.empty()) source_.cornerStarts.push_back(0);
+    // Not reached: the parts were counted with the same words.
     if (part_ && corners_ + tokens.size() - 1 > source_.cornerPoints.size())
-        return Fail(physical, "more corners than the file was counted to hold"); // not reached: counted alike
+        return Fail(physical, "more corners than the file was counted to hold");
+    bool backward = false; // a texture index counted back
     for (size_t i = 1; i < tokens.size(); ++i) {
         std::string_view token = text.substr(tokens[i].begin, tokens[i].end - tokens[i].begin);
         obj::CornerParts parts = obj::SplitCorner(token);
@@ -492,6 +497,7 @@ bool ObjReader::ReadFace(std::string_view text, size_t physical) {
             return false;
         if (!parts.normal.empty() && !ResolveIndex("normal", parts.normal, normals_, physical, forwardNormals_, normal))
             return false;
+        backward = backward || (!parts.texture.empty() && parts.texture.front() == '-');
         // Both below kMaxIndex: a kept index fits 32 bits, and kNoVt is none of them.
         const uint32_t vt = texture < 0 ? ObjSource::kNoVt : uint32_t(texture);
         if (part_) {
@@ -507,6 +513,7 @@ bool ObjReader::ReadFace(std::string_view text, size_t physical) {
         source_.cornerStarts[polygons_ + 1] = corners_;
     else
         source_.cornerStarts.push_back(corners_);
+    if (backward) (part_ ? backwardFaces_ : source_.backwardFaces).push_back(polygons_);
     if (!part_) {
         OpenRuns(polygons_);
         if (anyMaterial_) mesh_.polygonSurfaces.push_back(currentMaterial_);

@@ -186,6 +186,11 @@ private:
     void WriteVtLine(size_t vt, const LineSpan &line, Scratch &s) const;
     bool WriteFaceLine(size_t face, const LineSpan &line, size_t &nextEdit, Scratch &s) const;
     void WriteSpan(size_t from, size_t to, Scratch &s) const;
+    // Whether the face (its line at `begin`) counts texture indices back past new vt lines.
+    bool Shifted(size_t face, size_t begin) const {
+        return !added_.empty() && afterVt_ && begin > anchor_ &&
+               std::binary_search(source_.backwardFaces.begin(), source_.backwardFaces.end(), uint32_t(face));
+    }
     void WriteLines();
 
     const ObjSource &source_;
@@ -313,7 +318,7 @@ void OverSource::WriteVtLine(size_t t, const LineSpan &line, Scratch &s) const {
 // The face line with its edited corners and, below new vt lines, its backward vt indices
 // moved; false when nothing in it changes (the caller copies it).
 bool OverSource::WriteFaceLine(size_t f, const LineSpan &line, size_t &next, Scratch &s) const {
-    const bool shifted = !added_.empty() && afterVt_ && line.begin > anchor_;
+    const bool shifted = Shifted(f, line.begin);
     const bool edited = next < edits_.size() && edits_[next].face == f;
     if (!edited && !shifted) return false;
     const std::string_view text = LineText(line, s);
@@ -391,7 +396,7 @@ void OverSource::WriteSpan(size_t from, size_t to, Scratch &s) const {
         const bool anchor = afterVt_ && begin == anchor_;
         const bool untouched = isVt ? vtFinal_[vt] == source_.vtValues[vt] && !anchor
                                     : !(nextEdit < edits_.size() && edits_[nextEdit].face == face) &&
-                                          !(!added_.empty() && afterVt_ && begin > anchor_);
+                                          !Shifted(face, begin);
         if (untouched) {
             ++(isVt ? vt : face);
             continue;

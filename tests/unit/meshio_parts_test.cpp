@@ -4,9 +4,12 @@
 // beside continued lines, CRLF and lone CR ends, groups, objects and materials.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "meshio/geometry_print.h"
 #include "meshio/obj.h"
 #include "meshio/threads.h"
 
@@ -159,6 +162,39 @@ TEST(ObjParts, WrittenAsTheWholeFileIs) {
                 EXPECT_EQ(std::string(pieces.begin(), pieces.end()), std::string(one.begin(), one.end()));
             }
     }
+}
+
+// The geometry's print is made in blocks on threads: the same print from any number of them,
+// and another one for a point moved or a polygon turned, in the first block or the last.
+TEST(ObjParts, TheGeometryPrintIsTheSameOnAnyThreads) {
+    hostsim::Mesh mesh;
+    const uint32_t points = 150000;
+    for (uint32_t p = 0; p < points; ++p) mesh.points.push_back({double(p), -0.0, 1});
+    for (uint32_t p = 0; p + 3 < points; p += 2) mesh.polygons.push_back(std::vector<uint32_t>{p, p + 1, p + 3});
+    auto print = [&](unsigned threads) {
+        const Threads use(threads, 1);
+        return meshio::PrintGeometry(mesh);
+    };
+    const meshio::GeometryPrint one = print(1);
+    for (unsigned threads : {2u, 7u}) {
+        const meshio::GeometryPrint many = print(threads);
+        EXPECT_EQ(many.lanes[0], one.lanes[0]);
+        EXPECT_EQ(many.lanes[1], one.lanes[1]);
+        EXPECT_TRUE(meshio::SameGeometry(one, mesh));
+    }
+    for (const uint32_t p : {0u, points - 1}) {
+        mesh.points[p][1] = 0.5;
+        EXPECT_FALSE(meshio::SameGeometry(one, mesh)) << p;
+        mesh.points[p][1] = 0.0; // +0 as -0
+        EXPECT_TRUE(meshio::SameGeometry(one, mesh)) << p;
+    }
+    for (const size_t f : {size_t(0), mesh.polygons.size() - 1}) {
+        std::swap(mesh.polygons[f][0], mesh.polygons[f][1]);
+        EXPECT_FALSE(meshio::SameGeometry(one, mesh)) << f;
+        std::swap(mesh.polygons[f][0], mesh.polygons[f][1]);
+    }
+    mesh.points[points / 2][0] = std::nan("");
+    EXPECT_FALSE(print(4).comparable);
 }
 
 } // namespace
