@@ -440,14 +440,15 @@ void OverSource::WriteLines() {
         Append(newLines, ending);
     }
     out_.Expect(bytes.size() + newLines.size() + bytes.size() / 16);
-    // The pieces begin where a vt or face line begins, near every FilePartBytes(): one per
-    // thread at a time, each into a buffer of its own, so that only those are held. Many
-    // threads take smaller pieces (down to a sixteenth), so that a round holds no more than
-    // about a sixteenth of the file.
+    // The pieces begin where a vt or face line begins, near every FilePartBytes(). A round
+    // rewrites four pieces per thread (a thread that is held up leaves its next pieces to the
+    // others), each into a buffer of its own, so that only those are held: with many threads
+    // the pieces are smaller (down to a sixteenth), so that a round holds no more than about a
+    // sixteenth of the file.
     std::vector<size_t> cuts{0};
-    const size_t threads = FileThreads();
+    const size_t threads = FileThreads(), perRound = 4 * threads;
     size_t piece = FilePartBytes();
-    while (piece > FilePartBytes() / 16 && piece > 1 && piece * threads > bytes.size() / 16) piece /= 2;
+    while (piece > FilePartBytes() / 16 && piece > 1 && piece * perRound > bytes.size() / 16) piece /= 2;
     if (threads > 1 && bytes.size() / piece >= 2) {
         const std::vector<size_t> &vtLines = source_.vtLines, &faceLines = source_.faceLines;
         for (size_t at = piece; at < bytes.size(); at += piece) {
@@ -465,10 +466,10 @@ void OverSource::WriteLines() {
         s.out = &out_;
         WriteSpan(0, bytes.size(), s);
     } else {
-        std::vector<std::vector<uint8_t>> held(threads);
-        std::vector<Scratch> scratch(threads);
-        for (size_t first = 0; first < pieces; first += threads) {
-            const size_t round = std::min(threads, pieces - first);
+        std::vector<std::vector<uint8_t>> held(perRound);
+        std::vector<Scratch> scratch(perRound);
+        for (size_t first = 0; first < pieces; first += perRound) {
+            const size_t round = std::min(perRound, pieces - first);
             RunParts(round, [&](size_t k) {
                 held[k].clear();
                 VectorSink sink(held[k]);
