@@ -443,12 +443,12 @@ void OverSource::WriteLines() {
     // The pieces begin where a vt or face line begins, near every FilePartBytes(). A round
     // rewrites four pieces per thread (a thread that is held up leaves its next pieces to the
     // others), each into a buffer of its own, so that only those are held: with many threads
-    // the pieces are smaller (down to a sixteenth), so that a round holds no more than about a
+    // the pieces are smaller (down to a sixty-fourth), so that a round holds no more than about a
     // sixteenth of the file.
     std::vector<size_t> cuts{0};
     const size_t threads = FileThreads(), perRound = 4 * threads;
     size_t piece = FilePartBytes();
-    while (piece > FilePartBytes() / 16 && piece > 1 && piece * perRound > bytes.size() / 16) piece /= 2;
+    while (piece > FilePartBytes() / 64 && piece > 1 && piece * perRound > bytes.size() / 16) piece /= 2;
     if (threads > 1 && bytes.size() / piece >= 2) {
         const std::vector<size_t> &vtLines = source_.vtLines, &faceLines = source_.faceLines;
         for (size_t at = piece; at < bytes.size(); at += piece) {
