@@ -45,17 +45,17 @@ void RunParts(size_t parts, const std::function<void(size_t)> &work) {
             }
         }
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(running - 1);
+    std::vector<std::thread> workers;
+    workers.reserve(running - 1);
     for (size_t t = 1; t < running; ++t) {
         try {
-            helpers.emplace_back(take);
+            workers.emplace_back(take);
         } catch (const std::system_error &) {
             break; // fewer threads: the ones running take the parts left
         }
     }
     take();
-    for (std::thread &helper : helpers) helper.join();
+    for (std::thread &worker : workers) worker.join();
     if (thrown) std::rethrow_exception(thrown);
 }
 

@@ -688,8 +688,8 @@ std::optional<int> RunManyFiles(BatchCommands &c, RunJournal &journal) {
         return status;
     }
     if (files.size() == 1) {
-        // The one file may use what -j allows, else every CPU this process may use.
-        meshio::SetFileThreads(c.jobs ? unsigned(*c.jobs) : DefaultJobs());
+        // The one file may use the CPUs this process may use, no more than -j allows.
+        meshio::SetFileThreads(c.jobs ? std::min(unsigned(*c.jobs), DefaultJobs()) : DefaultJobs());
         c.mesh = files[0].input;
         if (files[0].output) c.out = files[0].output;
         if (files[0].picture) c.svg = *files[0].picture;
