@@ -48,6 +48,13 @@ PolsCount CountPols(BeReader r) {
     return n;
 }
 
+// Room for `more` elements, at least twice what the array holds when it must grow, so that
+// arrays reserved chunk by chunk copy linearly.
+template <class T> void GrowFor(std::vector<T> &array, size_t more) {
+    const size_t wanted = array.size() + more;
+    if (wanted > array.capacity()) array.reserve(std::max(wanted, 2 * array.capacity()));
+}
+
 class Lwo2Reader {
 public:
     Lwo2Reader(const std::string &name, LwoSource &source, hostsim::Mesh &mesh, Problem &problem,
@@ -212,6 +219,9 @@ bool Lwo2Reader::ReadPols(BeReader r) {
     hostsim::Layer &layer = Current();
     const PolsCount more = CountPols(r);
     mesh_.polygons.reserve(mesh_.polygons.size() + more.polygons, mesh_.polygons.corners() + more.corners);
+    // The arrays beside the polygons grow alike: geometrically over many chunks.
+    GrowFor(mesh_.polygonTypes, more.polygons);
+    GrowFor(polygonSurfaceTags_, more.polygons);
     std::vector<uint32_t> polygon;
     polygon.reserve(kMaxPolygonSize);
     while (!r.AtEnd()) {
