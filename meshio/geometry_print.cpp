@@ -40,7 +40,7 @@ GeometryPrint PrintGeometry(const hostsim::Mesh &mesh) {
     const size_t polygonBlocks = (mesh.polygons.size() + kBlock - 1) / kBlock;
     std::vector<Lanes> blocks(pointBlocks + polygonBlocks);
     std::vector<char> comparable(blocks.size(), 1);
-    RunParts(blocks.size(), [&](size_t k) {
+    auto printBlock = [&](size_t k) {
         // Kept in registers: the block's own lanes, stored once it is printed.
         Lanes lanes;
         bool numbers = true;
@@ -67,7 +67,12 @@ GeometryPrint PrintGeometry(const hostsim::Mesh &mesh) {
             if (i < polygon.size()) lanes.Add(polygon[i]);
         }
         blocks[k] = lanes;
-    });
+    };
+    // A small mesh's few blocks are printed here: a thread would cost more than it saves.
+    if (blocks.size() < 4)
+        for (size_t k = 0; k < blocks.size(); ++k) printBlock(k);
+    else
+        RunParts(blocks.size(), printBlock);
     GeometryPrint print;
     Lanes lanes;
     lanes.Add(mesh.points.size());
