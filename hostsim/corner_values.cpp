@@ -63,6 +63,9 @@ const UV &CornerValues::at(const Key &corner) const {
 }
 
 UV &CornerValues::operator[](const Key &corner) {
+    // Past the last sorted corner, as a file's values come: no search.
+    if (loose_.empty() && !sorted_.empty() && sorted_.back().first < corner)
+        return sorted_.emplace_back(corner, UV{}).second;
     if (value_type *entry = FindSorted(sorted_, corner)) return entry->second;
     // Past every sorted corner or just before the last few, with none pending: it goes in
     // place, as a file's values come (by polygon, a polygon's points in its own order).

@@ -52,6 +52,8 @@ public:
         return {corners_.data() + starts_[i], starts_[i + 1] - starts_[i]};
     }
     std::span<uint32_t> operator[](size_t i) { return {corners_.data() + starts_[i], starts_[i + 1] - starts_[i]}; }
+    // Where polygon i's corners begin among every polygon's corners; i may be size().
+    size_t FirstCorner(size_t i) const { return starts_.empty() ? 0 : starts_[i]; }
     // The last polygon; the list must not be empty.
     std::span<const uint32_t> back() const { return (*this)[size() - 1]; }
     std::span<uint32_t> back() { return (*this)[size() - 1]; }

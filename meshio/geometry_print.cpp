@@ -1,7 +1,11 @@
 #include "geometry_print.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include "meshio/threads.h"
 
 namespace meshio {
 
@@ -26,24 +30,57 @@ struct Lanes {
 
 } // namespace
 
+// The points and the polygons are printed in blocks of a fixed size, each its own lanes, which
+// are then fed in order into the whole's: the print is the same however many threads print the
+// blocks (threads.h).
+constexpr size_t kBlock = size_t(1) << 16;
+
 GeometryPrint PrintGeometry(const hostsim::Mesh &mesh) {
+    const size_t pointBlocks = (mesh.points.size() + kBlock - 1) / kBlock;
+    const size_t polygonBlocks = (mesh.polygons.size() + kBlock - 1) / kBlock;
+    std::vector<Lanes> blocks(pointBlocks + polygonBlocks);
+    std::vector<char> comparable(blocks.size(), 1);
+    auto printBlock = [&](size_t k) {
+        // Kept in registers: the block's own lanes, stored once it is printed.
+        Lanes lanes;
+        bool numbers = true;
+        if (k < pointBlocks) {
+            const size_t end = std::min(mesh.points.size(), (k + 1) * kBlock);
+            for (size_t p = k * kBlock; p < end; ++p)
+                for (double x : mesh.points[p]) {
+                    if (std::isnan(x)) numbers = false;
+                    const double number = x == 0 ? 0.0 : x; // -0 as +0
+                    uint64_t bits;
+                    std::memcpy(&bits, &number, sizeof bits);
+                    lanes.Add(bits);
+                }
+            blocks[k] = lanes;
+            comparable[k] = numbers;
+            return;
+        }
+        const size_t first = (k - pointBlocks) * kBlock, end = std::min(mesh.polygons.size(), first + kBlock);
+        for (size_t f = first; f < end; ++f) {
+            const std::span<const uint32_t> polygon = mesh.polygons[f];
+            lanes.Add(polygon.size());
+            size_t i = 0;
+            for (; i + 1 < polygon.size(); i += 2) lanes.Add(uint64_t(polygon[i]) << 32 | polygon[i + 1]);
+            if (i < polygon.size()) lanes.Add(polygon[i]);
+        }
+        blocks[k] = lanes;
+    };
+    // A small mesh's few blocks are printed here: a thread would cost more than it saves.
+    if (blocks.size() < 4)
+        for (size_t k = 0; k < blocks.size(); ++k) printBlock(k);
+    else
+        RunParts(blocks.size(), printBlock);
     GeometryPrint print;
     Lanes lanes;
     lanes.Add(mesh.points.size());
-    for (const auto &point : mesh.points)
-        for (double x : point) {
-            if (std::isnan(x)) print.comparable = false;
-            const double number = x == 0 ? 0.0 : x; // -0 as +0
-            uint64_t bits;
-            std::memcpy(&bits, &number, sizeof bits);
-            lanes.Add(bits);
-        }
     lanes.Add(mesh.polygons.size());
-    for (std::span<const uint32_t> polygon : mesh.polygons) {
-        lanes.Add(polygon.size());
-        size_t i = 0;
-        for (; i + 1 < polygon.size(); i += 2) lanes.Add(uint64_t(polygon[i]) << 32 | polygon[i + 1]);
-        if (i < polygon.size()) lanes.Add(polygon[i]);
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        if (!comparable[k]) print.comparable = false;
+        lanes.Add(blocks[k].a);
+        lanes.Add(blocks[k].b);
     }
     print.lanes[0] = lanes.a;
     print.lanes[1] = lanes.b;

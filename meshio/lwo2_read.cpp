@@ -48,6 +48,13 @@ PolsCount CountPols(BeReader r) {
     return n;
 }
 
+// Room for `more` elements, at least twice what the array holds when it must grow, so that
+// arrays reserved chunk by chunk copy linearly.
+template <class T> void GrowFor(std::vector<T> &array, size_t more) {
+    const size_t wanted = array.size() + more;
+    if (wanted > array.capacity()) array.reserve(std::max(wanted, 2 * array.capacity()));
+}
+
 class Lwo2Reader {
 public:
     Lwo2Reader(const std::string &name, LwoSource &source, hostsim::Mesh &mesh, Problem &problem,
@@ -212,6 +219,9 @@ bool Lwo2Reader::ReadPols(BeReader r) {
     hostsim::Layer &layer = Current();
     const PolsCount more = CountPols(r);
     mesh_.polygons.reserve(mesh_.polygons.size() + more.polygons, mesh_.polygons.corners() + more.corners);
+    // The arrays beside the polygons grow alike: geometrically over many chunks.
+    GrowFor(mesh_.polygonTypes, more.polygons);
+    GrowFor(polygonSurfaceTags_, more.polygons);
     std::vector<uint32_t> polygon;
     polygon.reserve(kMaxPolygonSize);
     while (!r.AtEnd()) {
@@ -297,18 +307,21 @@ bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
     entries.entries = r.Pos();
     // The values go straight into the mesh's map: the chunk keeps only where its entries are.
     hostsim::UVMap *map = uv ? &mesh_.maps[MapIndex(mapName)] : nullptr;
-    // Entries seen: per point a bit where the layer's points are few beside the chunk's
-    // entries (so that the bits cost no more than the chunk's bytes), else a tree; per corner a
-    // tree.
+    // Entries seen: a bit per point, or per corner of the layer's polygons, where those are few
+    // beside the chunk's entries (so that the bits cost no more than the chunk's bytes), else a
+    // tree. A corner is named by the first place its point has in the polygon.
     const size_t mostEntries = r.Left() / 10; // a VX of two bytes and two F4 at least
-    std::vector<bool> seenPoints;
-    if (!perPolygon && uv && size_t(layer.pointCount) <= 64 * mostEntries + 64)
-        seenPoints.assign(layer.pointCount, false);
+    const size_t firstCorner = mesh_.polygons.FirstCorner(layer.firstPolygon);
+    const size_t slots = perPolygon
+                             ? mesh_.polygons.FirstCorner(size_t(layer.firstPolygon) + layer.polygonCount) - firstCorner
+                             : size_t(layer.pointCount);
+    std::vector<bool> seenSlots;
+    if (uv && slots <= 64 * mostEntries + 64) seenSlots.assign(slots, false);
     std::set<std::pair<uint32_t, uint32_t>> seen;
-    auto firstTime = [&](uint32_t point, uint32_t polygon) {
-        if (seenPoints.empty()) return seen.insert({point, polygon}).second;
-        if (seenPoints[point]) return false;
-        seenPoints[point] = true;
+    auto firstTime = [&](uint32_t point, uint32_t polygon, size_t slot) {
+        if (seenSlots.empty()) return seen.insert({point, polygon}).second;
+        if (seenSlots[slot]) return false;
+        seenSlots[slot] = true;
         return true;
     };
     while (!r.AtEnd()) {
@@ -337,15 +350,19 @@ bool Lwo2Reader::ReadVmap(BeReader r, bool perPolygon, size_t chunkIndex) {
         };
         if (!std::isfinite(value.u) || !std::isfinite(value.v))
             return Fail(at, what + " gives " + subject() + " a non-finite value");
-        if (!firstTime(point, perPolygon ? polygon : 0)) return Fail(at, what + " lists " + subject() + " twice");
+        // An entry whose point is not a corner of its polygon is refused the first time it
+        // comes, so it is never seen twice: looking for the corner first tells the same.
+        size_t slot = point;
         if (perPolygon) {
             const std::span<const uint32_t> corners = mesh_.polygons[layer.firstPolygon + polygon];
-            bool corner = false;
-            for (uint32_t p : corners) corner = corner || p == layer.firstPoint + point;
-            if (!corner)
+            const auto corner = std::find(corners.begin(), corners.end(), layer.firstPoint + point);
+            if (corner == corners.end())
                 return Fail(at, what + " gives point " + std::to_string(point) + " a value in polygon " +
                                     std::to_string(polygon) + ", which does not use that point");
+            slot = mesh_.polygons.FirstCorner(layer.firstPolygon + polygon) - firstCorner +
+                   size_t(corner - corners.begin());
         }
+        if (!firstTime(point, perPolygon ? polygon : 0, slot)) return Fail(at, what + " lists " + subject() + " twice");
         if (perPolygon)
             map->corners.insert_or_assign({layer.firstPolygon + polygon, layer.firstPoint + point}, value);
         else

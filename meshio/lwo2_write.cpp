@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -190,11 +191,28 @@ std::vector<uint8_t> UVChunkHeader(const std::string &name) {
 }
 
 void AppendEntry(std::vector<uint8_t> &data, uint32_t point, const uint32_t *polygon, UV value) {
-    BeWriter w(data);
-    w.VX(point);
-    if (polygon) w.VX(*polygon);
-    w.F4(value.u);
-    w.F4(value.v);
+    // Made in a buffer of the largest entry's size and appended at once.
+    uint8_t entry[4 + 4 + 8];
+    size_t size = 0;
+    auto put = [&](uint32_t word, int bytes) {
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) entry[size++] = uint8_t(word >> shift);
+    };
+    auto vx = [&](uint32_t index) {
+        if (index < 0xFF00)
+            put(index, 2);
+        else
+            put(index | 0xFF000000u, 4);
+    };
+    auto f4 = [&](float number) {
+        uint32_t bits;
+        std::memcpy(&bits, &number, 4);
+        put(bits, 4);
+    };
+    vx(point);
+    if (polygon) vx(*polygon);
+    f4(value.u);
+    f4(value.v);
+    data.insert(data.end(), entry, entry + size);
 }
 
 // One entry of a source's map chunk, indices the layer's own.
@@ -230,18 +248,36 @@ private:
     size_t left_;
 };
 
-// Where the entry is among the wanted ones (their count when it is not).
-size_t WantedIndex(bool perPolygon, const UVEntry &entry, const LayerMapEntries &want) {
-    return perPolygon ? FindKey(want.corners, std::make_pair(entry.polygon, entry.point))
-                      : FindKey(want.points, entry.point);
-}
+// Where the entry is among the wanted ones (their count when it is not). A chunk's entries
+// mostly come in the wanted ones' order: the one after the last found is looked at first.
+class WantedIndex {
+public:
+    WantedIndex(bool perPolygon, const LayerMapEntries &want) : perPolygon_(perPolygon), want_(want) {}
+    size_t operator()(const UVEntry &entry) {
+        const size_t count = perPolygon_ ? want_.corners.size() : want_.points.size();
+        const bool next = next_ < count &&
+                          (perPolygon_ ? want_.corners[next_].first == std::make_pair(entry.polygon, entry.point)
+                                       : want_.points[next_].first == entry.point);
+        const size_t at = next          ? next_
+                          : perPolygon_ ? FindKey(want_.corners, std::make_pair(entry.polygon, entry.point))
+                                        : FindKey(want_.points, entry.point);
+        if (at < count) next_ = at + 1;
+        return at;
+    }
+
+private:
+    bool perPolygon_;
+    const LayerMapEntries &want_;
+    size_t next_ = 0;
+};
 
 bool SameEntries(const LwoSource &source, const LwoUVChunk &chunk, const LayerMapEntries &want) {
     const size_t count = chunk.perPolygon ? want.corners.size() : want.points.size();
     if (chunk.count != count) return false;
     UVEntries entries(source, chunk);
+    WantedIndex wanted(chunk.perPolygon, want);
     for (UVEntry entry; entries.Next(entry);) {
-        const size_t at = WantedIndex(chunk.perPolygon, entry, want);
+        const size_t at = wanted(entry);
         if (at == count) return false;
         const UV &value = chunk.perPolygon ? want.corners[at].second : want.points[at].second;
         if (!(value == entry.value)) return false;
@@ -264,10 +300,12 @@ bool FitsWhereItStands(const LwoUVChunk &chunk, const LayerMapEntries &want) {
 std::vector<uint8_t> RewriteUVChunk(const LwoSource &source, const LwoUVChunk &chunk, const LayerMapEntries &want) {
     std::vector<uint8_t> data = UVChunkHeader(chunk.name);
     const size_t count = chunk.perPolygon ? want.corners.size() : want.points.size();
+    data.reserve(data.size() + count * (chunk.perPolygon ? 16 : 12));
     std::vector<bool> written(count, false);
     UVEntries entries(source, chunk);
+    WantedIndex wanted(chunk.perPolygon, want);
     for (UVEntry entry; entries.Next(entry);) {
-        const size_t at = WantedIndex(chunk.perPolygon, entry, want);
+        const size_t at = wanted(entry);
         if (at == count) continue;
         const UV &value = chunk.perPolygon ? want.corners[at].second : want.points[at].second;
         AppendEntry(data, entry.point, chunk.perPolygon ? &entry.polygon : nullptr, value);

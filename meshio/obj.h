@@ -33,6 +33,9 @@ struct ObjSource {
     // Per corner: the texture coordinate index (from 0), kNoVt for none.
     static constexpr uint32_t kNoVt = 0xFFFFFFFF;
     std::vector<uint32_t> cornerVt;
+    // The faces that count a texture coordinate index back (a negative one), in order: only
+    // those move when new vt lines come before them.
+    std::vector<uint32_t> backwardFaces;
     bool hasMap = false;
     // As read, what a corner without a vt showed: the points' shared values, and the values of
     // their own that such corners showed (a point used twice in a face, once with a vt). A

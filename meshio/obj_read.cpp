@@ -5,14 +5,24 @@
 // polygons as runs: the names of a "g" line are taken up once, at its first face, and each gets
 // one run that ends at the next "g" line, so that a face costs the same however many groups it
 // is in.
+//
+// A large file is read in line-aligned parts on several threads (threads.h): a first pass over
+// each part counts its points, texture coordinates, normals, faces and corners, so that every
+// part knows what the parts before it define and where its own go in the arrays; the second
+// reads each part as the whole file is read, with those counts, and the first part (in file
+// order) that fails tells the problem, which is the one a read line by line tells, its line
+// numbers included. The parts note their "g", "o" and "usemtl" lines with the face they come
+// before; those are played afterwards, in file order, between the faces.
 #include "meshio/obj.h"
 
 #include "meshio/obj_text.h"
+#include "meshio/threads.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -32,6 +42,27 @@ struct ForwardIndex {
 // Faces of more corners than this look for a point used twice through a hash table.
 constexpr size_t kLinearCornerSearch = 32;
 
+// What a part of the file adds to the arrays, and what the parts before it added: a reader of
+// the part starts counting from those. The corners of the faces are those of "f" lines.
+struct PartCounts {
+    size_t points = 0, textures = 0, normals = 0, faces = 0, corners = 0;
+    size_t lines = 0; // line ends, for the physical line a part starts on
+};
+
+// A "g", "o" or "usemtl" line of a part, before face `polygon`: the names it gives.
+struct NameLine {
+    uint32_t polygon = 0;
+    char kind = 'g'; // 'g', 'o' or 'm'
+    std::vector<std::string> names;
+};
+
+// A part of the file: its bytes, its first physical line, and the counts before it.
+struct Part {
+    size_t begin = 0, end = 0;
+    size_t line = 1;
+    PartCounts before;
+};
+
 class ObjReader {
 public:
     ObjReader(const std::string &name, hostsim::Mesh &mesh, ObjSource &source, Problem &problem)
@@ -40,6 +71,12 @@ public:
     bool Read();
 
 private:
+    // A reader of one part, writing into arrays sized for the whole file at the part's places.
+    ObjReader(const ObjReader &whole, const Part &part, Problem &problem)
+        : name_(whole.name_), mesh_(whole.mesh_), source_(whole.source_), problem_(problem), part_(&part),
+          points_(part.before.points), textures_(part.before.textures), normals_(part.before.normals),
+          polygons_(uint32_t(part.before.faces)), corners_(part.before.corners) {}
+
     bool Fail(size_t line, const std::string &message) {
         problem_ = {name_, LinePlace(line), message};
         return false;
@@ -47,6 +84,14 @@ private:
     size_t PhysicalLine(size_t offset) const;
     bool CheckText();
     void Reserve();
+    template <class Line>
+    static size_t ForEachLine(const uint8_t *bytes, size_t begin, size_t end, size_t size, Line &&line);
+    bool ReadLines(size_t from, size_t to, size_t physical);
+    std::vector<Part> Parts();
+    bool ReadParts(std::vector<Part> &parts);
+    void Names(const NameLine &line);
+    void PlayNames(const std::vector<NameLine> &lines);
+    std::string_view LineText(size_t begin, size_t end, bool continued, std::string &joined) const;
     bool ReadLine(size_t begin, size_t end, bool continued, size_t physical);
     bool ReadFace(std::string_view text, size_t physical);
     bool ResolveIndex(const char *what, std::string_view text, size_t count, size_t physical,
@@ -63,11 +108,16 @@ private:
     hostsim::Mesh &mesh_;
     ObjSource &source_;
     Problem &problem_;
-    std::vector<Token> tokens_; // of the line being read
-    std::string joined_;        // a continued line, joined
-    size_t normals_ = 0;
+    const Part *part_ = nullptr; // none: the whole file, its arrays grown as it is read
+    std::vector<Token> tokens_;  // of the line being read
+    std::string joined_;         // a continued line, joined
+    // What is read so far, the parts before this one's included.
+    size_t points_ = 0, textures_ = 0, normals_ = 0;
     uint32_t polygons_ = 0;
+    size_t corners_ = 0;
     std::vector<ForwardIndex> forwardPoints_, forwardTextures_, forwardNormals_;
+    std::vector<NameLine> nameLines_;     // a part's, played once every part is read
+    std::vector<uint32_t> backwardFaces_; // a part's
     std::vector<std::string> currentGroups_;
     std::string currentObject_, currentMaterial_;
     bool anyMaterial_ = false;
@@ -127,43 +177,217 @@ void ObjReader::Reserve() {
     source_.cornerVt.reserve(4 * faces);
 }
 
-bool ObjReader::Read() {
-    if (!CheckText()) return false;
-    Reserve();
-    const uint8_t *bytes = source_.bytes.data();
-    const size_t size = source_.bytes.size();
-    size_t physical = 1, first = 1, begin = 0, i = 0;
+// line(begin, end, continued, physical) for every line from `begin` (where a line begins) to
+// `end` (where one ends, or the file's `size`); a line that continues past `end` ends there.
+// The physical line numbers count from 1 at `begin`. Stops early when line() is false; returns
+// the line ends passed.
+template <class Line>
+size_t ObjReader::ForEachLine(const uint8_t *bytes, size_t begin, size_t end, size_t size, Line &&line) {
+    size_t physical = 1, first = 1, i = begin;
     bool continued = false;
-    while (i < size) {
+    while (i < end) {
         const uint8_t c = bytes[i];
         if (c != '\n' && c != '\r') {
             ++i;
             continue;
         }
-        const size_t end = i;
+        const size_t textEnd = i;
         if (c == '\r' && i + 1 < size && bytes[i + 1] == '\n') ++i;
         ++physical;
         ++i;
-        if (end > begin && bytes[end - 1] == '\\' && i < size) {
+        if (textEnd > begin && bytes[textEnd - 1] == '\\' && i < size) {
             continued = true;
             continue;
         }
-        if (!ReadLine(begin, end, continued, first)) return false;
+        if (!line(begin, textEnd, continued, first)) return physical - 1;
         begin = i;
         first = physical;
         continued = false;
     }
-    if (begin < size && !ReadLine(begin, size, continued, first)) return false;
+    if (begin < end) line(begin, end, continued, first);
+    return physical - 1;
+}
+
+// What a line adds to a part's counts: its keyword, and for a face the words after it (as
+// obj::Tokens splits them, without keeping them).
+void CountLine(std::string_view text, PartCounts &n) {
+    size_t i = 0;
+    const size_t size = text.size();
+    auto separates = [&](char c) { return obj::IsSpace(c) || c == '\n'; };
+    while (i < size && separates(text[i])) ++i;
+    const size_t begin = i;
+    while (i < size && !separates(text[i]) && text[i] != '#') ++i;
+    const std::string_view keyword = text.substr(begin, i - begin);
+    if (keyword.empty()) return;
+    if (keyword == "v") {
+        ++n.points;
+    } else if (keyword == "vt") {
+        ++n.textures;
+    } else if (keyword == "vn") {
+        ++n.normals;
+    } else if (keyword == "f" || keyword == "fo") {
+        ++n.faces;
+        while (i < size && text[i] != '#') {
+            while (i < size && separates(text[i])) ++i;
+            if (i >= size || text[i] == '#') break;
+            ++n.corners;
+            while (i < size && !separates(text[i]) && text[i] != '#') ++i;
+        }
+    }
+}
+
+bool ObjReader::ReadLines(size_t from, size_t to, size_t physical) {
+    bool read = true;
+    ForEachLine(source_.bytes.data(), from, to, source_.bytes.size(),
+                [&](size_t begin, size_t end, bool continued, size_t line) {
+                    return read = ReadLine(begin, end, continued, physical + line - 1);
+                });
+    return read;
+}
+
+bool ObjReader::Read() {
+    if (!CheckText()) return false;
+    std::vector<Part> parts = Parts();
+    if (parts.size() >= 2) {
+        if (!ReadParts(parts)) return false;
+    } else {
+        Reserve();
+        if (!ReadLines(0, source_.bytes.size(), 1)) return false;
+    }
     return Finish();
 }
 
-bool ObjReader::ReadLine(size_t begin, size_t end, bool continued, size_t physical) {
+// The parts the file is read in: one per thread it may use, each at least FilePartBytes(), each
+// ending where a line ends (an LF not continued); none for a file read in one piece.
+std::vector<Part> ObjReader::Parts() {
+    const std::vector<uint8_t> &bytes = source_.bytes;
+    const size_t count = std::min<size_t>(FileThreads(), bytes.size() / FilePartBytes());
+    std::vector<Part> parts;
+    if (count < 2) return parts;
+    size_t begin = 0;
+    for (size_t k = 1; k <= count && begin < bytes.size(); ++k) {
+        size_t end = k == count ? bytes.size() : std::max(begin, bytes.size() / count * k);
+        while (end < bytes.size()) {
+            const void *lf = std::memchr(bytes.data() + end, '\n', bytes.size() - end);
+            if (!lf) {
+                end = bytes.size();
+                break;
+            }
+            const size_t at = size_t(static_cast<const uint8_t *>(lf) - bytes.data());
+            size_t text = at;
+            if (text > begin && bytes[text - 1] == '\r') --text;
+            end = at + 1;
+            if (!(text > begin && bytes[text - 1] == '\\')) break;
+        }
+        parts.push_back({begin, end, 1, {}});
+        begin = end;
+    }
+    return parts;
+}
+
+std::string_view ObjReader::LineText(size_t begin, size_t end, bool continued, std::string &joined) const {
     std::string_view text(reinterpret_cast<const char *>(source_.bytes.data()) + begin, end - begin);
     if (continued) {
-        joined_ = obj::Joined(std::string(text));
-        text = joined_;
+        joined = obj::Joined(std::string(text));
+        text = joined;
     }
     if (begin == 0 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3); // UTF-8 BOM
+    return text;
+}
+
+// Counts each part's lines, sizes the arrays for the whole file, reads the parts on threads and
+// plays their group, object and material lines.
+bool ObjReader::ReadParts(std::vector<Part> &parts) {
+    std::vector<PartCounts> counts(parts.size());
+    RunParts(parts.size(), [&](size_t p) {
+        PartCounts &n = counts[p];
+        std::string joined;
+        n.lines = ForEachLine(source_.bytes.data(), parts[p].begin, parts[p].end, source_.bytes.size(),
+                              [&](size_t begin, size_t end, bool continued, size_t) {
+                                  CountLine(LineText(begin, end, continued, joined), n);
+                                  return true;
+                              });
+    });
+    PartCounts total;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        parts[p].before = total;
+        parts[p].line = 1 + total.lines;
+        total.points += counts[p].points;
+        total.textures += counts[p].textures;
+        total.normals += counts[p].normals;
+        total.faces += counts[p].faces;
+        total.corners += counts[p].corners;
+        total.lines += counts[p].lines;
+    }
+    // The counts bound the arrays by the file's lines and words: no more than the file's size.
+    mesh_.points.resize(total.points);
+    source_.vtValues.resize(total.textures);
+    source_.vtLines.resize(total.textures);
+    source_.faceLines.resize(total.faces);
+    source_.cornerStarts.assign(total.faces + 1, 0);
+    source_.cornerPoints.resize(total.corners);
+    source_.cornerVt.resize(total.corners);
+
+    std::vector<Problem> problems(parts.size());
+    std::vector<NameLine> names;
+    std::vector<std::unique_ptr<ObjReader>> readers(parts.size());
+    std::vector<char> read(parts.size(), 0);
+    RunParts(parts.size(), [&](size_t p) {
+        readers[p].reset(new ObjReader(*this, parts[p], problems[p]));
+        read[p] = readers[p]->ReadLines(parts[p].begin, parts[p].end, parts[p].line);
+    });
+    for (size_t p = 0; p < parts.size(); ++p) {
+        if (!read[p]) {
+            problem_ = problems[p];
+            return false;
+        }
+        ObjReader &part = *readers[p];
+        forwardPoints_.insert(forwardPoints_.end(), part.forwardPoints_.begin(), part.forwardPoints_.end());
+        forwardTextures_.insert(forwardTextures_.end(), part.forwardTextures_.begin(), part.forwardTextures_.end());
+        forwardNormals_.insert(forwardNormals_.end(), part.forwardNormals_.begin(), part.forwardNormals_.end());
+        for (NameLine &line : part.nameLines_) names.push_back(std::move(line));
+        source_.backwardFaces.insert(source_.backwardFaces.end(), part.backwardFaces_.begin(),
+                                     part.backwardFaces_.end());
+    }
+    points_ = total.points;
+    textures_ = total.textures;
+    normals_ = total.normals;
+    corners_ = total.corners;
+    PlayNames(names);
+    polygons_ = uint32_t(total.faces);
+    return true;
+}
+
+// The names of the parts' lines taken up between the faces as a read in one piece takes them.
+void ObjReader::PlayNames(const std::vector<NameLine> &lines) {
+    const uint32_t faces = uint32_t(source_.faceLines.size());
+    size_t next = 0;
+    for (uint32_t f = 0;; ++f) {
+        polygons_ = f;
+        while (next < lines.size() && lines[next].polygon == f) Names(lines[next++]);
+        if (f == faces) break;
+        OpenRuns(f);
+        if (anyMaterial_) mesh_.polygonSurfaces.push_back(currentMaterial_);
+    }
+}
+
+void ObjReader::Names(const NameLine &line) {
+    if (line.kind == 'g') {
+        CloseGroups();
+        currentGroups_ = line.names;
+    } else if (line.kind == 'o') {
+        CloseObject();
+        currentObject_ = line.names.empty() ? "" : line.names[0];
+    } else {
+        currentMaterial_ = line.names.empty() ? "" : line.names[0];
+        // The faces before the first usemtl have no surface.
+        if (!anyMaterial_) mesh_.polygonSurfaces.resize(polygons_);
+        anyMaterial_ = true;
+    }
+}
+
+bool ObjReader::ReadLine(size_t begin, size_t end, bool continued, size_t physical) {
+    const std::string_view text = LineText(begin, end, continued, joined_);
     obj::Tokens(text, tokens_);
     const std::vector<Token> &tokens = tokens_;
     if (tokens.empty()) return true;
@@ -176,45 +400,52 @@ bool ObjReader::ReadLine(size_t begin, size_t end, bool continued, size_t physic
             if (!obj::ParseNumber(word(1 + a), position[a]))
                 return Fail(physical, "expected a number, found \"" + std::string(word(1 + a)) + "\"");
             if (!std::isfinite(position[a]))
-                return Fail(physical, "point " + std::to_string(mesh_.points.size() + 1) +
+                return Fail(physical, "point " + std::to_string(points_ + 1) +
                                           " has a non-finite coordinate; expected finite numbers");
         }
-        if (mesh_.points.size() >= size_t(obj::kMaxIndex))
+        if (points_ >= size_t(obj::kMaxIndex))
             return Fail(physical, "more than " + std::to_string(obj::kMaxIndex) + " points");
-        mesh_.points.push_back(position);
+        if (part_)
+            mesh_.points[points_] = position;
+        else
+            mesh_.points.push_back(position);
+        ++points_;
     } else if (keyword == "vt") {
         UV value;
         if (tokens.size() < 2) return Fail(physical, "expected a texture coordinate after \"vt\"");
         if (!obj::ParseNumber(word(1), value.u) || (tokens.size() > 2 && !obj::ParseNumber(word(2), value.v)))
             return Fail(physical, "expected numbers for the texture coordinate");
         if (!std::isfinite(value.u) || !std::isfinite(value.v))
-            return Fail(physical, "texture coordinate " + std::to_string(source_.vtValues.size() + 1) +
+            return Fail(physical, "texture coordinate " + std::to_string(textures_ + 1) +
                                       " is not finite; expected finite numbers");
-        if (source_.vtValues.size() >= size_t(obj::kMaxIndex))
+        if (textures_ >= size_t(obj::kMaxIndex))
             return Fail(physical, "more than " + std::to_string(obj::kMaxIndex) + " texture coordinates");
-        source_.vtLines.push_back(begin);
-        source_.vtValues.push_back(value);
+        if (part_) {
+            source_.vtLines[textures_] = begin;
+            source_.vtValues[textures_] = value;
+        } else {
+            source_.vtLines.push_back(begin);
+            source_.vtValues.push_back(value);
+        }
+        ++textures_;
     } else if (keyword == "vn") {
         ++normals_;
     } else if (keyword == "f" || keyword == "fo") {
-        source_.faceLines.push_back(begin);
+        if (part_)
+            source_.faceLines[polygons_] = begin;
+        else
+            source_.faceLines.push_back(begin);
         return ReadFace(text, physical);
-    } else if (keyword == "g") {
-        CloseGroups();
-        currentGroups_.clear();
-        for (size_t i = 1; i < tokens.size(); ++i) currentGroups_.emplace_back(word(i));
-    } else if (keyword == "o") {
-        CloseObject();
-        currentObject_ = tokens.size() > 1
-                             ? std::string(text.substr(tokens[1].begin, tokens.back().end - tokens[1].begin))
-                             : "";
-    } else if (keyword == "usemtl") {
-        currentMaterial_ = tokens.size() > 1
-                               ? std::string(text.substr(tokens[1].begin, tokens.back().end - tokens[1].begin))
-                               : "";
-        // The faces before the first usemtl have no surface.
-        if (!anyMaterial_) mesh_.polygonSurfaces.resize(polygons_);
-        anyMaterial_ = true;
+    } else if (keyword == "g" || keyword == "o" || keyword == "usemtl") {
+        NameLine line{polygons_, keyword == "g" ? 'g' : keyword == "o" ? 'o' : 'm', {}};
+        if (line.kind == 'g')
+            for (size_t i = 1; i < tokens.size(); ++i) line.names.emplace_back(word(i));
+        else if (tokens.size() > 1)
+            line.names.emplace_back(text.substr(tokens[1].begin, tokens.back().end - tokens[1].begin));
+        if (part_)
+            nameLines_.push_back(std::move(line));
+        else
+            Names(line);
     }
     return true;
 }
@@ -249,6 +480,10 @@ bool ObjReader::ReadFace(std::string_view text, size_t physical) {
     if (polygons_ >= uint32_t(obj::kMaxIndex))
         return Fail(physical, "more than " + std::to_string(obj::kMaxIndex) + " faces");
     if (source_.cornerStarts.empty()) source_.cornerStarts.push_back(0);
+    // Not reached: the parts were counted with the same words.
+    if (part_ && corners_ + tokens.size() - 1 > source_.cornerPoints.size())
+        return Fail(physical, "more corners than the file was counted to hold");
+    bool backward = false; // a texture index counted back
     for (size_t i = 1; i < tokens.size(); ++i) {
         std::string_view token = text.substr(tokens[i].begin, tokens[i].end - tokens[i].begin);
         obj::CornerParts parts = obj::SplitCorner(token);
@@ -256,20 +491,34 @@ bool ObjReader::ReadFace(std::string_view text, size_t physical) {
             return Fail(physical,
                         "expected a corner of the form v, v/t, v//n or v/t/n, found \"" + std::string(token) + "\"");
         int64_t point = 0, texture = -1, normal = 0;
-        if (!ResolveIndex("point", parts.point, mesh_.points.size(), physical, forwardPoints_, point)) return false;
-        if (!parts.texture.empty() && !ResolveIndex("texture coordinate", parts.texture, source_.vtValues.size(),
-                                                    physical, forwardTextures_, texture))
+        if (!ResolveIndex("point", parts.point, points_, physical, forwardPoints_, point)) return false;
+        if (!parts.texture.empty() &&
+            !ResolveIndex("texture coordinate", parts.texture, textures_, physical, forwardTextures_, texture))
             return false;
         if (!parts.normal.empty() && !ResolveIndex("normal", parts.normal, normals_, physical, forwardNormals_, normal))
             return false;
+        backward = backward || (!parts.texture.empty() && parts.texture.front() == '-');
         // Both below kMaxIndex: a kept index fits 32 bits, and kNoVt is none of them.
-        source_.cornerPoints.push_back(uint32_t(point));
-        source_.cornerVt.push_back(texture < 0 ? ObjSource::kNoVt : uint32_t(texture));
+        const uint32_t vt = texture < 0 ? ObjSource::kNoVt : uint32_t(texture);
+        if (part_) {
+            source_.cornerPoints[corners_] = uint32_t(point);
+            source_.cornerVt[corners_] = vt;
+        } else {
+            source_.cornerPoints.push_back(uint32_t(point));
+            source_.cornerVt.push_back(vt);
+        }
+        ++corners_;
     }
-    source_.cornerStarts.push_back(source_.cornerPoints.size());
-    OpenRuns(polygons_);
+    if (part_)
+        source_.cornerStarts[polygons_ + 1] = corners_;
+    else
+        source_.cornerStarts.push_back(corners_);
+    if (backward) (part_ ? backwardFaces_ : source_.backwardFaces).push_back(polygons_);
+    if (!part_) {
+        OpenRuns(polygons_);
+        if (anyMaterial_) mesh_.polygonSurfaces.push_back(currentMaterial_);
+    }
     ++polygons_;
-    if (anyMaterial_) mesh_.polygonSurfaces.push_back(currentMaterial_);
     return true;
 }
 

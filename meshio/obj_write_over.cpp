@@ -7,9 +7,12 @@
 // moves). Faces below those new lines that count their vt indices backwards are adjusted to
 // name the same coordinates. The output is the source's bytes with the rewritten lines put in,
 // put into the sink in a single pass: the unchanged ranges between them straight from the source.
+// A large file's lines are rewritten in pieces on several threads (threads.h), a few at a time
+// so that only those pieces are held, and put into the sink in file order.
 #include "meshio/obj.h"
 
 #include "meshio/obj_text.h"
+#include "meshio/threads.h"
 
 #include <algorithm>
 #include <charconv>
@@ -108,7 +111,6 @@ private:
     size_t count_ = 0;
 };
 
-
 // The value most of a vt's changed corners want, the first wanted on a tie. Most vts are
 // wanted with one value only: the first and its count are kept per vt, the full tally only for
 // the others.
@@ -160,6 +162,15 @@ struct FaceEdit {
     int64_t vt;
 };
 
+// What the writing of a piece of the file needs of its own: where its bytes go, and the text
+// of the line being rewritten.
+struct Scratch {
+    ByteSink *out = nullptr;
+    std::string joined;
+    std::string faceLine; // a face line's text as it is rewritten, up to its last change
+    std::vector<Token> tokens;
+};
+
 class OverSource {
 public:
     OverSource(const ObjSource &source, const hostsim::Mesh &mesh, ByteSink &out)
@@ -171,9 +182,15 @@ private:
     std::optional<UV> ReadValue(size_t face, uint32_t point, int64_t vt) const;
     void PlanValues(const hostsim::UVMap *map);
     void PlanFaces(const hostsim::UVMap *map);
-    std::string_view LineText(const LineSpan &line); // tokens_ holds its tokens
-    void WriteVtLine(size_t vt, const LineSpan &line);
-    bool WriteFaceLine(size_t face, const LineSpan &line, size_t &nextEdit);
+    std::string_view LineText(const LineSpan &line, Scratch &s) const; // s.tokens holds its tokens
+    void WriteVtLine(size_t vt, const LineSpan &line, Scratch &s) const;
+    bool WriteFaceLine(size_t face, const LineSpan &line, size_t &nextEdit, Scratch &s) const;
+    void WriteSpan(size_t from, size_t to, Scratch &s) const;
+    // Whether the face (its line at `begin`) counts texture indices back past new vt lines.
+    bool Shifted(size_t face, size_t begin) const {
+        return !added_.empty() && afterVt_ && begin > anchor_ &&
+               std::binary_search(source_.backwardFaces.begin(), source_.backwardFaces.end(), uint32_t(face));
+    }
     void WriteLines();
 
     const ObjSource &source_;
@@ -184,10 +201,9 @@ private:
     std::vector<UV> added_;
     std::vector<FaceEdit> edits_; // in face and corner order
     bool afterVt_ = false;
-    size_t anchor_ = 0; // the line the new vt lines follow or precede; the file's size for none
-    std::string joined_;
-    std::string faceLine_; // a face line's text as it is rewritten, up to its last change
-    std::vector<Token> tokens_;
+    size_t anchor_ = 0;    // the line the new vt lines follow or precede; the file's size for none
+    std::string newLines_; // the new vt lines
+    std::string ending_;   // the line end they take
 };
 
 // What a corner showed when read: its vt's value where it has one (the reader gives the
@@ -264,52 +280,57 @@ void OverSource::PlanFaces(const hostsim::UVMap *map) {
 }
 
 // The text of a kept line, continued lines joined; the BOM of a first line left in place.
-std::string_view OverSource::LineText(const LineSpan &line) {
+std::string_view OverSource::LineText(const LineSpan &line, Scratch &s) const {
     std::string_view text = TextOf(source_.bytes, line.begin, line.textEnd);
     if (text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos) {
-        joined_ = obj::Joined(std::string(text));
-        text = joined_;
+        s.joined = obj::Joined(std::string(text));
+        text = s.joined;
     }
-    obj::Tokens(text, tokens_);
+    obj::Tokens(text, s.tokens);
     return text;
 }
 
-void OverSource::WriteVtLine(size_t t, const LineSpan &line) {
-    const std::string_view text = LineText(line);
+void OverSource::WriteVtLine(size_t t, const LineSpan &line, Scratch &s) const {
+    const std::string_view text = LineText(line, s);
+    ByteSink &out = *s.out;
+    const std::vector<Token> &tokens = s.tokens;
     const UV now = vtFinal_[t], was = source_.vtValues[t];
-    Append(out_, text.substr(0, tokens_[1].begin));
+    Append(out, text.substr(0, tokens[1].begin));
     if (!(now.u == was.u))
-        AppendNumber(out_, now.u);
+        AppendNumber(out, now.u);
     else
-        Append(out_, text.substr(tokens_[1].begin, tokens_[1].end - tokens_[1].begin));
-    size_t at = tokens_[1].end;
-    if (tokens_.size() > 2) {
-        Append(out_, text.substr(at, tokens_[2].begin - at));
+        Append(out, text.substr(tokens[1].begin, tokens[1].end - tokens[1].begin));
+    size_t at = tokens[1].end;
+    if (tokens.size() > 2) {
+        Append(out, text.substr(at, tokens[2].begin - at));
         if (!(now.v == was.v))
-            AppendNumber(out_, now.v);
+            AppendNumber(out, now.v);
         else
-            Append(out_, text.substr(tokens_[2].begin, tokens_[2].end - tokens_[2].begin));
-        at = tokens_[2].end;
+            Append(out, text.substr(tokens[2].begin, tokens[2].end - tokens[2].begin));
+        at = tokens[2].end;
     } else {
-        Append(out_, " ");
-        AppendNumber(out_, now.v);
+        Append(out, " ");
+        AppendNumber(out, now.v);
     }
-    Append(out_, text.substr(at));
+    Append(out, text.substr(at));
 }
 
 // The face line with its edited corners and, below new vt lines, its backward vt indices
 // moved; false when nothing in it changes (the caller copies it).
-bool OverSource::WriteFaceLine(size_t f, const LineSpan &line, size_t &next) {
-    const bool shifted = !added_.empty() && afterVt_ && line.begin > anchor_;
+bool OverSource::WriteFaceLine(size_t f, const LineSpan &line, size_t &next, Scratch &s) const {
+    const bool shifted = Shifted(f, line.begin);
     const bool edited = next < edits_.size() && edits_[next].face == f;
     if (!edited && !shifted) return false;
-    const std::string_view text = LineText(line);
+    const std::string_view text = LineText(line, s);
+    ByteSink &out = *s.out;
+    const std::vector<Token> &tokens = s.tokens;
+    std::string &faceLine = s.faceLine;
     std::string replacement;
     size_t at = 0;
     bool changedAny = false;
-    faceLine_.clear();
-    for (size_t c = 0; c + 1 < tokens_.size(); ++c) {
-        const Token token = tokens_[c + 1];
+    faceLine.clear();
+    for (size_t c = 0; c + 1 < tokens.size(); ++c) {
+        const Token token = tokens[c + 1];
         const obj::CornerParts parts = obj::SplitCorner(text.substr(token.begin, token.end - token.begin));
         std::string texture(parts.texture);
         bool changed = false;
@@ -329,22 +350,84 @@ bool OverSource::WriteFaceLine(size_t f, const LineSpan &line, size_t &next) {
             replacement += "/" + texture + "/" + std::string(parts.normal);
         else if (!texture.empty())
             replacement += "/" + texture;
-        Append(faceLine_, text.substr(at, token.begin - at));
-        Append(faceLine_, replacement);
+        Append(faceLine, text.substr(at, token.begin - at));
+        Append(faceLine, replacement);
         at = token.end;
         changedAny = true;
     }
     while (next < edits_.size() && edits_[next].face == f) ++next; // corners past the line's tokens
     if (!changedAny) return false;
-    Append(out_, faceLine_);
-    Append(out_, text.substr(at));
+    Append(out, faceLine);
+    Append(out, text.substr(at));
     return true;
+}
+
+// The source's bytes from `from` to `to` (each where a line begins, or the file's size) with
+// the lines that begin between them rewritten.
+void OverSource::WriteSpan(size_t from, size_t to, Scratch &s) const {
+    const std::vector<uint8_t> &bytes = source_.bytes;
+    ByteSink &out = *s.out;
+    const std::string &newLines = newLines_, &ending = ending_;
+    size_t copied = from; // the source's bytes are out up to here
+    auto copyTo = [&](size_t offset) {
+        out.Put(bytes.data() + copied, offset - copied);
+        copied = offset;
+    };
+    auto putNewLines = [&](size_t lineBegin) {
+        if (!afterVt_ && lineBegin == anchor_) {
+            copyTo(lineBegin);
+            Append(out, newLines);
+        }
+    };
+    // The rewritten lines in file order: vt lines and face lines, merged.
+    const std::vector<size_t> &vtLines = source_.vtLines, &faceLines = source_.faceLines;
+    size_t vt = size_t(std::lower_bound(vtLines.begin(), vtLines.end(), from) - vtLines.begin());
+    size_t face = size_t(std::lower_bound(faceLines.begin(), faceLines.end(), from) - faceLines.begin());
+    size_t nextEdit = size_t(std::lower_bound(edits_.begin(), edits_.end(), face,
+                                              [](const FaceEdit &edit, size_t f) { return edit.face < f; }) -
+                             edits_.begin());
+    const size_t vts = size_t(std::lower_bound(vtLines.begin(), vtLines.end(), to) - vtLines.begin());
+    const size_t faces = size_t(std::lower_bound(faceLines.begin(), faceLines.end(), to) - faceLines.begin());
+    while (vt < vts || face < faces) {
+        const bool isVt = face >= faces || (vt < vts && source_.vtLines[vt] < source_.faceLines[face]);
+        const size_t begin = isVt ? source_.vtLines[vt] : source_.faceLines[face];
+        putNewLines(begin);
+        // Most lines stay as they are: those are not even scanned.
+        const bool anchor = afterVt_ && begin == anchor_;
+        const bool untouched = isVt ? vtFinal_[vt] == source_.vtValues[vt] && !anchor
+                                    : !(nextEdit < edits_.size() && edits_[nextEdit].face == face) &&
+                                          !Shifted(face, begin);
+        if (untouched) {
+            ++(isVt ? vt : face);
+            continue;
+        }
+        const LineSpan line = LineAt(bytes, begin);
+        if (isVt) {
+            if (!(vtFinal_[vt] == source_.vtValues[vt])) {
+                copyTo(begin);
+                WriteVtLine(vt, line, s);
+                copied = line.textEnd;
+            }
+            if (afterVt_ && begin == anchor_) {
+                copyTo(line.end);
+                if (line.end == line.textEnd && !newLines.empty()) Append(out, ending);
+                Append(out, newLines);
+            }
+            ++vt;
+        } else {
+            copyTo(begin);
+            if (WriteFaceLine(face, line, nextEdit, s)) copied = line.textEnd;
+            ++face;
+        }
+    }
+    copyTo(to);
 }
 
 void OverSource::WriteLines() {
     const std::vector<uint8_t> &bytes = source_.bytes;
-    std::string newLines;
-    std::string ending = "\n";
+    std::string &newLines = newLines_;
+    std::string &ending = ending_;
+    ending = "\n";
     if (anchor_ < bytes.size()) {
         const LineSpan line = LineAt(bytes, anchor_);
         if (line.end > line.textEnd) ending.assign(TextOf(bytes, line.textEnd, line.end));
@@ -357,53 +440,48 @@ void OverSource::WriteLines() {
         Append(newLines, ending);
     }
     out_.Expect(bytes.size() + newLines.size() + bytes.size() / 16);
-    size_t copied = 0; // the source's bytes are out up to here
-    auto copyTo = [&](size_t offset) {
-        out_.Put(bytes.data() + copied, offset - copied);
-        copied = offset;
-    };
-    auto putNewLines = [&](size_t lineBegin) {
-        if (!afterVt_ && lineBegin == anchor_) {
-            copyTo(lineBegin);
-            Append(out_, newLines);
-        }
-    };
-    // The rewritten lines in file order: vt lines and face lines, merged.
-    size_t vt = 0, face = 0, nextEdit = 0;
-    const size_t vts = source_.vtLines.size(), faces = source_.faceLines.size();
-    while (vt < vts || face < faces) {
-        const bool isVt = face >= faces || (vt < vts && source_.vtLines[vt] < source_.faceLines[face]);
-        const size_t begin = isVt ? source_.vtLines[vt] : source_.faceLines[face];
-        putNewLines(begin);
-        // Most lines stay as they are: those are not even scanned.
-        const bool anchor = afterVt_ && begin == anchor_;
-        const bool untouched = isVt ? vtFinal_[vt] == source_.vtValues[vt] && !anchor
-                                    : !(nextEdit < edits_.size() && edits_[nextEdit].face == face) &&
-                                          !(!added_.empty() && afterVt_ && begin > anchor_);
-        if (untouched) {
-            ++(isVt ? vt : face);
-            continue;
-        }
-        const LineSpan line = LineAt(bytes, begin);
-        if (isVt) {
-            if (!(vtFinal_[vt] == source_.vtValues[vt])) {
-                copyTo(begin);
-                WriteVtLine(vt, line);
-                copied = line.textEnd;
-            }
-            if (afterVt_ && begin == anchor_) {
-                copyTo(line.end);
-                if (line.end == line.textEnd && !newLines.empty()) Append(out_, ending);
-                Append(out_, newLines);
-            }
-            ++vt;
-        } else {
-            copyTo(begin);
-            if (WriteFaceLine(face, line, nextEdit)) copied = line.textEnd;
-            ++face;
+    // The pieces begin where a vt or face line begins, near every FilePartBytes(). A round
+    // rewrites four pieces per thread (a thread that is held up leaves its next pieces to the
+    // others), each into a buffer of its own, so that only those are held: with many threads
+    // the pieces are smaller (down to a sixty-fourth), so that a round holds no more than about a
+    // sixteenth of the file.
+    std::vector<size_t> cuts{0};
+    const size_t threads = FileThreads(), perRound = 4 * threads;
+    size_t piece = FilePartBytes();
+    while (piece > FilePartBytes() / 64 && piece > 1 && piece * perRound > bytes.size() / 16) piece /= 2;
+    if (threads > 1 && bytes.size() / piece >= 2) {
+        const std::vector<size_t> &vtLines = source_.vtLines, &faceLines = source_.faceLines;
+        for (size_t at = piece; at < bytes.size(); at += piece) {
+            const auto vt = std::lower_bound(vtLines.begin(), vtLines.end(), at);
+            const auto face = std::lower_bound(faceLines.begin(), faceLines.end(), at);
+            const size_t cut = std::min(vt == vtLines.end() ? bytes.size() : *vt,
+                                        face == faceLines.end() ? bytes.size() : *face);
+            if (cut > cuts.back() && cut < bytes.size()) cuts.push_back(cut);
         }
     }
-    copyTo(bytes.size());
+    cuts.push_back(bytes.size());
+    const size_t pieces = cuts.size() - 1;
+    if (pieces == 1) {
+        Scratch s;
+        s.out = &out_;
+        WriteSpan(0, bytes.size(), s);
+    } else {
+        std::vector<std::vector<uint8_t>> held(perRound);
+        std::vector<Scratch> scratch(perRound);
+        for (size_t first = 0; first < pieces; first += perRound) {
+            const size_t round = std::min(perRound, pieces - first);
+            RunParts(round, [&](size_t k) {
+                held[k].clear();
+                VectorSink sink(held[k]);
+                const size_t from = cuts[first + k], to = cuts[first + k + 1];
+                sink.Expect(to - from + (to - from) / 8 + newLines.size());
+                scratch[k].out = &sink;
+                WriteSpan(from, to, scratch[k]);
+                scratch[k].out = nullptr;
+            });
+            for (size_t k = 0; k < round; ++k) out_.Put(held[k]);
+        }
+    }
     if (!afterVt_ && anchor_ >= bytes.size()) {
         const bool lastEnded = bytes.empty() || bytes.back() == '\n' || bytes.back() == '\r';
         if (!lastEnded && !newLines.empty()) Append(out_, "\n");

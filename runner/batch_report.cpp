@@ -21,11 +21,22 @@ MapChanges Compare(const hostsim::UVMap *before, const hostsim::UVMap &after) {
         changes.shared += was == nullptr || !SameBits(*was, value);
     });
     old.points.ForEach([&](uint32_t p, const hostsim::UV &) { changes.shared += after.points.Find(p) == nullptr; });
-    for (const auto &[key, value] : after.corners) {
-        auto it = old.corners.find(key);
-        changes.perPolygon += it == old.corners.end() || !SameBits(it->second, value);
+    // Both walked in corner order side by side: a corner of one only, or of both with other bits.
+    auto now = after.corners.begin(), was = old.corners.begin();
+    const auto nowEnd = after.corners.end(), wasEnd = old.corners.end();
+    while (now != nowEnd || was != wasEnd) {
+        if (was == wasEnd || (now != nowEnd && now->first < was->first)) {
+            ++changes.perPolygon;
+            ++now;
+        } else if (now == nowEnd || was->first < now->first) {
+            ++changes.perPolygon;
+            ++was;
+        } else {
+            changes.perPolygon += !SameBits(was->second, now->second);
+            ++now;
+            ++was;
+        }
     }
-    for (const auto &entry : old.corners) changes.perPolygon += !after.corners.count(entry.first);
     return changes;
 }
 

@@ -19,6 +19,7 @@
 #include "../meshio/file_output.h"
 #include "../meshio/file_state.h"
 #include "../meshio/path_text.h"
+#include "../meshio/threads.h"
 #include "batch_inputs.h"
 #include "batch_result.h"
 #include "codes.h"
@@ -636,6 +637,8 @@ void AddManyFileOptions(CLI::App *app, BatchCommands &c) {
 
 std::optional<int> RunManyFiles(BatchCommands &c, RunJournal &journal) {
     if (c.child) {
+        // One of the files running at once: the others have the other CPUs.
+        meshio::SetFileThreads(1);
         if (c.childParent) EndWithParent(*c.childParent);
         if (!c.childFile) return Refuse("--batch-child: needs --batch-file");
         c.mesh = *c.childFile;
@@ -689,6 +692,8 @@ std::optional<int> RunManyFiles(BatchCommands &c, RunJournal &journal) {
         return status;
     }
     if (files.size() == 1) {
+        // The one file may use the CPUs this process may use, no more than -j allows.
+        meshio::SetFileThreads(c.jobs ? std::min(unsigned(*c.jobs), DefaultJobs()) : DefaultJobs());
         c.mesh = files[0].input;
         if (files[0].output) c.out = files[0].output;
         if (files[0].picture) c.svg = *files[0].picture;

@@ -1,19 +1,48 @@
 // Fuzz target: the OBJ reader. Any bytes are read or refused with a problem; a file that reads
 // must be written back over its source unchanged, byte for byte, and a fresh file written from
-// its mesh must read back to the same points, polygons and UV values.
+// its mesh must read back to the same points, polygons and UV values. Read again in parts of a
+// few bytes on three threads, it must give the same problem or the same mesh.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "meshio/obj.h"
+#include "meshio/threads.h"
 #include "mesh_compare.h"
+
+namespace {
+
+// The same bytes read in parts on threads.
+void ExpectTheSameInParts(const std::vector<uint8_t> &bytes, bool read, const meshio::Problem &problem,
+                          const hostsim::Mesh &mesh) {
+    const unsigned threads = meshio::FileThreads();
+    const size_t partBytes = meshio::FilePartBytes();
+    meshio::SetFileThreads(3);
+    meshio::SetFilePartBytes(1 + bytes.size() / 5);
+    hostsim::Mesh parts;
+    meshio::ObjSource source;
+    meshio::Problem why;
+    const bool again = meshio::ReadObj("fuzz.obj", bytes, parts, source, why);
+    meshio::SetFileThreads(threads);
+    meshio::SetFilePartBytes(partBytes);
+    if (again != read || why.Text() != problem.Text())
+        fuzzmesh::Finding("fuzz_obj", "read in parts, the file gives another outcome or problem");
+    else if (read)
+        if (fuzzmesh::GeometryAndUVDiffer(mesh, parts) || !(mesh.polygonSurfaces == parts.polygonSurfaces) ||
+            mesh.groups.size() != parts.groups.size())
+            fuzzmesh::Finding("fuzz_obj", "read in parts, the file gives another mesh");
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<uint8_t> bytes(data, data + size);
     hostsim::Mesh mesh;
     meshio::ObjSource source;
     meshio::Problem problem;
-    if (!meshio::ReadObj("fuzz.obj", bytes, mesh, source, problem)) {
+    const bool read = meshio::ReadObj("fuzz.obj", bytes, mesh, source, problem);
+    ExpectTheSameInParts(bytes, read, problem, mesh);
+    if (!read) {
         if (problem.message.empty()) fuzzmesh::Finding("fuzz_obj", "refused without a message");
         return 0;
     }
