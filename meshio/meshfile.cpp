@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "meshio/file_read.h"
@@ -49,13 +50,20 @@ bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> 
         if (!ReadObj(path, std::move(bytes), file.mesh, *source, problem)) return false;
         file.obj = std::move(source);
     } else {
-        // Buffers in files beside it are read as the file itself is: regular files only.
-        const GltfFileReader readFile = [](const std::string &name, std::vector<uint8_t> &content, Problem &why) {
+        // Buffers in files beside it are read as the file itself is: regular files only, each
+        // stamped so that a write that replaces one finds it unchanged.
+        std::map<std::string, FileStamp> stamps;
+        const GltfFileReader readFile = [&stamps](const std::string &name, std::vector<uint8_t> &content,
+                                                  Problem &why) {
             FileStamp stamp;
-            return ReadRegularFile(name, content, stamp, why);
+            if (!ReadRegularFile(name, content, stamp, why)) return false;
+            stamps[name] = stamp;
+            return true;
         };
         auto source = std::make_shared<GltfSource>();
         if (!ReadGltf(path, std::move(bytes), readFile, file.mesh, *source, problem)) return false;
+        for (GltfSource::BufferFile &buffer : source->files)
+            if (auto it = stamps.find(buffer.path); it != stamps.end()) buffer.stamp = it->second;
         file.gltf = std::move(source);
     }
     return true;
@@ -174,7 +182,75 @@ OutputGuard InputGuard(const MeshFile &file, bool replaceable) {
     FileState now;
     if (!file.stamp && (StateOfPath(file.path, now) != 0 || now.kind != FileKind::kRegular)) return guard;
     guard.inputs.push_back({file.path, file.stamp ? *file.stamp : now.stamp, replaceable, file.digest});
+    // A .gltf's buffer files are inputs as well: never replaced but in place, unchanged until then.
+    if (file.gltf)
+        for (const GltfSource::BufferFile &buffer : file.gltf->files)
+            if (buffer.stamp) guard.inputs.push_back({buffer.path, *buffer.stamp, replaceable, buffer.digest});
     return guard;
+}
+
+bool GltfBufferOutputs(const MeshFile &file, const std::string &path, std::vector<BufferOutput> &outputs,
+                       Problem &problem) {
+    outputs.clear();
+    if (!file.gltf || file.format != Format::kGltf || file.gltf->files.empty() || path == kStandardOutput ||
+        FormatOfPath(path) != Format::kGltf)
+        return true;
+    std::vector<size_t> changed;
+    if (!ChangedGltfFiles(*file.gltf, file.mesh, changed, problem)) {
+        if (problem.file.empty()) problem.file = file.path;
+        return false;
+    }
+    const std::filesystem::path folder = PathOf(path).parent_path();
+    std::error_code error;
+    const bool sameFolder = std::filesystem::equivalent(
+                                folder.empty() ? "." : folder,
+                                PathOf(file.path).parent_path().empty() ? "." : PathOf(file.path).parent_path(),
+                                error) &&
+                            !error;
+    for (size_t i = 0; i < file.gltf->files.size(); ++i) {
+        const GltfSource::BufferFile &buffer = file.gltf->files[i];
+        const bool changes = std::binary_search(changed.begin(), changed.end(), i);
+        // Beside an output in the input's folder an unchanged buffer file is there already.
+        if (!changes && sameFolder) continue;
+        const std::filesystem::path name = PathOf(buffer.name);
+        const bool climbs = name.is_absolute() || name.has_root_name() ||
+                            std::any_of(name.begin(), name.end(), [](const auto &part) { return part == ".."; });
+        if (climbs) {
+            problem = {file.path, "",
+                       "its buffer file \"" + buffer.name +
+                           "\" is not inside the output's folder; it is not written there: write the run to .glb, "
+                           ".lwo or .obj"};
+            return false;
+        }
+        const std::string target = TextOf(folder / name);
+        if (!changes && SameOutput(target, buffer.path)) continue;
+        outputs.push_back({i, target, changes});
+    }
+    return true;
+}
+
+bool WriteGltfBuffer(const MeshFile &file, const BufferOutput &output, const OutputGuard &guard, Problem &problem,
+                     Placement *placed) {
+    const GltfSource::BufferFile &buffer = file.gltf->files.at(output.file);
+    return WriteOutput(
+        output.path,
+        [&](ByteSink &sink, Problem &why) {
+            if (!buffer.stamp) {
+                why = {buffer.path, "", "was not read from a file here; it is not written again"};
+                return false;
+            }
+            // The bytes read again, which must be those read.
+            std::vector<uint8_t> was;
+            if (!InputUnchanged({buffer.path, *buffer.stamp, false, buffer.digest}, why, &was)) return false;
+            if (!output.changed) {
+                sink.Put(was);
+                return true;
+            }
+            if (WriteGltfFileOver(*file.gltf, file.mesh, output.file, was, sink, why)) return true;
+            if (why.file.empty()) why.file = buffer.path;
+            return false;
+        },
+        guard, problem, placed);
 }
 
 namespace {
