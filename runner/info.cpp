@@ -97,7 +97,7 @@ std::string GltfText(const meshio::GltfSource &gltf) {
     // A mesh that several nodes place is one layer, whose edits every one of them shows.
     for (size_t m = 0; m < gltf.instances.size(); ++m)
         if (gltf.instances[m].size() > 1) {
-            text += "  mesh " + std::to_string(m) + " (layer " + std::to_string(m) + ") is placed by nodes ";
+            text += "  mesh " + std::to_string(m) + " (layer " + std::to_string(m + 1) + ") is placed by nodes ";
             for (size_t i = 0; i < gltf.instances[m].size(); ++i)
                 text += (i ? ", " : "") + std::to_string(gltf.instances[m][i]);
             text += "\n";

@@ -628,7 +628,7 @@ TEST_F(GltfFileTest, AMeshSeveralNodesPlaceIsOneLayer) {
     EXPECT_EQ(file.mesh.points.size(), 8u);
     EXPECT_EQ(file.gltf->instances, (std::vector<std::vector<uint32_t>>{{0, 2}, {1}}));
     const orbhost::MeshInfo info = orbhost::DescribeMesh(file);
-    EXPECT_NE(orbhost::InfoText(info).find("  mesh 0 (layer 0) is placed by nodes 0, 2\n"), std::string::npos)
+    EXPECT_NE(orbhost::InfoText(info).find("  mesh 0 (layer 1) is placed by nodes 0, 2\n"), std::string::npos)
         << orbhost::InfoText(info);
     EXPECT_EQ(orbhost::InfoJson(info)["gltf"]["instances"], Json::parse("[[0, 2], [1]]"));
     file.mesh.maps[0].points.Set(1, {0.25f, 0.125f});
