@@ -737,6 +737,10 @@ bool Reader::ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const 
                                                 " elements; the Draco bitstream " + std::to_string(decoded.points));
         elements.values = std::move(decoded.attributes[it->second].values);
         elements.compressed = gltf::kDraco;
+        for (size_t e = 0; e < elements.values.size(); ++e)
+            if (!std::isfinite(elements.values[e]))
+                return FailAt(dpath, key + " of point " + std::to_string(e / (key == "POSITION" ? 3 : 2)) +
+                                         " in the Draco bitstream is not a finite number");
         return true;
     };
     uint64_t accessor;
