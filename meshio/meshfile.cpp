@@ -118,7 +118,7 @@ constexpr const char *kNoNewGltf =
 // LightWave's space is left-handed; OBJ's and glTF's right-handed (handedness.h).
 bool LeftHanded(Format format) { return format == Format::kLwo2; }
 
-bool Encode(const MeshFile &file, Format format, ByteSink &out, Problem &problem) {
+bool Encode(const MeshFile &file, Format format, ByteSink &out, Problem &problem, bool buffersApart = false) {
     bool written;
     // The mesh holds its file's numbers (a mesh made in memory LightWave's): a format of the
     // other space gets them converted.
@@ -128,6 +128,21 @@ bool Encode(const MeshFile &file, Format format, ByteSink &out, Problem &problem
         if (!file.gltf || file.format != format) {
             problem = {file.path, "", kNoNewGltf};
             return false;
+        }
+        // The .gltf alone would lose the values that changed in its buffer files: those are
+        // written beside it by an output plan (GltfBufferOutputs), never dropped here.
+        std::vector<size_t> changed;
+        if (!buffersApart && file.format == Format::kGltf && !file.gltf->files.empty()) {
+            if (!ChangedGltfFiles(*file.gltf, file.mesh, changed, problem)) {
+                if (problem.file.empty()) problem.file = file.path;
+                return false;
+            }
+            if (!changed.empty()) {
+                problem = {file.path, "",
+                           "values changed in its buffer file \"" + file.gltf->files[changed[0]].name +
+                               "\", which only a run's outputs write beside it"};
+                return false;
+            }
         }
         file.gltf->written.clear();
         written = WriteGltfOverSource(*file.gltf, file.mesh, out, problem, &file.gltf->written);
@@ -281,7 +296,7 @@ bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwrite
 }
 
 bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem,
-                   Placement *placed) {
+                   Placement *placed, bool buffersApart) {
     std::optional<Format> format = OutputFormat(file, path, problem);
     if (!format) return false;
     if (!CheckOutput(path, guard, problem)) return false;
@@ -292,8 +307,8 @@ bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGu
     ReadAgain again(file, *format);
     if (!again.Read(problem)) return false;
     if (!WriteOutput(
-            path, [&](ByteSink &sink, Problem &why) { return Encode(file, *format, sink, why); }, guard, problem,
-            placed))
+            path, [&](ByteSink &sink, Problem &why) { return Encode(file, *format, sink, why, buffersApart); }, guard,
+            problem, placed))
         return false;
     // The input holds other bytes now: the source keeps the ones read, as it does bytes from
     // elsewhere, so that a later write over it (refused unless the input is the same again)

@@ -97,8 +97,10 @@ bool CheckMeshOutput(const MeshFile &file, const std::string &path, const Output
 bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem);
 // The same against a guard given: the input may be replaced where the guard lets it; `placed`
 // as WriteOutput tells it.
+// `buffersApart`: a .gltf's changed buffer files are written apart (WriteGltfBuffer); without
+// it, a .gltf whose buffer files hold changed values is refused, never written without them.
 bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem,
-                   Placement *placed = nullptr);
+                   Placement *placed = nullptr, bool buffersApart = false);
 
 // Writes bytes to `path` as WriteOutput does, with no input to guard.
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes, Problem &problem);

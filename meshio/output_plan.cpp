@@ -62,7 +62,7 @@ bool OutputPlan::Commit(Problem &problem) {
             if (placed == Placement::kWritten && mesh_.inPlace)
                 replaced_.push_back(input_.gltf->files[buffer.file].path);
         }
-        if (!WriteMeshFile(input_, mesh_.path, MeshGuard(), problem, &meshPlaced_)) return false;
+        if (!WriteMeshFile(input_, mesh_.path, MeshGuard(), problem, &meshPlaced_, true)) return false;
         meshWritten_ = true;
     }
     return true;

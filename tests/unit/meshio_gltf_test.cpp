@@ -609,6 +609,16 @@ TEST_F(GltfFileTest, WritesValuesIntoBufferFiles) {
         ASSERT_TRUE(meshio::ReadMeshFile(In(c.output), back, problem)) << problem.Text();
         EXPECT_EQ(back.mesh.maps[0].points, file.mesh.maps[0].points);
     }
+    // Written without an output plan, which alone writes buffer files, a .gltf whose buffer file
+    // holds changed values is refused rather than written without them.
+    meshio::MeshFile file;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::ReadMeshFile(In("in/quad.gltf"), file, problem)) << problem.Text();
+    file.mesh.maps[0].points.Set(1, {0.25f, 0.125f});
+    const Bytes bin = FileBytes(folder_ / "in" / "quad.bin");
+    EXPECT_FALSE(meshio::WriteMeshFile(file, In("in/quad.gltf"), true, problem));
+    EXPECT_NE(problem.message.find("which only a run's outputs write beside it"), std::string::npos) << problem.Text();
+    EXPECT_TRUE(FileBytes(folder_ / "in" / "quad.bin") == bin);
 }
 
 // A mesh that two nodes place and a mesh of a third: a layer per mesh, each mesh's nodes told;
