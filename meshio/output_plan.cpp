@@ -55,12 +55,21 @@ bool OutputPlan::Commit(Problem &problem) {
     }
     if (!mesh_.path.empty() && mesh_.write) {
         // The buffer files before the .gltf that names them.
+        bool left = false;
         for (const BufferOutput &buffer : buffers_) {
             Placement placed = Placement::kWritten;
             if (!WriteGltfBuffer(input_, buffer, MeshGuard(), problem, &placed)) return false;
             buffersWritten_.push_back({buffer.path, placed});
+            left = left || placed == Placement::kLeft;
             if (placed == Placement::kWritten && mesh_.inPlace)
                 replaced_.push_back(input_.gltf->files[buffer.file].path);
+        }
+        // A buffer file that --no-clobber left is not the one the .gltf needs: the .gltf is left
+        // as well, never written to name another file's bytes.
+        if (left) {
+            meshPlaced_ = Placement::kLeft;
+            meshWritten_ = true;
+            return true;
         }
         if (!WriteMeshFile(input_, mesh_.path, MeshGuard(), problem, &meshPlaced_, true)) return false;
         meshWritten_ = true;

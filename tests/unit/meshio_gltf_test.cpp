@@ -321,6 +321,17 @@ TEST_F(GltfFileTest, ReadsBuffersFromFilesBesideIt) {
     std::filesystem::remove(folder_ / meshio::PathOf("данные é.bin"));
     EXPECT_FALSE(meshio::ReadMeshFile(In("модель.gltf"), file, problem));
     EXPECT_NE(problem.file.find("данные é.bin"), std::string::npos) << problem.Text();
+
+    // What a file may make counts the buffer files it reads: a small .gltf whose buffer file
+    // holds more vertices than its own bytes would allow reads.
+    Builder many;
+    std::vector<float> xyz(3 * 70002);
+    for (size_t i = 0; i < xyz.size(); ++i) xyz[i] = float(i);
+    many.Mesh("many", {{"attributes", {{"POSITION", many.Positions(xyz)}}}});
+    Put("many.bin", many.bin);
+    Put("many.gltf", many.GltfWithFile("many.bin"));
+    ASSERT_TRUE(meshio::ReadMeshFile(In("many.gltf"), file, problem)) << problem.Text();
+    EXPECT_EQ(file.mesh.points.size(), 70002u);
 }
 
 // glTF is read only: converted to OBJ (the same space) the numbers stay, to LWO2 they are
@@ -527,6 +538,7 @@ TEST_F(GltfFileTest, WritesValuesIntoBufferFiles) {
         std::function<void(const std::filesystem::path &)> before = nullptr; // between reading and writing
         const char *refusal = nullptr;
         const char *bin = nullptr; // the buffer file written: compared with the input's
+        bool keepExisting = false;
     };
     const Case cases[] = {
         {"in place", "quad.bin", "in/quad.gltf", true, nullptr, nullptr, "in/quad.bin"},
@@ -540,6 +552,10 @@ TEST_F(GltfFileTest, WritesValuesIntoBufferFiles) {
         {"the target a folder", "quad.bin", "out/x.gltf", true,
          [](const std::filesystem::path &root) { std::filesystem::create_directories(root / "out" / "quad.bin"); },
          "is a directory"},
+        // -n leaves an existing buffer file, and the .gltf that would name it with it.
+        {"another folder, -n and a buffer file there", "quad.bin", "out/x.gltf", true,
+         [](const std::filesystem::path &root) { std::ofstream(root / "out" / "quad.bin") << "other"; }, nullptr,
+         nullptr, true},
         {"climbing out", "../shared/quad.bin", "out/x.gltf", false, nullptr, "is not inside the output's folder"},
         {"changed since it was read", "quad.bin", "in/quad.gltf", true,
          [](const std::filesystem::path &root) {
@@ -577,6 +593,7 @@ TEST_F(GltfFileTest, WritesValuesIntoBufferFiles) {
         const bool inPlace = std::string(c.output) == "in/quad.gltf";
         meshio::OutputPlan plan(file);
         plan.SetMesh({In(c.output), inPlace, true});
+        plan.KeepExisting(c.keepExisting);
         const bool written = plan.Commit(problem);
         if (c.refusal) {
             EXPECT_FALSE(written);
@@ -586,6 +603,12 @@ TEST_F(GltfFileTest, WritesValuesIntoBufferFiles) {
             continue;
         }
         ASSERT_TRUE(written) << problem.Text();
+        if (c.keepExisting) {
+            EXPECT_EQ(plan.MeshPlacement(), meshio::Placement::kLeft);
+            EXPECT_EQ(plan.BuffersWritten().at(0).second, meshio::Placement::kLeft);
+            EXPECT_FALSE(std::filesystem::exists(folder_ / meshio::PathOf(c.output)));
+            continue;
+        }
         EXPECT_TRUE(FileBytes(folder_ / meshio::PathOf(c.output)) == b.GltfWithFile(c.uri));
         ASSERT_EQ(plan.BuffersWritten().size(), c.bin ? 1u : 0u);
         if (!c.bin) {
