@@ -239,6 +239,15 @@ bool GltfBufferOutputs(const MeshFile &file, const std::string &path, std::vecto
         }
         const std::string target = TextOf(folder / name);
         if (!changes && SameOutput(target, buffer.path)) continue;
+        // Two buffers of one file would each write it from the bytes read, the second losing the
+        // first's values.
+        for (const GltfSource::BufferFile &other : file.gltf->files)
+            if (&other != &buffer && other.path == buffer.path) {
+                problem = {file.path, "",
+                           "two of its buffers name the buffer file \"" + buffer.name +
+                               "\"; it is not written: write the run to .glb, .lwo or .obj"};
+                return false;
+            }
         outputs.push_back({i, target, changes});
     }
     return true;

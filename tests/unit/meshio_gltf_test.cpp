@@ -642,6 +642,23 @@ TEST_F(GltfFileTest, WritesValuesIntoBufferFiles) {
     EXPECT_FALSE(meshio::WriteMeshFile(file, In("in/quad.gltf"), true, problem));
     EXPECT_NE(problem.message.find("which only a run's outputs write beside it"), std::string::npos) << problem.Text();
     EXPECT_TRUE(FileBytes(folder_ / "in" / "quad.bin") == bin);
+
+    // Two buffers naming one file: each would be written from the bytes read, one losing the
+    // other's values.
+    Json doc = Seam(true).WithBuffer("quad.bin");
+    doc["buffers"].push_back(doc["buffers"][0]);
+    doc["bufferViews"][1]["buffer"] = 1;
+    Put("in/quad.bin", Seam(true).bin);
+    Put("in/twice.gltf", Builder::Text(doc));
+    meshio::MeshFile twice;
+    ASSERT_TRUE(meshio::ReadMeshFile(In("in/twice.gltf"), twice, problem)) << problem.Text();
+    twice.mesh.maps[0].points.Set(1, {0.25f, 0.125f});
+    meshio::OutputPlan plan(twice);
+    plan.SetMesh({In("in/twice.gltf"), true, true});
+    EXPECT_FALSE(plan.Commit(problem));
+    EXPECT_NE(problem.message.find("two of its buffers name the buffer file \"quad.bin\""), std::string::npos)
+        << problem.Text();
+    EXPECT_TRUE(FileBytes(folder_ / "in" / "quad.bin") == Seam(true).bin);
 }
 
 // A mesh that two nodes place and a mesh of a third: a layer per mesh, each mesh's nodes told;
