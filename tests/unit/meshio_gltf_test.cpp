@@ -680,7 +680,7 @@ TEST_F(GltfFileTest, AMeshSeveralNodesPlaceIsOneLayer) {
     const orbhost::MeshInfo info = orbhost::DescribeMesh(file);
     EXPECT_NE(orbhost::InfoText(info).find("  mesh 0 (layer 1) is placed by nodes 0, 2\n"), std::string::npos)
         << orbhost::InfoText(info);
-    EXPECT_EQ(orbhost::InfoJson(info)["gltf"]["instances"], Json::parse("[[0, 2], [1]]"));
+    EXPECT_EQ(orbhost::InfoJson(info)["gltf"]["instances"].dump(), "[[0,2],[1]]");
     file.mesh.maps[0].points.Set(1, {0.25f, 0.125f});
     ASSERT_TRUE(meshio::WriteMeshFile(file, In("nodes.glb"), true, problem)) << problem.Text();
     const Bytes before = b.Glb(), after = FileBytes(folder_ / "nodes.glb");
