@@ -13,6 +13,8 @@
 
 #include "hostsim/mesh.h"
 #include "meshio/byte_sink.h"
+#include "meshio/content_digest.h"
+#include "meshio/file_state.h"
 #include "meshio/geometry_print.h"
 #include "meshio/handedness.h"
 #include "meshio/problem.h"
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,24 +37,38 @@ const char *GltfEncodingName(GltfEncoding encoding);
 // What a file holds beyond the mesh, for reports.
 struct GltfSource {
     static constexpr uint64_t kNowhere = ~uint64_t(0);
-    // A place in a buffer that is a data URI of the JSON text: this bit, the buffer's index
-    // from bit 40, the byte in the decoded buffer below.
+    // A place in a buffer held apart from the file's bytes (a data URI of the JSON text, or a
+    // buffer file beside the .gltf): this bit, the buffer's index from bit 40, the byte in the
+    // decoded buffer below.
     static constexpr uint64_t kInUri = uint64_t(1) << 63;
     static constexpr uint64_t kUriBuffers = (uint64_t(1) << 23) - 1, kUriBytes = uint64_t(1) << 40;
     // Where a TEXCOORD_n accessor's values are in the file's bytes (a .glb's BIN chunk) or in
-    // a data URI's (kInUri), per vertex; kNowhere for a value held elsewhere (another file, no
-    // buffer view).
+    // a data URI's or a buffer file's (kInUri), per vertex; kNowhere for a value held nowhere
+    // (no buffer view, or compressed).
     struct SetPlaces {
         uint32_t set = 0;
         uint32_t componentType = 0;
         uint64_t accessor = 0;
         std::vector<uint64_t> places;
         std::vector<hostsim::UV> read; // the values as read, as the mesh holds them
+        // The extension the values were decoded from (KHR_draco_mesh_compression,
+        // EXT_meshopt_compression); empty for values stored as they are.
+        std::string compressed;
         // The vertices no polygon uses, with their point's shared value as read: such a vertex
         // takes its point's value only when that changed.
         std::vector<std::pair<uint32_t, hostsim::UV>> unused;
     };
     std::vector<uint8_t> bytes; // the file as read (the .gltf or .glb); buffers in other files are not kept
+    // A buffer in a file beside a .gltf, as read: a write that changes values in it writes it
+    // whole again, read once more and checked to hold the bytes read.
+    struct BufferFile {
+        uint64_t buffer = 0; // its index in "buffers"
+        std::string name;    // the URI decoded: the file's name relative to the .gltf's folder
+        std::string path;    // the file read
+        ContentDigest digest;
+        std::optional<FileStamp> stamp; // as read, when read from a path
+    };
+    std::vector<BufferFile> files;
     bool binary = false;
     struct TexcoordSet {
         uint32_t set = 0; // n of TEXCOORD_n
@@ -67,6 +84,9 @@ struct GltfSource {
         uint64_t triangles = 0;  // read
         uint64_t degenerate = 0; // triangles left out: two of their corners welded into one point
         bool indexed = false;
+        // The extension that compressed what it reads (positions, indices or coordinates),
+        // empty for none.
+        std::string compression;
         std::vector<TexcoordSet> texcoords;
         // For a write over the file: the primitive's first polygon, each vertex's point, the
         // vertices of each polygon made, and per set where each vertex's value is.
@@ -79,6 +99,9 @@ struct GltfSource {
     uint64_t meshes = 0;
     uint64_t materials = 0;
     uint64_t nodes = 0;
+    // Per mesh, the nodes that place it (in the order of "nodes"): a mesh many nodes place is
+    // one layer all the same, since its texture coordinates are the mesh's, not the node's.
+    std::vector<std::vector<uint32_t>> instances;
     std::vector<std::string> extensionsUsed;
     std::vector<std::string> extensionsRequired;
     GeometryPrint geometry; // as read: a write over the file may change UVs only
@@ -112,12 +135,14 @@ bool ReadGltf(const std::string &name, std::vector<uint8_t> bytes, const GltfFil
 // two values is split (the vertices added at the end of new copies of each of the primitive's
 // attributes and of its indices, appended to the BIN chunk with their buffer views and
 // accessors, and the primitive's "attributes" and "indices" numbers replaced in the JSON text);
+// a changed value in a buffer file of a .gltf leaves the .gltf's bytes as they are (the file is
+// written with WriteGltfFileOver);
 // a value a quantized accessor cannot hold makes that accessor float (its data appended, its
 // object in the JSON rewritten). `notes` gets a line for each such change. Refused, before
 // any byte is put: other points or polygons; a split or a widening in a .gltf file, in a strip
 // or a fan, over a sparse attribute, or of an accessor another primitive shares; a changed
-// value that is not in the file's bytes or a data URI of its JSON (a buffer file, a sparse
-// accessor's zeros); one accessor given two values for an element.
+// value held in no bytes (a sparse accessor's zeros, compressed data); one accessor given two
+// values for an element.
 bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, ByteSink &out, Problem &problem,
                          std::vector<std::string> *notes = nullptr);
 
@@ -150,5 +175,14 @@ bool WriteGltfFresh(const hostsim::Mesh &mesh, bool binary, std::vector<uint8_t>
 // polygon that crosses itself gets triangles all the same, not a cover).
 void TriangulatePolygon(const std::vector<std::array<double, 3>> &points, std::span<const uint32_t> polygon,
                         std::vector<std::array<uint32_t, 3>> &out);
+
+// A .gltf's buffer files whose values a write over the source changes (their indices in
+// `files`, in order), after the refusals that write would make.
+bool ChangedGltfFiles(const GltfSource &source, const hostsim::Mesh &mesh, std::vector<size_t> &changed,
+                      Problem &problem);
+// The buffer file `file` of the source as a write over it makes it, from `was`, the bytes it
+// held when read: every byte kept but those of the values that changed.
+bool WriteGltfFileOver(const GltfSource &source, const hostsim::Mesh &mesh, size_t file,
+                       const std::vector<uint8_t> &was, ByteSink &out, Problem &problem);
 
 } // namespace meshio

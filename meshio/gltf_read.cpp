@@ -9,6 +9,7 @@
 // that what a file costs stays linear in its size.
 #include "meshio/gltf.h"
 
+#include "meshio/gltf_compressed.h"
 #include "meshio/path_text.h"
 
 #include <nlohmann/json.hpp>
@@ -50,6 +51,9 @@ constexpr uint32_t kChunkJson = 0x4E4F534A;
 constexpr uint32_t kChunkBin = 0x004E4942;
 // Elements that accessors without a buffer view may make, per byte of the file.
 constexpr uint64_t kElementsPerByte = 64;
+// Bytes all compressed buffer views may decode to together, per byte read: many views may
+// decode the same compressed bytes.
+constexpr uint64_t kDecodedPerByte = 64;
 
 enum : uint32_t {
     kByte = 5120,
@@ -178,7 +182,7 @@ struct Buffer {
     const uint8_t *data = nullptr;
     uint64_t size = 0; // byteLength
     bool loaded = false;
-    bool uri = false; // a data URI of the JSON text
+    bool uri = false; // a data URI of the JSON text, or a file beside the .gltf
 };
 
 struct View {
@@ -186,6 +190,7 @@ struct View {
     uint64_t size = 0;
     uint64_t stride = 0;                   // 0: packed
     uint64_t place = GltfSource::kNowhere; // of its first byte in the file's bytes
+    const char *compressed = nullptr;      // the extension its bytes were decoded from
 };
 
 // An accessor's elements as numbers, `components` per element.
@@ -197,6 +202,7 @@ struct Elements {
     std::vector<double> values;
     std::vector<uint64_t> places; // per element, where its bytes are in the file (when asked for)
     uint64_t accessor = 0;
+    const char *compressed = nullptr; // the extension its bytes were decoded from
 };
 
 struct Expect {
@@ -213,6 +219,7 @@ public:
         : name_(name), bytes_(bytes), readFile_(readFile), mesh_(mesh), source_(source), problem_(problem) {
         budget_ = kElementsPerByte * std::max<uint64_t>(bytes.size(), 1024);
         made_ = budget_;
+        decodable_ = kDecodedPerByte * std::max<uint64_t>(bytes.size(), 1024);
     }
 
     bool Read();
@@ -236,6 +243,8 @@ private:
     bool Extensions();
     bool LoadBuffer(uint64_t index);
     bool ReadView(uint64_t index, View &view);
+    bool DecodeView(uint64_t index, const Json &extension, View &view);
+    bool ReadDraco(const Json &extension, const std::string &path, const Json &attributes, gltf::DracoMesh &mesh);
     bool ReadAccessor(uint64_t index, const Expect &expect, Elements &out, bool places = false);
     bool ReadSparse(const Json &sparse, const std::string &path, uint32_t elementSize, uint64_t accessor,
                     Elements &out);
@@ -257,6 +266,8 @@ private:
     uint64_t budget_ = 0;                     // elements accessors without a buffer view may still make
     uint64_t made_ = 0;                       // vertices, values and indices primitives may still make
     std::map<uint32_t, size_t> mapOfSet_;     // TEXCOORD_n's map in mesh_.maps
+    std::map<uint64_t, View> decoded_;        // buffer views decoded (EXT_meshopt_compression)
+    uint64_t decodable_ = 0;                  // bytes decoding may still make
 };
 
 bool Reader::Container() {
@@ -350,10 +361,12 @@ bool Reader::Extensions() {
     for (size_t i = 0; i < source_.extensionsRequired.size(); ++i) {
         const std::string &name = source_.extensionsRequired[i];
         const std::string path = Path("/extensionsRequired", i);
-        if (name == "KHR_draco_mesh_compression" || name == "EXT_meshopt_compression" ||
-            name == "KHR_meshopt_compression")
-            return FailAt(path, "the file requires " + name +
-                                    ": compressed primitives are not read; expected uncompressed data");
+        if ((name == gltf::kDraco && !gltf::DracoBuilt()) || (name == gltf::kMeshopt && !gltf::MeshoptBuilt()))
+            return FailAt(path, "the file requires " + name + ", which this build does not read (made without " +
+                                    (name == gltf::kDraco ? "Draco" : "meshoptimizer") + ")");
+        if (name == "KHR_meshopt_compression")
+            return FailAt(path, "the file requires " + name + ", which is not read; expected EXT_meshopt_compression");
+        if (name == gltf::kDraco || name == gltf::kMeshopt) continue;
         // Those that change neither the vertices nor their reading; a material's or a
         // texture's extension leaves the coordinates as they are stored.
         const bool known = name == "KHR_mesh_quantization" || name.rfind("KHR_materials_", 0) == 0 ||
@@ -404,6 +417,12 @@ bool Reader::LoadBuffer(uint64_t index) {
             const std::string file = TextOf(PathOf(name_).parent_path() / PathOf(decoded));
             if (!readFile_(file, content, problem_)) return false;
             where = "the file " + file;
+            source_.files.push_back({index, decoded, file, DigestOf(content.data(), content.size()), std::nullopt});
+            buffer.uri = true;
+            // What a file's bytes may make counts the buffer files it reads as well.
+            made_ += kElementsPerByte * content.size();
+            budget_ += kElementsPerByte * content.size();
+            decodable_ += kDecodedPerByte * content.size();
         }
         owned_.push_back(std::move(content));
         data = owned_.back().data();
@@ -422,6 +441,8 @@ bool Reader::ReadView(uint64_t index, View &view) {
     const Json &item = doc_["bufferViews"][index];
     const std::string path = Path("/bufferViews", index);
     uint64_t buffer, offset, length, stride;
+    if (const Json *extensions = Member(item, "extensions"); extensions && extensions->is_object())
+        if (const Json *meshopt = Member(*extensions, gltf::kMeshopt)) return DecodeView(index, *meshopt, view);
     if (!Reference(item, path, "buffer", "buffers", buffer) || !Whole(item, path, "byteOffset", offset, false) ||
         !Whole(item, path, "byteLength", length, true) || !Whole(item, path, "byteStride", stride, false))
         return false;
@@ -437,6 +458,55 @@ bool Reader::ReadView(uint64_t index, View &view) {
         view.place = bin_->first + offset;
     else if (buffers_[buffer].uri && buffer < GltfSource::kUriBuffers && buffers_[buffer].size < GltfSource::kUriBytes)
         view.place = GltfSource::kInUri | buffer << 40 | offset;
+    return true;
+}
+
+// A buffer view whose bytes are the meshopt codec's output from another buffer's (its own
+// buffer a fallback that need not hold them), decoded once however many accessors use it.
+bool Reader::DecodeView(uint64_t index, const Json &extension, View &view) {
+    if (auto it = decoded_.find(index); it != decoded_.end()) {
+        view = it->second;
+        return true;
+    }
+    const Json &item = doc_["bufferViews"][index];
+    const std::string path = Path("/bufferViews", index);
+    const std::string epath = Path(Path(path, "extensions"), gltf::kMeshopt);
+    if (!gltf::MeshoptBuilt())
+        return FailAt(epath,
+                      std::string("this build does not read ") + gltf::kMeshopt + " (made without meshoptimizer)");
+    if (!extension.is_object()) return FailAt(epath, "expected an object");
+    uint64_t buffer, offset, length, stride, count, viewLength, viewStride;
+    if (!Reference(extension, epath, "buffer", "buffers", buffer) ||
+        !Whole(extension, epath, "byteOffset", offset, false) || !Whole(extension, epath, "byteLength", length, true) ||
+        !Whole(extension, epath, "byteStride", stride, true) || !Whole(extension, epath, "count", count, true) ||
+        !Whole(item, path, "byteLength", viewLength, true) || !Whole(item, path, "byteStride", viewStride, false))
+        return false;
+    std::string mode, filter;
+    const Json *m = Member(extension, "mode"), *f = Member(extension, "filter");
+    if (!m || !m->is_string()) return FailAt(Path(epath, "mode"), "expected ATTRIBUTES, TRIANGLES or INDICES");
+    if (f && !f->is_string()) return FailAt(Path(epath, "filter"), "expected a filter's name");
+    mode = m->get<std::string>();
+    if (f) filter = f->get<std::string>();
+    if (Member(item, "byteStride") && (viewStride < 4 || viewStride > 252 || viewStride % 4 != 0))
+        return FailAt(Path(path, "byteStride"), "expected a multiple of 4 from 4 to 252");
+    if (!LoadBuffer(buffer)) return false;
+    if (offset + length > buffers_[buffer].size)
+        return FailAt(epath, "bytes " + std::to_string(offset) + " to " + std::to_string(offset + length) +
+                                 " run past the " + std::to_string(buffers_[buffer].size) + " bytes of buffer " +
+                                 std::to_string(buffer));
+    if (stride > 256 || count > decodable_ / std::max<uint64_t>(stride, 1))
+        return FailAt(epath, "the compressed buffer views decode to more bytes than a file of this size may make");
+    decodable_ -= count * stride;
+    std::vector<uint8_t> out;
+    std::string why;
+    if (!gltf::DecodeMeshopt(buffers_[buffer].data + offset, size_t(length), count, stride, mode, filter, out, why))
+        return FailAt(epath, why);
+    if (out.size() < viewLength)
+        return FailAt(Path(path, "byteLength"),
+                      "expected " + std::to_string(viewLength) + " bytes; " + std::to_string(out.size()) + " decoded");
+    owned_.push_back(std::move(out));
+    view = {owned_.back().data(), viewLength, viewStride, GltfSource::kNowhere, gltf::kMeshopt};
+    decoded_[index] = view;
     return true;
 }
 
@@ -462,6 +532,7 @@ bool Reader::ReadSparse(const Json &sparse, const std::string &path, uint32_t el
         return FailAt(Path(ipath, "componentType"), "expected 5121, 5123 or 5125 (an unsigned integer)");
     View iv, vv;
     if (!ReadView(iview, iv) || !ReadView(vview, vv)) return false;
+    if (vv.compressed) out.compressed = vv.compressed;
     const uint32_t isize = ComponentSize(uint32_t(itype));
     if (iv.place != GltfSource::kNowhere)
         source_.ranges.push_back({iv.place + ioffset, iv.place + ioffset + count * isize, accessor});
@@ -531,6 +602,7 @@ bool Reader::ReadAccessor(uint64_t index, const Expect &expect, Elements &out, b
             return FailAt(path, std::to_string(count) + " elements from byte " + std::to_string(offset) +
                                     " run past the buffer view's " + std::to_string(view.size) + " bytes");
         view.stride = stride;
+        out.compressed = view.compressed;
         if (view.place != GltfSource::kNowhere)
             source_.ranges.push_back(
                 {view.place + offset, view.place + offset + stride * (count - 1) + elementSize, index});
@@ -559,6 +631,34 @@ bool Reader::ReadAccessor(uint64_t index, const Expect &expect, Elements &out, b
     for (uint64_t e = 0; e < out.values.size(); ++e)
         if (!std::isfinite(out.values[e]))
             return FailAt(path, "element " + std::to_string(e / expect.components) + " is not a finite number");
+    return true;
+}
+
+// The extension's bitstream decoded, with the attributes it names that are read (POSITION,
+// TEXCOORD_n) in the order of its "attributes".
+bool Reader::ReadDraco(const Json &extension, const std::string &path, const Json &attributes, gltf::DracoMesh &mesh) {
+    if (!gltf::DracoBuilt())
+        return FailAt(path, std::string("this build does not read ") + gltf::kDraco + " (made without Draco)");
+    if (!extension.is_object()) return FailAt(path, "expected an object");
+    uint64_t index;
+    if (!Reference(extension, path, "bufferView", "bufferViews", index)) return false;
+    const Json *named = Member(extension, "attributes");
+    if (!named || !named->is_object()) return FailAt(Path(path, "attributes"), "expected an object");
+    if (!Member(*named, "POSITION")) return FailAt(Path(path, "attributes"), "expected a POSITION attribute");
+    for (auto it = named->begin(); it != named->end(); ++it) {
+        const bool position = it.key() == "POSITION";
+        if (!position && it.key().rfind("TEXCOORD_", 0) != 0) continue;
+        if (!Member(attributes, it.key().c_str()))
+            return FailAt(Path(Path(path, "attributes"), it.key()), "the primitive has no such attribute");
+        uint64_t id;
+        if (!Whole(*named, Path(path, "attributes"), it.key().c_str(), id, true)) return false;
+        if (id > 0xFFFFFFFFu) return FailAt(Path(Path(path, "attributes"), it.key()), "expected a Draco attribute id");
+        mesh.attributes.push_back({uint32_t(id), position ? 3u : 2u, {}});
+    }
+    View view;
+    if (!ReadView(index, view)) return false;
+    std::string why;
+    if (!gltf::DecodeDraco(view.data, size_t(view.size), made_, mesh, why)) return FailAt(path, why);
     return true;
 }
 
@@ -612,6 +712,37 @@ bool Reader::ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const 
     }
     const std::string apath = Path(path, "attributes");
     if (!Member(*attributes, "POSITION")) return FailAt(apath, "expected a POSITION attribute");
+    // A Draco primitive: its POSITION, its indices and the TEXCOORD_n sets the extension names
+    // come from its bitstream; its accessors tell their counts and types only.
+    const Json *draco = nullptr;
+    if (const Json *extensions = Member(primitive, "extensions"); extensions && extensions->is_object())
+        draco = Member(*extensions, gltf::kDraco);
+    const std::string dpath = Path(Path(path, "extensions"), gltf::kDraco);
+    gltf::DracoMesh decoded;
+    std::map<std::string, size_t> fromDraco; // attribute name: its place in decoded.attributes
+    if (draco) {
+        if (mode != 4) return FailAt(Path(path, "mode"), "a Draco primitive of other than triangles is not read");
+        if (!ReadDraco(*draco, dpath, *attributes, decoded)) return false;
+        size_t a = 0;
+        for (auto it = (*draco)["attributes"].begin(); it != (*draco)["attributes"].end(); ++it)
+            if (it.key() == "POSITION" || it.key().rfind("TEXCOORD_", 0) == 0) fromDraco[it.key()] = a++;
+        info.compression = gltf::kDraco;
+    }
+    // The values an attribute's accessor stands for, from the Draco bitstream.
+    auto takeDraco = [&](const std::string &key, Elements &elements) {
+        auto it = fromDraco.find(key);
+        if (it == fromDraco.end()) return true;
+        if (elements.count != decoded.points)
+            return FailAt(Path(apath, key), "the accessor has " + std::to_string(elements.count) +
+                                                " elements; the Draco bitstream " + std::to_string(decoded.points));
+        elements.values = std::move(decoded.attributes[it->second].values);
+        elements.compressed = gltf::kDraco;
+        for (size_t e = 0; e < elements.values.size(); ++e)
+            if (!std::isfinite(elements.values[e]))
+                return FailAt(dpath, key + " of point " + std::to_string(e / (key == "POSITION" ? 3 : 2)) +
+                                         " in the Draco bitstream is not a finite number");
+        return true;
+    };
     uint64_t accessor;
     if (!Reference(*attributes, apath, "POSITION", "accessors", accessor)) return false;
     const Expect positions{
@@ -620,7 +751,8 @@ bool Reader::ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const 
         {false, false, true, false, true, false, true, false, true},
         "5126 (float), or a byte or short of KHR_mesh_quantization"};
     Elements position;
-    if (!ReadAccessor(accessor, positions, position)) return false;
+    if (!ReadAccessor(accessor, positions, position) || !takeDraco("POSITION", position)) return false;
+    if (position.compressed) info.compression = position.compressed;
     const uint64_t vertices = position.count;
     info.vertices = vertices;
     // Many primitives may use one accessor: what they make together is bounded as well.
@@ -644,7 +776,8 @@ bool Reader::ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const 
             return FailAt(Path(apath, key), "expected TEXCOORD_n with n a number");
         if (!Reference(*attributes, apath, key.c_str(), "accessors", accessor)) return false;
         Elements set;
-        if (!ReadAccessor(accessor, texcoords, set, true)) return false;
+        if (!ReadAccessor(accessor, texcoords, set, true) || !takeDraco(key, set)) return false;
+        if (set.compressed) info.compression = set.compressed;
         if (set.count > made_) return FailAt(Path(apath, key), "more values than a file of this size may make");
         made_ -= set.count;
         if (set.count != vertices)
@@ -663,7 +796,16 @@ bool Reader::ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const 
 
     // The vertex order of the primitive.
     std::vector<uint32_t> order;
-    if (Member(primitive, "indices")) {
+    if (draco) {
+        info.indexed = true;
+        if (decoded.indices.size() > made_) return FailAt(dpath, "more indices than a file of this size may make");
+        made_ -= decoded.indices.size();
+        for (size_t i = 0; i < decoded.indices.size(); ++i)
+            if (decoded.indices[i] >= vertices)
+                return FailAt(dpath, "index " + std::to_string(i) + " of the Draco bitstream is past its " +
+                                         std::to_string(vertices) + " points");
+        order = std::move(decoded.indices);
+    } else if (Member(primitive, "indices")) {
         info.indexed = true;
         if (!Reference(primitive, path, "indices", "accessors", accessor)) return false;
         const Expect indices{1,
@@ -672,6 +814,7 @@ bool Reader::ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const 
                              "5121, 5123 or 5125 (an unsigned integer)"};
         Elements index;
         if (!ReadAccessor(accessor, indices, index)) return false;
+        if (index.compressed) info.compression = index.compressed;
         if (index.count > made_) return FailAt(Path(path, "indices"), "more indices than a file of this size may make");
         made_ -= index.count;
         order.reserve(index.count);
@@ -759,6 +902,7 @@ bool Reader::ReadPrimitive(uint64_t m, uint64_t p, const Json &primitive, const 
         placed.set = setNumber;
         placed.accessor = set.accessor;
         placed.componentType = set.componentType;
+        if (set.compressed) placed.compressed = set.compressed;
         placed.places = std::move(set.places);
         placed.read.resize(vertices);
         for (uint32_t v = 0; v < vertices; ++v) placed.read[v] = valueOf(v);
@@ -832,6 +976,14 @@ bool Reader::Read() {
     if (source_.meshes > 65536) return FailAt("/meshes", "more than 65536 meshes: a layer each");
     for (uint64_t m = 0; m < source_.meshes; ++m)
         if (!ReadMesh(m)) return false;
+    source_.instances.resize(source_.meshes);
+    for (uint64_t n = 0; n < source_.nodes; ++n) {
+        const Json &node = doc_["nodes"][n];
+        if (!Member(node, "mesh")) continue;
+        uint64_t m;
+        if (!Reference(node, Path("/nodes", n), "mesh", "meshes", m)) return false;
+        source_.instances[m].push_back(uint32_t(n));
+    }
     std::vector<hostsim::UVMap> sorted;
     for (const auto &[set, index] : mapOfSet_) sorted.push_back(std::move(mesh_.maps[index]));
     mesh_.maps = std::move(sorted);

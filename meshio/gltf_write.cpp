@@ -65,6 +65,13 @@ std::string PrimitiveName(const GltfSource::Primitive &p) {
     return "mesh " + std::to_string(p.mesh) + " primitive " + std::to_string(p.index);
 }
 
+// Compressed data is decoded on reading and never encoded again here: a write over it would
+// have to compress it anew, with every byte around it changed.
+std::string CompressedRefusal(const GltfSource::Primitive &p, const std::string &what, const std::string &extension) {
+    return PrimitiveName(p) + ": " + what + " is compressed (" + extension +
+           ") and cannot be written in place; write another format (.lwo, .obj or the other glTF kind)";
+}
+
 struct Edit {
     uint8_t bytes[8];
     size_t size = 0;
@@ -100,7 +107,13 @@ bool Collect(const GltfSource &source, const hostsim::Mesh &mesh, const GltfChan
                     const UV *shared = map->points.Find(point);
                     if (own == map->corners.end() && !shared) continue; // no value: as it was
                     const UV value = own != map->corners.end() ? own->second : *shared;
-                    if (given[vertex] && !(now[vertex] == value)) plan.split.insert(pi);
+                    if (given[vertex] && !(now[vertex] == value)) {
+                        if (!p.compression.empty()) {
+                            problem = {"", "", CompressedRefusal(p, name, p.compression)};
+                            return false;
+                        }
+                        plan.split.insert(pi);
+                    }
                     now[vertex] = value;
                     given[vertex] = true;
                 }
@@ -116,11 +129,15 @@ bool Collect(const GltfSource &source, const hostsim::Mesh &mesh, const GltfChan
                                    " is not a finite number"};
                     return false;
                 }
+                if (!set.compressed.empty()) {
+                    problem = {"", "", CompressedRefusal(p, name, set.compressed)};
+                    return false;
+                }
                 if (set.places[v] == GltfSource::kNowhere) {
                     problem = {"", "",
                                PrimitiveName(p) + ": " + name + " of vertex " + std::to_string(v) +
-                                   " changed but is not held in the file's own bytes (a buffer file, or no "
-                                   "buffer view): write the run as .glb, .lwo or .obj"};
+                                   " changed but is held in no bytes of the file (no buffer view): write the "
+                                   "run as .lwo, .obj or the other glTF kind"};
                     return false;
                 }
                 Edit edit;
@@ -332,7 +349,7 @@ public:
     bool Write(ByteSink &out, std::vector<std::string> *notes) {
         if (!source_.binary)
             return Refuse("a primitive's vertices must be split or its texture coordinates widened to float, "
-                          "which is written back into a .glb file only: write the run to .lwo or .obj");
+                          "which is written back into a .glb file only: write the run to .lwo, .obj or the other glTF kind");
         jsonLength_ = Get32(bytes_.data() + 12);
         text_ = std::string_view(reinterpret_cast<const char *>(bytes_.data()) + 20, jsonLength_);
         doc_ = Json::parse(text_);
@@ -340,7 +357,7 @@ public:
             if (Get32(bytes_.data() + at + 4) == 0x004E4942) binAt_ = at;
         if (!binAt_ || doc_["buffers"][0].contains("uri"))
             return Refuse("the primitive's data is not in the file's BIN chunk; its vertices cannot be split "
-                          "or its texture coordinates widened there: write the run to .lwo or .obj");
+                          "or its texture coordinates widened there: write the run to .lwo, .obj or the other glTF kind");
         binLength_ = Get32(bytes_.data() + binAt_);
         base_ = Align4(binLength_);
         views_ = doc_["bufferViews"].size();
@@ -361,7 +378,7 @@ private:
         size_t begin, end;
         if (!JsonText(text_).Find(path, begin, end))
             return Refuse("the JSON text is not laid out as expected (escaped names); it cannot be changed in "
-                          "place: write the run to .lwo or .obj");
+                          "place: write the run to .lwo, .obj or the other glTF kind");
         edits_.push_back({begin, end, std::move(text)});
         return true;
     }
@@ -428,9 +445,11 @@ private:
         const GltfSource::Primitive &p = source_.primitives[pi];
         const std::vector<JsonText::Step> at = {"meshes", size_t(p.mesh), "primitives", size_t(p.index)};
         const Json &primitive = doc_["meshes"][p.mesh]["primitives"][p.index];
+        if (!p.compression.empty())
+            return Refuse(CompressedRefusal(p, "a vertex now has two values, and the primitive", p.compression));
         if (p.mode != 4 || !p.indexed)
             return Refuse(PrimitiveName(p) + ": a vertex now has two values; the vertices of a strip or a fan are "
-                                             "not split: write the run to .lwo or .obj");
+                                             "not split: write the run to .lwo, .obj or the other glTF kind");
         const uint64_t indexAccessor = primitive.at("indices").get<uint64_t>();
         std::vector<uint8_t> raw;
         uint32_t size;
@@ -575,7 +594,7 @@ private:
                 if (&other != &set && other.accessor == set.accessor)
                     return Refuse(PrimitiveName(p) + ": TEXCOORD_" + std::to_string(set.set) +
                                   " needs widening to float, and its accessor is shared with another primitive: "
-                                  "write the run to .lwo or .obj");
+                                  "write the run to .lwo, .obj or the other glTF kind");
         std::vector<uint8_t> data;
         Encoded(plan_.values.at({pi, si}), kFloat, data);
         Json widened = Moved(doc_["accessors"].at(set.accessor), View(data, 0), set.read.size());
@@ -690,11 +709,41 @@ bool WriteGltfChanged(const GltfSource &source, const std::vector<uint8_t> &byte
     return done;
 }
 
+// The buffer file a place is in; null for the file's own bytes or a data URI.
+const GltfSource::BufferFile *FileAt(const GltfSource &source, uint64_t place) {
+    if (!(place & GltfSource::kInUri)) return nullptr;
+    const uint64_t buffer = (place & ~GltfSource::kInUri) >> 40;
+    for (const GltfSource::BufferFile &file : source.files)
+        if (file.buffer == buffer) return &file;
+    return nullptr;
+}
+
+// The edits of a write over the source that fit where their values are, checked as a write
+// makes them; false with `problem` for what must be split or widened (a .gltf's buffers are
+// not) as well as for every other refusal.
+bool EditsInPlace(const GltfSource &source, const hostsim::Mesh &mesh, std::map<uint64_t, Edit> &edits,
+                  Problem &problem) {
+    if (!SameGeometry(source.geometry, mesh)) {
+        problem = {"", "",
+                   "the points or polygons changed; only texture coordinates are written back over a glTF file"};
+        return false;
+    }
+    GltfChanges plan;
+    if (!Collect(source, mesh, nullptr, plan, edits, problem)) return false;
+    if (!plan.split.empty() || !plan.widen.empty()) {
+        problem = {"", "",
+                   "a primitive's vertices must be split or its texture coordinates widened to float, which is "
+                   "written back into a .glb file only: write the run to .lwo, .obj or the other glTF kind"};
+        return false;
+    }
+    return Overlaps(source, edits, problem);
+}
+
 // A .gltf file whose changed values are in data URIs: each such buffer decoded, changed and
 // encoded again, its URI's text replaced (its media type kept), every other byte kept.
 bool WriteIntoUris(const GltfSource &source, const std::map<uint64_t, Edit> &edits, ByteSink &out, Problem &problem) {
     if (source.binary) {
-        problem = {"", "", "a .glb file's buffer in a data URI is not written: write the run to .lwo or .obj"};
+        problem = {"", "", "a .glb file's buffer in a data URI is not written: write the run to .lwo, .obj or the other glTF kind"};
         return false;
     }
     const std::string_view text(reinterpret_cast<const char *>(source.bytes.data()), source.bytes.size());
@@ -722,7 +771,7 @@ bool WriteIntoUris(const GltfSource &source, const std::map<uint64_t, Edit> &edi
             if (!JsonText(text).Find({"buffers", size_t(buffer), "uri"}, begin, end)) {
                 problem = {"", "",
                            "the JSON text is not laid out as expected (escaped names); its data URI cannot be "
-                           "changed in place: write the run to .lwo or .obj"};
+                           "changed in place: write the run to .lwo, .obj or the other glTF kind"};
                 return false;
             }
             changes.push_back({begin, end, Json(uri.substr(0, comma + 1) + EncodeBase64(data)).dump()});
@@ -764,8 +813,8 @@ bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, By
         for (const auto &[place, edit] : edits) {
             if (place & GltfSource::kInUri) {
                 problem = {"", "",
-                           "values in a data URI and a primitive split or widened in one file are not written "
-                           "together: write the run to .lwo or .obj"};
+                           "values in a data URI or a buffer file and a primitive split or widened in one file are "
+                           "not written together: write the run to .lwo, .obj or the other glTF kind"};
                 return false;
             }
             std::memcpy(patched.data() + place, edit.bytes, edit.size);
@@ -773,6 +822,8 @@ bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, By
         return WriteGltfChanged(source, patched, mesh, plan, out, problem, notes);
     }
     if (!Overlaps(source, edits, problem)) return false;
+    // Values in buffer files go with those files (WriteGltfFileOver): the .gltf keeps its bytes.
+    for (auto it = edits.begin(); it != edits.end();) it = FileAt(source, it->first) ? edits.erase(it) : std::next(it);
     if (!edits.empty() && (std::prev(edits.end())->first & GltfSource::kInUri))
         return WriteIntoUris(source, edits, out, problem);
     uint64_t at = 0;
@@ -782,6 +833,47 @@ bool WriteGltfOverSource(const GltfSource &source, const hostsim::Mesh &mesh, By
         at = place + edit.size;
     }
     out.Put(source.bytes.data() + at, size_t(source.bytes.size() - at));
+    return true;
+}
+
+} // namespace meshio
+
+namespace meshio {
+
+bool ChangedGltfFiles(const GltfSource &source, const hostsim::Mesh &mesh, std::vector<size_t> &changed,
+                      Problem &problem) {
+    changed.clear();
+    std::map<uint64_t, Edit> edits;
+    if (source.files.empty()) return true;
+    if (!EditsInPlace(source, mesh, edits, problem)) return false;
+    for (const auto &[place, edit] : edits)
+        if (const GltfSource::BufferFile *file = FileAt(source, place)) {
+            const size_t index = size_t(file - source.files.data());
+            if (changed.empty() || changed.back() != index) changed.push_back(index);
+        }
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    return true;
+}
+
+bool WriteGltfFileOver(const GltfSource &source, const hostsim::Mesh &mesh, size_t file,
+                       const std::vector<uint8_t> &was, ByteSink &out, Problem &problem) {
+    std::map<uint64_t, Edit> edits;
+    if (!EditsInPlace(source, mesh, edits, problem)) return false;
+    const GltfSource::BufferFile &buffer = source.files.at(file);
+    uint64_t at = 0;
+    for (const auto &[place, edit] : edits) {
+        if (FileAt(source, place) != &buffer) continue;
+        const uint64_t offset = place & (GltfSource::kUriBytes - 1);
+        if (offset < at || offset + edit.size > was.size()) {
+            problem = {buffer.path, "", "a value lies past the bytes of the buffer file"};
+            return false;
+        }
+        out.Put(was.data() + at, size_t(offset - at));
+        out.Put(edit.bytes, edit.size);
+        at = offset + edit.size;
+    }
+    out.Put(was.data() + at, size_t(was.size() - at));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "meshio/file_read.h"
@@ -49,13 +50,20 @@ bool ReadMeshBytes(const std::string &path, Format format, std::vector<uint8_t> 
         if (!ReadObj(path, std::move(bytes), file.mesh, *source, problem)) return false;
         file.obj = std::move(source);
     } else {
-        // Buffers in files beside it are read as the file itself is: regular files only.
-        const GltfFileReader readFile = [](const std::string &name, std::vector<uint8_t> &content, Problem &why) {
+        // Buffers in files beside it are read as the file itself is: regular files only, each
+        // stamped so that a write that replaces one finds it unchanged.
+        std::map<std::string, FileStamp> stamps;
+        const GltfFileReader readFile = [&stamps](const std::string &name, std::vector<uint8_t> &content,
+                                                  Problem &why) {
             FileStamp stamp;
-            return ReadRegularFile(name, content, stamp, why);
+            if (!ReadRegularFile(name, content, stamp, why)) return false;
+            stamps[name] = stamp;
+            return true;
         };
         auto source = std::make_shared<GltfSource>();
         if (!ReadGltf(path, std::move(bytes), readFile, file.mesh, *source, problem)) return false;
+        for (GltfSource::BufferFile &buffer : source->files)
+            if (auto it = stamps.find(buffer.path); it != stamps.end()) buffer.stamp = it->second;
         file.gltf = std::move(source);
     }
     return true;
@@ -106,7 +114,7 @@ private:
 // LightWave's space is left-handed; OBJ's and glTF's right-handed (handedness.h).
 bool LeftHanded(Format format) { return format == Format::kLwo2; }
 
-bool Encode(const MeshFile &file, Format format, ByteSink &out, Problem &problem) {
+bool Encode(const MeshFile &file, Format format, ByteSink &out, Problem &problem, bool buffersApart = false) {
     bool written;
     // The mesh holds its file's numbers (a mesh made in memory LightWave's): a format of the
     // other space gets them converted.
@@ -116,6 +124,21 @@ bool Encode(const MeshFile &file, Format format, ByteSink &out, Problem &problem
     if (format == Format::kGltf || format == Format::kGlb) {
         // Over the source when the kind stays; a .gltf from a .glb (or from anything else) anew.
         if (file.gltf && file.format == format) {
+            // The .gltf alone would lose the values that changed in its buffer files: those are
+            // written beside it by an output plan (GltfBufferOutputs), never dropped here.
+            std::vector<size_t> changed;
+            if (!buffersApart && file.format == Format::kGltf && !file.gltf->files.empty()) {
+                if (!ChangedGltfFiles(*file.gltf, file.mesh, changed, problem)) {
+                    if (problem.file.empty()) problem.file = file.path;
+                    return false;
+                }
+                if (!changed.empty()) {
+                    problem = {file.path, "",
+                               "values changed in its buffer file \"" + file.gltf->files[changed[0]].name +
+                                   "\", which only a run's outputs write beside it"};
+                    return false;
+                }
+            }
             file.gltf->written.clear();
             written = WriteGltfOverSource(*file.gltf, file.mesh, out, problem, &file.gltf->written);
             file.notes = file.gltf->written;
@@ -172,7 +195,84 @@ OutputGuard InputGuard(const MeshFile &file, bool replaceable) {
     FileState now;
     if (!file.stamp && (StateOfPath(file.path, now) != 0 || now.kind != FileKind::kRegular)) return guard;
     guard.inputs.push_back({file.path, file.stamp ? *file.stamp : now.stamp, replaceable, file.digest});
+    // A .gltf's buffer files are inputs as well: never replaced but in place, unchanged until then.
+    if (file.gltf)
+        for (const GltfSource::BufferFile &buffer : file.gltf->files)
+            if (buffer.stamp) guard.inputs.push_back({buffer.path, *buffer.stamp, replaceable, buffer.digest});
     return guard;
+}
+
+bool GltfBufferOutputs(const MeshFile &file, const std::string &path, std::vector<BufferOutput> &outputs,
+                       Problem &problem) {
+    outputs.clear();
+    if (!file.gltf || file.format != Format::kGltf || file.gltf->files.empty() || path == kStandardOutput ||
+        FormatOfPath(path) != Format::kGltf)
+        return true;
+    std::vector<size_t> changed;
+    if (!ChangedGltfFiles(*file.gltf, file.mesh, changed, problem)) {
+        if (problem.file.empty()) problem.file = file.path;
+        return false;
+    }
+    const std::filesystem::path folder = PathOf(path).parent_path();
+    std::error_code error;
+    const bool sameFolder = std::filesystem::equivalent(
+                                folder.empty() ? "." : folder,
+                                PathOf(file.path).parent_path().empty() ? "." : PathOf(file.path).parent_path(),
+                                error) &&
+                            !error;
+    for (size_t i = 0; i < file.gltf->files.size(); ++i) {
+        const GltfSource::BufferFile &buffer = file.gltf->files[i];
+        const bool changes = std::binary_search(changed.begin(), changed.end(), i);
+        // Beside an output in the input's folder an unchanged buffer file is there already.
+        if (!changes && sameFolder) continue;
+        const std::filesystem::path name = PathOf(buffer.name);
+        const bool climbs = name.is_absolute() || name.has_root_name() ||
+                            std::any_of(name.begin(), name.end(), [](const auto &part) { return part == ".."; });
+        if (climbs) {
+            problem = {file.path, "",
+                       "its buffer file \"" + buffer.name +
+                           "\" is not inside the output's folder; it is not written there: write the run to .glb, "
+                           ".lwo or .obj"};
+            return false;
+        }
+        const std::string target = TextOf(folder / name);
+        if (!changes && SameOutput(target, buffer.path)) continue;
+        // Two buffers of one file would each write it from the bytes read, the second losing the
+        // first's values.
+        for (const GltfSource::BufferFile &other : file.gltf->files)
+            if (&other != &buffer && other.path == buffer.path) {
+                problem = {file.path, "",
+                           "two of its buffers name the buffer file \"" + buffer.name +
+                               "\"; it is not written: write the run to .glb, .lwo or .obj"};
+                return false;
+            }
+        outputs.push_back({i, target, changes});
+    }
+    return true;
+}
+
+bool WriteGltfBuffer(const MeshFile &file, const BufferOutput &output, const OutputGuard &guard, Problem &problem,
+                     Placement *placed) {
+    const GltfSource::BufferFile &buffer = file.gltf->files.at(output.file);
+    return WriteOutput(
+        output.path,
+        [&](ByteSink &sink, Problem &why) {
+            if (!buffer.stamp) {
+                why = {buffer.path, "", "was not read from a file here; it is not written again"};
+                return false;
+            }
+            // The bytes read again, which must be those read.
+            std::vector<uint8_t> was;
+            if (!InputUnchanged({buffer.path, *buffer.stamp, false, buffer.digest}, why, &was)) return false;
+            if (!output.changed) {
+                sink.Put(was);
+                return true;
+            }
+            if (WriteGltfFileOver(*file.gltf, file.mesh, output.file, was, sink, why)) return true;
+            if (why.file.empty()) why.file = buffer.path;
+            return false;
+        },
+        guard, problem, placed);
 }
 
 namespace {
@@ -201,7 +301,7 @@ bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwrite
 }
 
 bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem,
-                   Placement *placed) {
+                   Placement *placed, bool buffersApart) {
     std::optional<Format> format = OutputFormat(path, problem);
     if (!format) return false;
     if (!CheckOutput(path, guard, problem)) return false;
@@ -212,8 +312,8 @@ bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGu
     ReadAgain again(file, *format);
     if (!again.Read(problem)) return false;
     if (!WriteOutput(
-            path, [&](ByteSink &sink, Problem &why) { return Encode(file, *format, sink, why); }, guard, problem,
-            placed))
+            path, [&](ByteSink &sink, Problem &why) { return Encode(file, *format, sink, why, buffersApart); }, guard,
+            problem, placed))
         return false;
     // The input holds other bytes now: the source keeps the ones read, as it does bytes from
     // elsewhere, so that a later write over it (refused unless the input is the same again)

@@ -69,6 +69,24 @@ bool EncodeMeshFile(const MeshFile &file, Format format, std::vector<uint8_t> &o
 // when `replaceable`, and which must be unchanged until the output is put in place.
 OutputGuard InputGuard(const MeshFile &file, bool replaceable);
 
+// A buffer file that a write of a .gltf puts beside it, at its URI relative to the output's
+// folder: one whose values the run changed (written whole, every other byte as read), or an
+// unchanged one copied beside an output in another folder.
+struct BufferOutput {
+    size_t file = 0; // in the source's `files`
+    std::string path;
+    bool changed = false;
+};
+// The buffer files a write of `file` to `path` puts beside it (none but for a .gltf over a
+// .gltf source). A URI that would put one outside the output's folder (absolute, or climbing
+// with "..") is refused, as is every change WriteMeshFile would refuse.
+bool GltfBufferOutputs(const MeshFile &file, const std::string &path, std::vector<BufferOutput> &outputs,
+                       Problem &problem);
+// Writes one of them as WriteOutput does, its bytes made from the buffer file read again,
+// which must hold the bytes read.
+bool WriteGltfBuffer(const MeshFile &file, const BufferOutput &output, const OutputGuard &guard, Problem &problem,
+                     Placement *placed = nullptr);
+
 // The refusals WriteMeshFile would make before writing anything.
 bool CheckMeshOutput(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem);
 // The same against a guard of the file's input given (InputGuard's, held by an output plan).
@@ -82,8 +100,10 @@ bool CheckMeshOutput(const MeshFile &file, const std::string &path, const Output
 bool WriteMeshFile(const MeshFile &file, const std::string &path, bool overwriteInput, Problem &problem);
 // The same against a guard given: the input may be replaced where the guard lets it; `placed`
 // as WriteOutput tells it.
+// `buffersApart`: a .gltf's changed buffer files are written apart (WriteGltfBuffer); without
+// it, a .gltf whose buffer files hold changed values is refused, never written without them.
 bool WriteMeshFile(const MeshFile &file, const std::string &path, const OutputGuard &guard, Problem &problem,
-                   Placement *placed = nullptr);
+                   Placement *placed = nullptr, bool buffersApart = false);
 
 // Writes bytes to `path` as WriteOutput does, with no input to guard.
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes, Problem &problem);

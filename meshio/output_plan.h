@@ -1,6 +1,6 @@
 // Every output of one run, checked together before any is written and then written one after
 // the other: the edited mesh (to a new file, over the input in place, or OBJ on standard
-// output) and a picture of it. Nothing is written while any output would be refused, so a
+// output), the buffer files beside a .gltf mesh output, and a picture of it. Nothing is written while any output would be refused, so a
 // refusal found before the writes leaves every target as it was. The plan holds the one guard
 // of the input (InputGuard: its stamp and digest as read), which every output is checked
 // against, and each write goes through file_output.h (its checks, the target's lock, the
@@ -9,6 +9,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "meshio/file_output.h"
 #include "meshio/meshfile.h"
@@ -61,16 +62,23 @@ public:
     bool MeshWritten() const { return meshWritten_; }
     Placement PicturePlacement() const { return picturePlaced_; }
     Placement MeshPlacement() const { return meshPlaced_; }
+    // The buffer files of a .gltf mesh output written before it (GltfBufferOutputs), in order.
+    const std::vector<std::pair<std::string, Placement>> &BuffersWritten() const { return buffersWritten_; }
 
 private:
     // The one guard of the input, as each output is checked against it.
     OutputGuard PictureGuard() const;
     OutputGuard MeshGuard() const;
+    // The mesh output's buffer files, found and checked (into buffers_).
+    bool CheckBuffers(Problem &problem) const;
 
     const MeshFile &input_;
     OutputGuard guard_;
     MeshOutput mesh_;
     PictureOutput picture_;
+    mutable std::vector<BufferOutput> buffers_;
+    std::vector<std::pair<std::string, Placement>> buffersWritten_;
+    std::vector<std::string> replaced_; // the buffer files (as read) written over in place
     bool pictureWritten_ = false, meshWritten_ = false;
     Placement picturePlaced_ = Placement::kWritten, meshPlaced_ = Placement::kWritten;
 };

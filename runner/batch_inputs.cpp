@@ -264,14 +264,14 @@ std::optional<std::string> ExpandInputs(const std::vector<std::string> &values, 
             if (recursive) {
                 std::vector<FoundInput> found;
                 if (auto e = ListTree(value, value, value, "", KeepMesh, "", found)) return e;
-                if (found.empty()) return value + ": the folder and the folders below it hold no .lwo or .obj file";
+                if (found.empty()) return value + ": the folder and the folders below it hold no .lwo, .obj, .gltf or .glb file";
                 SortByRelative(found);
                 inputs.insert(inputs.end(), found.begin(), found.end());
                 continue;
             }
             std::vector<std::string> names;
             if (auto e = ListFolder(value, value, KeepMesh, "", names)) return e;
-            if (names.empty()) return value + ": the folder holds no .lwo or .obj file";
+            if (names.empty()) return value + ": the folder holds no .lwo, .obj, .gltf or .glb file";
             for (const std::string &n : names) inputs.push_back({JoinPath(value, n), n});
             continue;
         }

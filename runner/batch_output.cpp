@@ -58,6 +58,10 @@ std::optional<std::string> FileRun::WriteOutputs(const BatchCommands &c, meshio:
         record_.svg = c.svg;
         record_.svgState = PlacementWord(plan.PicturePlacement());
     }
+    for (const auto &[path, placed] : plan.BuffersWritten()) {
+        record_.buffers.emplace_back(path, PlacementWord(placed));
+        if (placed == meshio::Placement::kWritten) Say("buffer file " + path + " written");
+    }
     if (plan.MeshWritten()) {
         record_.mesh = target;
         record_.meshState = PlacementWord(plan.MeshPlacement());
@@ -82,7 +86,9 @@ int FileRun::RunConvert(BatchCommands &c) {
     plan.KeepExisting(c.noClobber);
     plan.SetMesh({target, false, true});
     meshio::Problem problem;
-    if (!plan.Commit(problem)) return Refuse(problem.Text(), code::kOutputRefused);
+    const bool committed = plan.Commit(problem);
+    for (const auto &[path, placed] : plan.BuffersWritten()) record_.buffers.emplace_back(path, PlacementWord(placed));
+    if (!committed) return Refuse(problem.Text(), code::kOutputRefused);
     record_.mesh = target;
     record_.meshState = PlacementWord(plan.MeshPlacement());
     if (target != meshio::kStandardOutput)

@@ -231,6 +231,7 @@ Json ToJson(const FileRecord &r) {
         if (!state.empty()) entry["state"] = state;
         written.push_back(entry);
     };
+    for (const auto &[path, state] : r.buffers) add("buffer", path, state);
     if (r.mesh) add("mesh", *r.mesh, r.meshState);
     if (r.svg) add(PictureKind(*r.svg).c_str(), *r.svg, r.svgState);
     Json notes = Json::array();
@@ -302,6 +303,10 @@ std::optional<FileRecord> FromJson(const Json &json) {
         r.notes = json.at("notes").get<std::vector<std::string>>();
         r.changes = ChangesOf(json.at("changed"));
         for (const Json &w : json.at("written")) {
+            if (w.at("kind") == "buffer") {
+                r.buffers.emplace_back(w.at("path").get<std::string>(), w.value("state", std::string()));
+                continue;
+            }
             const bool mesh = w.at("kind") == "mesh";
             (mesh ? r.mesh : r.svg) = w.at("path").get<std::string>();
             if (w.contains("state")) (mesh ? r.meshState : r.svgState) = w.at("state").get<std::string>();

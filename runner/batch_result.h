@@ -62,6 +62,8 @@ struct FileRecord {
     // What each of them holds, when not this run's new bytes: "unchanged" (it held the run's
     // bytes already and was not rewritten) or "exists" (-n left another file there).
     std::string meshState, svgState;
+    // The buffer files written beside a .gltf mesh output, each with its state as above.
+    std::vector<std::pair<std::string, std::string>> buffers;
     std::optional<PairingReport> pairing;    // the mirror twins --pairs found and selected
     std::optional<CentrePointReport> centre; // the centre point --centre-point chose
     std::vector<MapRun> maps;                // per map, when the command ran on several

@@ -94,6 +94,14 @@ std::string GltfText(const meshio::GltfSource &gltf) {
                        Plural(gltf.primitives.size(), "primitive", "primitives") + ", " +
                        Plural(gltf.materials, "material", "materials") + ", " + Plural(gltf.nodes, "node", "nodes") +
                        "\n";
+    // A mesh that several nodes place is one layer, whose edits every one of them shows.
+    for (size_t m = 0; m < gltf.instances.size(); ++m)
+        if (gltf.instances[m].size() > 1) {
+            text += "  mesh " + std::to_string(m) + " (layer " + std::to_string(m + 1) + ") is placed by nodes ";
+            for (size_t i = 0; i < gltf.instances[m].size(); ++i)
+                text += (i ? ", " : "") + std::to_string(gltf.instances[m][i]);
+            text += "\n";
+        }
     for (const meshio::GltfSource::Primitive &p : gltf.primitives) {
         text += "  primitive " + std::to_string(p.mesh) + "." + std::to_string(p.index) + ": " + ModeName(p.mode);
         if (p.mode < 4) {
@@ -103,6 +111,7 @@ std::string GltfText(const meshio::GltfSource &gltf) {
         text += std::string(p.indexed ? ", indexed" : "") + ", " + Plural(p.vertices, "vertex", "vertices") + ", " +
                 Plural(p.triangles, "triangle", "triangles");
         if (p.degenerate) text += " (" + std::to_string(p.degenerate) + " degenerate left out)";
+        if (!p.compression.empty()) text += ", " + p.compression;
         text += p.material < 0 ? ", no material" : ", material " + std::to_string(p.material);
         for (const meshio::GltfSource::TexcoordSet &set : p.texcoords)
             text += ", TEXCOORD_" + std::to_string(set.set) + " " + meshio::GltfEncodingName(set.encoding) +
@@ -117,12 +126,15 @@ std::string GltfText(const meshio::GltfSource &gltf) {
 hostsim::Json GltfJson(const meshio::GltfSource &gltf) {
     using hostsim::Json;
     Json doc = {{"meshes", gltf.meshes}, {"materials", gltf.materials}, {"nodes", gltf.nodes}};
+    doc["instances"] = Json::array();
+    for (const std::vector<uint32_t> &nodes : gltf.instances) doc["instances"].push_back(nodes);
     doc["primitives"] = Json::array();
     for (const meshio::GltfSource::Primitive &p : gltf.primitives) {
         Json entry = {{"mesh", p.mesh},           {"primitive", p.index},      {"mode", ModeName(p.mode)},
                       {"read", p.mode >= 4},      {"indexed", p.indexed},      {"vertices", p.vertices},
                       {"triangles", p.triangles}, {"degenerate", p.degenerate}};
         entry["material"] = p.material < 0 ? Json(nullptr) : Json(p.material);
+        entry["compression"] = p.compression.empty() ? Json(nullptr) : Json(p.compression);
         entry["texcoords"] = Json::array();
         for (const meshio::GltfSource::TexcoordSet &set : p.texcoords)
             entry["texcoords"].push_back(

@@ -3,8 +3,11 @@
 # Debian 12 (bookworm). Pass "native" to skip the Windows cross tools and Wine, "doc" for the
 # native tools and gnuplot (only scripts/bench.sh draws plots; no test needs it).
 set -euo pipefail
+# libdraco-dev and libmeshoptimizer-dev read compressed glTF primitives; assimp-testmodels holds
+# sample glTF files that a test reads and writes back where Debian puts them.
 want=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
       libtinyobjloader-dev libxxhash-dev libassimp-dev libpng-dev librsvg2-dev libcairo2-dev pkg-config clang-14
+      libdraco-dev libmeshoptimizer-dev assimp-testmodels
       libclang-rt-14-dev slurm-wlm munge parallel python3 python3-jsonschema
       python3-dev pybind11-dev python3-pybind11 python3-numpy python3-setuptools python3-pip)
 # Node.js with npm runs the glTF validator. A machine whose Node.js comes from elsewhere (one

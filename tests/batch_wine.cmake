@@ -326,3 +326,15 @@ foreach(ext .glb .gltf)
     message(FATAL_ERROR "convert to ${ext}: the Wine output differs from the native one (${OUT}/gltf)")
   endif()
 endforeach()
+
+# A Draco primitive (the GLB fuzz target's seed): read natively; the Windows build, made without
+# Draco, refuses it with the extension named.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/fuzz/seeds/glb/draco.bin ${OUT}/gltf/draco.glb COPYONLY)
+execute_process(COMMAND ${ORBHOST} info "${OUT}/gltf/draco.glb" OUTPUT_VARIABLE native_info RESULT_VARIABLE native_rc)
+execute_process(COMMAND ${WINE} ${WIN_ORBHOST} info "${OUT}/gltf/draco.glb" OUTPUT_VARIABLE wine_info
+                ERROR_VARIABLE wine_error RESULT_VARIABLE wine_rc)
+if(NOT native_rc EQUAL 0 OR NOT native_info MATCHES "KHR_draco_mesh_compression" OR wine_rc EQUAL 0
+   OR NOT wine_error MATCHES "draco.glb.*requires KHR_draco_mesh_compression, which this build does not read")
+  message(FATAL_ERROR "Draco glTF info: exit ${native_rc}/${wine_rc}; natively:\n${native_info}\nunder Wine:\n"
+                      "${wine_info}${wine_error}")
+endif()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "meshio/meshfile.h"
+#include "meshio/output_plan.h"
 #include "runner/batch.h"
 #include "runner/batch_tables.h"
 #include "runner/help.h"
@@ -133,7 +134,10 @@ public:
         bool written = false;
         {
             py::gil_scoped_release released;
-            written = meshio::WriteMeshFile(file_, path, overwriteInput, problem);
+            // Through a run's output plan: a .gltf's buffer files that changed are written too.
+            meshio::OutputPlan plan(file_);
+            plan.SetMesh({path, overwriteInput, true});
+            written = plan.Commit(problem);
         }
         if (!written) throw py::value_error(problem.Text());
     }

@@ -213,7 +213,7 @@ TEST_F(ManyFilesTest, RefusalsBeforeAnythingRuns) {
     } cases[] = {
         {{"--mesh", "in/*.lwo"}, "orbhost: in/*.lwo: matches no file\n"},
         {{"--mesh", "in/*/a.obj"}, "in/*/a.obj: a pattern is expanded in the file name only"},
-        {{"--mesh", "empty"}, "orbhost: empty: the folder holds no .lwo or .obj file\n"},
+        {{"--mesh", "empty"}, "orbhost: empty: the folder holds no .lwo, .obj, .gltf or .glb file\n"},
         {{"--mesh", "in", "-o", "x.obj"}, "-o: names one output, and there are 2 input files"},
         {{"--mesh", "in", "--svg", "x.svg"}, "--svg: names one picture, and there are 2 input files"},
         {{"--mesh", "in", "--output-dir", "out", "--in-place"}, "--output-dir: cannot go with --in-place"},

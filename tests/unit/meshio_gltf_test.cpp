@@ -11,6 +11,7 @@
 #include "gltf_fixture.h"
 #include "meshio/gltf.h"
 #include "meshio/meshfile.h"
+#include "meshio/output_plan.h"
 #include "meshio/path_text.h"
 #include "orbhost_process.h"
 #include "runner/info.h"
@@ -222,8 +223,8 @@ TEST(GltfRead, RefusesMalformedFiles) {
          "normalized"},
         {"texcoord count", json([](Json &d) { d["accessors"][1]["count"] = 5; }),
          "JSON /meshes/0/primitives/0/attributes/TEXCOORD_0", "expected POSITION's 6"},
-        {"compressed", json([](Json &d) { d["extensionsRequired"] = {"KHR_draco_mesh_compression"}; }),
-         "JSON /extensionsRequired/0", "compressed primitives are not read"},
+        {"compressed, not read", json([](Json &d) { d["extensionsRequired"] = {"KHR_meshopt_compression"}; }),
+         "JSON /extensionsRequired/0", "which is not read; expected EXT_meshopt_compression"},
         {"sparse order", json([](Json &d) {
              d["bufferViews"].push_back({{"buffer", 0}, {"byteLength", 4}});
              d["accessors"][0]["sparse"] = {{"count", 2},
@@ -320,6 +321,17 @@ TEST_F(GltfFileTest, ReadsBuffersFromFilesBesideIt) {
     std::filesystem::remove(folder_ / meshio::PathOf("данные é.bin"));
     EXPECT_FALSE(meshio::ReadMeshFile(In("модель.gltf"), file, problem));
     EXPECT_NE(problem.file.find("данные é.bin"), std::string::npos) << problem.Text();
+
+    // What a file may make counts the buffer files it reads: a small .gltf whose buffer file
+    // holds more vertices than its own bytes would allow reads.
+    Builder many;
+    std::vector<float> xyz(3 * 70002);
+    for (size_t i = 0; i < xyz.size(); ++i) xyz[i] = float(i);
+    many.Mesh("many", {{"attributes", {{"POSITION", many.Positions(xyz)}}}});
+    Put("many.bin", many.bin);
+    Put("many.gltf", many.GltfWithFile("many.bin"));
+    ASSERT_TRUE(meshio::ReadMeshFile(In("many.gltf"), file, problem)) << problem.Text();
+    EXPECT_EQ(file.mesh.points.size(), 70002u);
 }
 
 // Converted to OBJ (the same space) a glTF file's numbers stay, to LWO2 they are mirrored in Z
@@ -520,6 +532,175 @@ UV CornerValue(const hostsim::UVMap &map, uint32_t polygon, uint32_t point) {
     return own != map.corners.end() ? own->second : *map.points.Find(point);
 }
 
+// A .gltf whose buffer is a file beside it: a changed value is written into the buffer file
+// (whole, through a temporary file, every byte but the value's kept) at its URI relative to the
+// output, the .gltf keeping its bytes; an unchanged buffer file is copied beside an output in
+// another folder only. Every refusal leaves every target as it was.
+TEST_F(GltfFileTest, WritesValuesIntoBufferFiles) {
+    struct Case {
+        const char *name;
+        const char *uri;    // of the buffer, from in/quad.gltf
+        const char *output; // the .gltf written; in place when it is the input
+        bool edit;
+        std::function<void(const std::filesystem::path &)> before = nullptr; // between reading and writing
+        const char *refusal = nullptr;
+        const char *bin = nullptr; // the buffer file written: compared with the input's
+        bool keepExisting = false;
+    };
+    const Case cases[] = {
+        {"in place", "quad.bin", "in/quad.gltf", true, nullptr, nullptr, "in/quad.bin"},
+        {"in place, nothing changed", "quad.bin", "in/quad.gltf", false},
+        {"another folder", "quad.bin", "out/x.gltf", true, nullptr, nullptr, "out/quad.bin"},
+        {"another folder, a copy", "quad.bin", "out/x.gltf", false, nullptr, nullptr, "out/quad.bin"},
+        {"a subfolder of another folder", "data/quad.bin", "out/x.gltf", true,
+         [](const std::filesystem::path &root) { std::filesystem::create_directories(root / "out" / "data"); }, nullptr,
+         "out/data/quad.bin"},
+        {"beside the input, under another name", "quad.bin", "in/other.gltf", true, nullptr, "is the input file"},
+        {"the target a folder", "quad.bin", "out/x.gltf", true,
+         [](const std::filesystem::path &root) { std::filesystem::create_directories(root / "out" / "quad.bin"); },
+         "is a directory"},
+        // -n leaves an existing buffer file, and the .gltf that would name it with it.
+        {"another folder, -n and a buffer file there", "quad.bin", "out/x.gltf", true,
+         [](const std::filesystem::path &root) { std::ofstream(root / "out" / "quad.bin") << "other"; }, nullptr,
+         nullptr, true},
+        {"climbing out", "../shared/quad.bin", "out/x.gltf", false, nullptr, "is not inside the output's folder"},
+        {"changed since it was read", "quad.bin", "in/quad.gltf", true,
+         [](const std::filesystem::path &root) {
+             Bytes bin = Seam(true).bin;
+             bin[0] ^= 1;
+             std::ofstream(root / "in" / "quad.bin", std::ios::binary)
+                 .write(reinterpret_cast<const char *>(bin.data()), std::streamsize(bin.size()));
+         },
+         "changed since it was read"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder_ / "in");
+        std::filesystem::remove_all(folder_ / "out");
+        std::filesystem::remove_all(folder_ / "shared");
+        for (const char *dir : {"in", "out", "in/data", "shared"}) std::filesystem::create_directories(folder_ / dir);
+        const Builder b = Seam(true);
+        const std::string bin = std::string(c.uri).rfind("../", 0) == 0 ? "shared/quad.bin"
+                                                                        : "in/" + std::string(c.uri);
+        Put(bin, b.bin);
+        Put("in/quad.gltf", b.GltfWithFile(c.uri));
+        meshio::MeshFile file;
+        meshio::Problem problem;
+        ASSERT_TRUE(meshio::ReadMeshFile(In("in/quad.gltf"), file, problem)) << problem.Text();
+        if (c.edit) file.mesh.maps[0].points.Set(1, {0.25f, 0.125f});
+        if (c.before) c.before(folder_);
+        const auto names = [&] {
+            std::vector<std::string> all;
+            for (const auto &entry : std::filesystem::recursive_directory_iterator(folder_))
+                all.push_back(meshio::TextOf(entry.path()));
+            std::sort(all.begin(), all.end());
+            return all;
+        };
+        const std::vector<std::string> was = names();
+        const bool inPlace = std::string(c.output) == "in/quad.gltf";
+        meshio::OutputPlan plan(file);
+        plan.SetMesh({In(c.output), inPlace, true});
+        plan.KeepExisting(c.keepExisting);
+        const bool written = plan.Commit(problem);
+        if (c.refusal) {
+            EXPECT_FALSE(written);
+            EXPECT_NE(problem.Text().find(c.refusal), std::string::npos) << problem.Text();
+            EXPECT_EQ(names(), was); // no file made, no temporary file left
+            EXPECT_TRUE(FileBytes(folder_ / "in" / "quad.gltf") == b.GltfWithFile(c.uri));
+            continue;
+        }
+        ASSERT_TRUE(written) << problem.Text();
+        if (c.keepExisting) {
+            EXPECT_EQ(plan.MeshPlacement(), meshio::Placement::kLeft);
+            EXPECT_EQ(plan.BuffersWritten().at(0).second, meshio::Placement::kLeft);
+            EXPECT_FALSE(std::filesystem::exists(folder_ / meshio::PathOf(c.output)));
+            continue;
+        }
+        EXPECT_TRUE(FileBytes(folder_ / meshio::PathOf(c.output)) == b.GltfWithFile(c.uri));
+        ASSERT_EQ(plan.BuffersWritten().size(), c.bin ? 1u : 0u);
+        if (!c.bin) {
+            EXPECT_TRUE(FileBytes(folder_ / "in" / "quad.bin") == b.bin);
+            continue;
+        }
+        EXPECT_EQ(plan.BuffersWritten()[0].first, In(c.bin));
+        const Bytes after = FileBytes(folder_ / meshio::PathOf(c.bin));
+        ASSERT_EQ(after.size(), b.bin.size());
+        const uint64_t place = file.gltf->primitives[0].places[0].places[1] & (meshio::GltfSource::kUriBytes - 1);
+        for (size_t i = 0; i < after.size(); ++i) {
+            if (!c.edit || i < place || i >= place + 8) {
+                EXPECT_EQ(after[i], b.bin[i]) << i;
+            }
+        }
+        if (!inPlace) { // the input as it was
+            EXPECT_TRUE(FileBytes(folder_ / meshio::PathOf(bin)) == b.bin);
+        }
+        ExpectValid(In(c.output));
+        meshio::MeshFile back;
+        ASSERT_TRUE(meshio::ReadMeshFile(In(c.output), back, problem)) << problem.Text();
+        EXPECT_EQ(back.mesh.maps[0].points, file.mesh.maps[0].points);
+    }
+    // Written without an output plan, which alone writes buffer files, a .gltf whose buffer file
+    // holds changed values is refused rather than written without them.
+    meshio::MeshFile file;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::ReadMeshFile(In("in/quad.gltf"), file, problem)) << problem.Text();
+    file.mesh.maps[0].points.Set(1, {0.25f, 0.125f});
+    const Bytes bin = FileBytes(folder_ / "in" / "quad.bin");
+    EXPECT_FALSE(meshio::WriteMeshFile(file, In("in/quad.gltf"), true, problem));
+    EXPECT_NE(problem.message.find("which only a run's outputs write beside it"), std::string::npos) << problem.Text();
+    EXPECT_TRUE(FileBytes(folder_ / "in" / "quad.bin") == bin);
+
+    // Two buffers naming one file: each would be written from the bytes read, one losing the
+    // other's values.
+    Json doc = Seam(true).WithBuffer("quad.bin");
+    doc["buffers"].push_back(doc["buffers"][0]);
+    doc["bufferViews"][1]["buffer"] = 1;
+    Put("in/quad.bin", Seam(true).bin);
+    Put("in/twice.gltf", Builder::Text(doc));
+    meshio::MeshFile twice;
+    ASSERT_TRUE(meshio::ReadMeshFile(In("in/twice.gltf"), twice, problem)) << problem.Text();
+    twice.mesh.maps[0].points.Set(1, {0.25f, 0.125f});
+    meshio::OutputPlan plan(twice);
+    plan.SetMesh({In("in/twice.gltf"), true, true});
+    EXPECT_FALSE(plan.Commit(problem));
+    EXPECT_NE(problem.message.find("two of its buffers name the buffer file \"quad.bin\""), std::string::npos)
+        << problem.Text();
+    EXPECT_TRUE(FileBytes(folder_ / "in" / "quad.bin") == Seam(true).bin);
+}
+
+// A mesh that two nodes place and a mesh of a third: a layer per mesh, each mesh's nodes told;
+// an edit of the shared mesh is written once, into its own accessor.
+TEST_F(GltfFileTest, AMeshSeveralNodesPlaceIsOneLayer) {
+    Builder b = Seam(false);
+    const size_t positions = b.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    const size_t uv = b.Texcoords({0, 0, 1, 0, 0, 1});
+    b.Mesh("single", {{"attributes", {{"POSITION", positions}, {"TEXCOORD_0", uv}}}});
+    b.doc["nodes"] = {{{"mesh", 0}}, {{"mesh", 1}}, {{"mesh", 0}, {"translation", {2, 0, 0}}}, {{"children", {0}}}};
+    b.doc["scenes"] = {{{"nodes", {1, 2, 3}}}};
+    Put("nodes.glb", b.Glb());
+    meshio::MeshFile file;
+    meshio::Problem problem;
+    ASSERT_TRUE(meshio::ReadMeshFile(In("nodes.glb"), file, problem)) << problem.Text();
+    ASSERT_EQ(file.mesh.layers.size(), 2u);
+    EXPECT_EQ(file.mesh.points.size(), 8u);
+    EXPECT_EQ(file.gltf->instances, (std::vector<std::vector<uint32_t>>{{0, 2}, {1}}));
+    const orbhost::MeshInfo info = orbhost::DescribeMesh(file);
+    EXPECT_NE(orbhost::InfoText(info).find("  mesh 0 (layer 1) is placed by nodes 0, 2\n"), std::string::npos)
+        << orbhost::InfoText(info);
+    EXPECT_EQ(orbhost::InfoJson(info)["gltf"]["instances"].dump(), "[[0,2],[1]]");
+    file.mesh.maps[0].points.Set(1, {0.25f, 0.125f});
+    ASSERT_TRUE(meshio::WriteMeshFile(file, In("nodes.glb"), true, problem)) << problem.Text();
+    const Bytes before = b.Glb(), after = FileBytes(folder_ / "nodes.glb");
+    ASSERT_EQ(after.size(), before.size());
+    const uint64_t place = file.gltf->primitives[0].places[0].places[1];
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i < place || i >= place + 8) {
+            EXPECT_EQ(after[i], before[i]) << i;
+        }
+    }
+    ExpectValid(In("nodes.glb"));
+}
+
 // Values that do not fit where they are in a .glb: a vertex whose corners now disagree is split
 // (every attribute of the primitive follows the vertex, strided colours included), a value a
 // quantized accessor cannot hold makes it float. The old BIN bytes and every JSON object the
@@ -712,10 +893,17 @@ TEST_F(GltfFileTest, OrbhostRunsDrawsAndReportsGltf) {
     ExpectValid(In("rounded/quad.glb"));
     Put("quad.bin", Seam(true).bin);
     Put("quad.gltf", Seam(true).GltfWithFile("quad.bin"));
-    const auto refused = orbhost(
-        {"run", "UV_XSymmetrize", In("quad.gltf"), "--points", "0,1", "--map", "TEXCOORD_0", "--in-place"});
-    EXPECT_NE(refused.status, 0);
-    EXPECT_NE(refused.err.find("not held in the file's own bytes"), std::string::npos) << refused.err;
+    // A .gltf's buffer file takes the run's values; the document lists it before the .gltf.
+    const auto beside = orbhost(
+        {"run", "UV_XSymmetrize", In("quad.gltf"), "--points", "0,1", "--map", "TEXCOORD_0", "--in-place", "--json"});
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_TRUE(testfiles::MatchesSchema(beside.out, folder_));
+    const Json written = Json::parse(beside.out)["files"][0]["written"];
+    EXPECT_EQ(written[0]["kind"], "buffer") << written;
+    EXPECT_EQ(written[0]["path"], In("quad.bin")) << written;
+    EXPECT_EQ(written[1]["kind"], "mesh") << written;
+    EXPECT_TRUE(FileBytes(folder_ / "quad.gltf") == Seam(true).GltfWithFile("quad.bin"));
+    EXPECT_FALSE(FileBytes(folder_ / "quad.bin") == Seam(true).bin);
     // Mirrored values that normalized bytes cannot hold: the accessor is widened, and the run says so.
     Builder bytes = Seam(true);
     bytes.doc["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"] = bytes.Accessor(

@@ -114,11 +114,11 @@ TEST_F(TreeInputsTest, RefusalsOfATree) {
         {With(kRound, {"clash", "-r", "--output-dir", "out"}),
          "orbhost: --output-dir out: clash/X/a.obj and clash/x/a.obj would both write out/x/a.obj\n"},
         {With(kRound, {"empty", "-r", "--output-dir", "out"}),
-         "orbhost: empty: the folder and the folders below it hold no .lwo or .obj file\n"},
+         "orbhost: empty: the folder and the folders below it hold no .lwo, .obj, .gltf or .glb file\n"},
         {With(kRound, {"empty/*.lwo", "-r", "--output-dir", "out"}),
          "orbhost: empty/*.lwo: matches no file in the folder or the folders below it\n"},
         // Without --recursive the messages are as they were.
-        {With(kRound, {"empty", "--output-dir", "out"}), "orbhost: empty: the folder holds no .lwo or .obj file\n"},
+        {With(kRound, {"empty", "--output-dir", "out"}), "orbhost: empty: the folder holds no .lwo, .obj, .gltf or .glb file\n"},
     };
     for (const auto &c : cases) {
         const Outcome o = Orbhost(c.args);
