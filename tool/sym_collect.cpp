@@ -211,7 +211,6 @@ bool WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t po
             float *value = corner.position;
             value[0] = 0.0f;
             value[1] = 0.0f;
-            value[2] = 0.0f;
             if (edit->pointVPGet(edit->state, point, polygon, value) != 0) {
                 corner.polygon = polygon;
                 ownCorners[ctx->ownValues++] = c;
