@@ -345,23 +345,29 @@ bool GroupSamples(int32_t sampleCount, bool linked, SymCollectBlocks *blocks, in
 }
 
 // The handles and their refs from the grouped samples, and the room for the list of changed
-// handles. Unlinked, the corner links are not kept.
+// handles. The refs are written over the samples, put into the grouped order first: the
+// samples' block becomes the ref pool, so that the two never stand side by side. Unlinked,
+// the corner links are not kept.
 bool MakeHandles(int32_t sampleCount, int32_t handleCount, bool linked, SymCollectBlocks *blocks) {
     const size_t refTotal = static_cast<size_t>(sampleCount) + static_cast<size_t>(handleCount);
     SymCollection *collection = blocks->collection;
-    // FillSymHandles writes every entry of both.
-    collection->refPool.Reset(ModuleAllocArray(refTotal, sizeof(CornerRef)));
+    if (linked) {
+        PermuteSymSamples(blocks->samples.get(), blocks->sampleOrder.get(), sampleCount);
+        blocks->sampleOrder.Free();
+    }
+    UVSample *samples = blocks->samples.get();
+    collection->refPool.Reset(blocks->samples.Release());
+    // FillSymHandles writes every entry of the handles.
     collection->handles.Reset(ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
-    if (!collection->refPool || !collection->handles) return false;
+    if (!collection->handles) return false;
     if (linked) {
         collection->refCorners.Reset(ModuleAllocArray(refTotal, sizeof(int32_t)));
         if (!collection->refCorners) return false;
     } else {
         collection->cornerLinks.Free();
     }
-    FillSymHandles(blocks->samples.get(), SymSampleOrder{blocks->sampleOrder.get(), linked ? sampleCount : 0},
-                   blocks->runs.get(), handleCount, collection->handles.get(), collection->refPool.get(),
-                   collection->refCorners.get());
+    FillSymHandles(samples, SymSampleOrder{nullptr}, blocks->runs.get(), handleCount, collection->handles.get(),
+                   collection->refPool.get(), collection->refCorners.get());
     collection->changedHandles.Reset(ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
     return static_cast<bool>(collection->changedHandles);
 }

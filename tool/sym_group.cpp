@@ -199,13 +199,37 @@ int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint6
     return OrderByRadix(samples, count, order, scratch, table);
 }
 
+void PermuteSymSamples(UVSample *samples, uint64_t *order, int32_t count) {
+    // An entry whose sample has arrived has this bit set; OrderByRadix leaves the high word 0.
+    constexpr uint64_t kPlaced = uint64_t(1) << 32;
+    for (int32_t start = 0; start < count; ++start) {
+        if ((order[start] & kPlaced) != 0) continue;
+        const UVSample held = samples[start];
+        int32_t at = start;
+        for (;;) {
+            const int32_t from = static_cast<int32_t>(static_cast<uint32_t>(order[at]));
+            order[at] |= kPlaced;
+            if (from == start) {
+                samples[at] = held;
+                break;
+            }
+            samples[at] = samples[from];
+            at = from;
+        }
+    }
+}
+
 void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunEntry *table, int32_t handleCount,
                     SymHandle *handles, CornerRef *refPool, int32_t *refCorners) {
+    // refPool may lie over the samples (see the header): every sample is copied out before a
+    // ref is stored, and both go through memcpy, as the memory changes its type under them.
     int32_t next = 0;
     CornerRef *free = refPool;
+    const CornerRef end = {nullptr, nullptr};
     for (int32_t h = 0; h < handleCount; ++h) {
         SymHandle &handle = handles[h];
-        const UVSample &first = order(samples, next);
+        UVSample first;
+        memcpy(&first, &order(samples, next), sizeof first);
         handle.u = first.u;
         handle.v = first.v;
         handle.refs = free;
@@ -214,15 +238,15 @@ void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunE
         for (int32_t k = 0; k < handle.refCount; ++k, ++next) {
             if (next + kPrefetchDistance < order.count)
                 __builtin_prefetch(&samples[static_cast<uint32_t>(order.entries[next + kPrefetchDistance])]);
-            const UVSample &s = order(samples, next);
-            free->polygon = s.polygon;
-            free->point = s.point;
+            UVSample s;
+            memcpy(&s, &order(samples, next), sizeof s);
+            const CornerRef ref = {s.polygon, s.point};
+            memcpy(static_cast<void *>(free), &ref, sizeof ref);
             if (refCorners != nullptr) refCorners[free - refPool] = s.corner;
             ++free;
         }
         // the null entry that ends this handle's refs
-        free->polygon = nullptr;
-        free->point = nullptr;
+        memcpy(static_cast<void *>(free), &end, sizeof end);
         if (refCorners != nullptr) refCorners[free - refPool] = -1;
         ++free;
     }

@@ -15,6 +15,8 @@ struct UVSample {
     int32_t corner;
 };
 static_assert(offsetof(UVSample, v) == sizeof(float), "u and v form one two-float value, as the host reads it");
+static_assert(sizeof(UVSample) >= 2 * sizeof(CornerRef) && alignof(UVSample) >= alignof(CornerRef),
+              "a sample's room holds two refs: the refs can be written over the grouped samples");
 
 // Entry r: the length of run r; entry h: the length of handle h.
 struct SymRunEntry {
@@ -47,10 +49,18 @@ struct SymSampleOrder {
 // does, by two comparison sorts. Both give the same grouping.
 int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint64_t *scratch, SymRunEntry *table);
 
+// Puts the count samples into the order GroupSymSamples gave (order's low 32 bits), in place,
+// by following the permutation's cycles; order is used up (its entries are marked as their
+// samples arrive). The samples then stand as the reference grouping leaves them.
+void PermuteSymSamples(UVSample *samples, uint64_t *order, int32_t count);
+
 // Fills handleCount handles from the grouped samples: each takes its UV from its first sample
 // and its refs from refPool (the samples' polygon and point, then one null entry). refPool
 // holds count + handleCount entries, handles handleCount + 1 records (the last one zero), all
 // written here: neither need be initialised.
+// When the samples stand in the grouped order (order without entries), refPool may be the
+// samples' own memory: a ref (16 bytes) is written only where the samples already read lay
+// (32 bytes each), and count + handleCount refs never need more than the count samples' room.
 // refCorners, when not null, has an entry per refPool entry and receives the samples' corners
 // beside their refs (-1 beside each null entry).
 void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunEntry *table, int32_t handleCount,
