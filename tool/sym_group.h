@@ -49,11 +49,6 @@ struct SymSampleOrder {
 // does, by two comparison sorts. Both give the same grouping.
 int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint64_t *scratch, SymRunEntry *table);
 
-// Puts the count samples into the order GroupSymSamples gave (order's low 32 bits), in place,
-// by following the permutation's cycles; order is used up (its entries are marked as their
-// samples arrive). The samples then stand as the reference grouping leaves them.
-void PermuteSymSamples(UVSample *samples, uint64_t *order, int32_t count);
-
 // Fills handleCount handles from the grouped samples: each takes its UV from its first sample
 // and its refs from refPool (the samples' polygon and point, then one null entry). refPool
 // holds count + handleCount entries, handles handleCount + 1 records (the last one zero), all
@@ -65,3 +60,21 @@ void PermuteSymSamples(UVSample *samples, uint64_t *order, int32_t count);
 // beside their refs (-1 beside each null entry).
 void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunEntry *table, int32_t handleCount,
                     SymHandle *handles, CornerRef *refPool, int32_t *refCorners);
+
+// The handles from the radix order in three steps, so that the samples and the ref pool never
+// stand side by side while every sample is still read once, in the grouped order, and asked for
+// ahead of its read.
+// GatherSymRefs leaves the ref of the k-th grouped sample (its polygon and point) in refs[k]
+// (count entries) and its corner in the low 32 bits of order[k]; each handle's value goes into
+// the bits of its table entry's runLength (which the grouping no longer needs) for U and the
+// high 32 bits of its first order entry for V. The samples are not needed after it.
+void GatherSymRefs(const UVSample *samples, uint64_t *order, SymRunEntry *table, int32_t count, int32_t handleCount,
+                   CornerRef *refs);
+// Copies the gathered refs into refPool (count + handleCount entries; it may be the samples'
+// block, never refs' own) with one null entry after each handle's.
+void SpreadSymRefs(const CornerRef *refs, const SymRunEntry *table, int32_t handleCount, CornerRef *refPool);
+// Fills handleCount handles (and the zero record after them) and refCorners (count +
+// handleCount entries, -1 beside each null entry) from what GatherSymRefs left in order and
+// table; the handles' refs point into refPool as SpreadSymRefs filled it.
+void FillGatheredSymHandles(const uint64_t *order, const SymRunEntry *table, int32_t handleCount, CornerRef *refPool,
+                            SymHandle *handles, int32_t *refCorners);

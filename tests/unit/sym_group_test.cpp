@@ -21,11 +21,12 @@ struct Grouped {
     std::vector<int32_t> refCorners;      // per ref: its sample's corner, -1 after each handle
 };
 
-enum class Grouping { kReference, kRadixOrder, kRadixOverSamples };
+enum class Grouping { kReference, kRadixOrder, kRadixGathered };
 
 // Samples (u, v) in the order found, sample i on point i and corner 3i + 1, even ones with
-// polygon i, grouped by the reference comparison sorts, or by the radix order with the refs
-// read through the order, or with the samples put into that order and the refs written over them.
+// polygon i, grouped by the reference comparison sorts with the refs written over the sorted
+// samples, or by the radix order with the refs read through the order, or with them gathered
+// into the sort's scratch and spread over the samples, as the tool does.
 Grouped GroupBy(const std::vector<std::pair<float, float>> &uvs, Grouping grouping) {
     Grouped g;
     std::vector<UVSample> &samples = g.samples;
@@ -41,17 +42,26 @@ Grouped GroupBy(const std::vector<std::pair<float, float>> &uvs, Grouping groupi
                                 table.data());
     g.handles.assign(size_t(h) + 1, SymHandle{});
     g.refCorners.assign(uvs.size() + size_t(h), -2);
-    CornerRef *pool = nullptr;
-    if (grouping == Grouping::kRadixOverSamples) {
-        PermuteSymSamples(samples.data(), order.data(), n);
-        pool = reinterpret_cast<CornerRef *>(samples.data());
-    } else {
+    auto *overSamples = reinterpret_cast<CornerRef *>(samples.data());
+    switch (grouping) {
+    case Grouping::kReference:
+        FillSymHandles(samples.data(), SymSampleOrder{nullptr}, table.data(), h, g.handles.data(), overSamples,
+                       g.refCorners.data());
+        break;
+    case Grouping::kRadixOrder:
         g.pool.assign(uvs.size() + size_t(h), CornerRef{});
-        pool = g.pool.data();
+        FillSymHandles(samples.data(), SymSampleOrder{order.data()}, table.data(), h, g.handles.data(), g.pool.data(),
+                       g.refCorners.data());
+        break;
+    case Grouping::kRadixGathered: {
+        auto *refs = reinterpret_cast<CornerRef *>(scratch.data());
+        GatherSymRefs(samples.data(), order.data(), table.data(), n, h, refs);
+        SpreadSymRefs(refs, table.data(), h, overSamples);
+        scratch.assign(scratch.size(), ~uint64_t(0)); // nothing may be read from the gathered refs after
+        FillGatheredSymHandles(order.data(), table.data(), h, overSamples, g.handles.data(), g.refCorners.data());
+        break;
     }
-    const bool throughOrder = grouping == Grouping::kRadixOrder;
-    FillSymHandles(samples.data(), SymSampleOrder{throughOrder ? order.data() : nullptr}, table.data(), h,
-                   g.handles.data(), pool, g.refCorners.data());
+    }
     g.handles.pop_back();
     for (const SymHandle &handle : g.handles) {
         std::vector<int> pts;
@@ -88,9 +98,9 @@ Grouped Group(const std::vector<std::pair<float, float>> &uvs) {
     Grouped reference = GroupBy(uvs, Grouping::kReference);
     Grouped radix = GroupBy(uvs, Grouping::kRadixOrder);
     EXPECT_EQ(Described(radix), Described(reference));
-    Grouped overSamples = GroupBy(uvs, Grouping::kRadixOverSamples);
-    EXPECT_EQ(Described(overSamples), Described(reference));
-    return overSamples;
+    Grouped gathered = GroupBy(uvs, Grouping::kRadixGathered);
+    EXPECT_EQ(Described(gathered), Described(reference));
+    return gathered;
 }
 
 uint32_t Bits(float f) {
