@@ -52,6 +52,12 @@ public:
         Free();
         block_ = static_cast<T *>(block);
     }
+    // Gives up the block without freeing it: the caller owns it from now on.
+    T *Release() {
+        T *block = block_;
+        block_ = nullptr;
+        return block;
+    }
     void Free() {
         if (Aligned)
             ModuleFreeAligned(block_);

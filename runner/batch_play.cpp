@@ -161,10 +161,10 @@ int FileRun::PlayOnFile(const std::vector<Step> &steps, meshio::MeshFile &file, 
     std::unique_ptr<Module> module = Module::Load(c.modulePath, &error);
     if (!module) return Fail(error, kBatchFault, code::kModuleLoadFailed);
     // The host takes the file's mesh and gives it back changed (a run changes only its maps).
-    // Kept beside it: the maps as read, to count the changes, and for a tool's clicks or a
-    // picture the whole mesh as read.
+    // Kept beside it: the maps as read, to count the changes and a tool's refs (the rest of
+    // the mesh a tool reads it leaves as it was), and for a picture the whole mesh as read.
     hostsim::Mesh before;
-    if (isTool || !c.svg.empty())
+    if (!c.svg.empty())
         before = file.mesh;
     else
         before.maps = file.mesh.maps;
@@ -224,8 +224,9 @@ int FileRun::PlayOnFile(const std::vector<Step> &steps, meshio::MeshFile &file, 
     std::vector<DrawCall> drawn;
     if (isTool) {
         outcome.kept = !outcome.changes.empty();
-        const ClickReport clicks = ReportClicks(c.toolClicks, record.actions, before,
-                                                c.pickRadius.value_or(kDefaultPickRadius));
+        const ClickReport clicks = ReportClicks(c.toolClicks, record.actions, file.mesh,
+                                                c.pickRadius.value_or(kDefaultPickRadius), &before.maps);
+        if (c.svg.empty()) before = hostsim::Mesh{}; // the maps as read are counted
         for (const std::string &hit : clicks.hits) Say(hit);
         record_.hits = clicks.records;
         if (clicks.refusal)

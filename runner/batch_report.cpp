@@ -1,11 +1,11 @@
 #include "batch_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <set>
 
 namespace orbhost {
 namespace {
@@ -102,37 +102,57 @@ std::string OutputStateNote(const std::string &path, const std::string &state) {
     return path + " already holds these bytes; not rewritten";
 }
 
-HandleRefs CountRefs(const hostsim::Mesh &mesh, hostsim::UV at) {
+HandleRefs CountRefs(const hostsim::Mesh &mesh, hostsim::UV at, const std::vector<hostsim::UVMap> *maps) {
     HandleRefs refs;
-    const hostsim::UVMap *map = mesh.currentMap ? mesh.FindMap(*mesh.currentMap) : nullptr;
+    const hostsim::UVMap *map = nullptr;
+    if (mesh.currentMap) {
+        if (maps == nullptr)
+            map = mesh.FindMap(*mesh.currentMap);
+        else
+            for (const hostsim::UVMap &m : *maps)
+                if (m.name == *mesh.currentMap) map = &m;
+    }
     if (map == nullptr) return refs;
-    const std::set<uint32_t> skipPolygons = [&] {
-        std::set<uint32_t> s(mesh.backgroundPolygons.begin(), mesh.backgroundPolygons.end());
-        s.insert(mesh.deletedPolygons.begin(), mesh.deletedPolygons.end());
-        return s;
-    }();
-    const std::set<uint32_t> skipPoints = [&] {
-        std::set<uint32_t> s(mesh.backgroundPoints.begin(), mesh.backgroundPoints.end());
-        s.insert(mesh.deletedPoints.begin(), mesh.deletedPoints.end());
-        return s;
-    }();
+    // Flags by index, not ordered sets: every polygon and point is asked once.
+    auto skipped = [](size_t count, const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
+        for (const std::vector<uint32_t> *list : {&a, &b})
+            for (uint32_t i : *list) count = std::max(count, size_t(i) + 1);
+        std::vector<bool> skip(count, false);
+        for (const std::vector<uint32_t> *list : {&a, &b})
+            for (uint32_t i : *list) skip[i] = true;
+        return skip;
+    };
+    const std::vector<bool> skipPolygons = skipped(mesh.polygons.size(), mesh.backgroundPolygons, mesh.deletedPolygons);
+    const std::vector<bool> skipPoints = skipped(mesh.points.size(), mesh.backgroundPoints, mesh.deletedPoints);
     // Float equality, as the tool groups: 0 and -0 are one value, a NaN is none.
     auto equal = [&](const hostsim::UV &uv) { return uv.u == at.u && uv.v == at.v; };
+    // The corner values lie in (polygon, point) order and the polygons are visited in order:
+    // one cursor walks them, and a polygon looks only among its own values. A point the
+    // polygon lists twice counts twice, as the collection reads each corner.
+    auto value = map->corners.begin();
+    const auto end = map->corners.end();
     for (uint32_t f = 0; f < mesh.polygons.size(); ++f) {
-        if (skipPolygons.count(f)) continue;
-        for (uint32_t p : mesh.polygons[f]) {
-            auto it = map->corners.find({f, p});
-            refs.perPolygon += it != map->corners.end() && equal(it->second);
-        }
+        while (value != end && value->first.first < f) ++value;
+        if (value == end) break;
+        if (value->first.first != f || skipPolygons[f]) continue;
+        auto last = value;
+        while (last != end && last->first.first == f) ++last;
+        for (uint32_t p : mesh.polygons[f])
+            for (auto it = value; it != last; ++it)
+                if (it->first.second == p) {
+                    refs.perPolygon += equal(it->second);
+                    break;
+                }
     }
-    map->points.ForEach(
-        [&](uint32_t p, const hostsim::UV &value) { refs.shared += !skipPoints.count(p) && equal(value); });
+    map->points.ForEach([&](uint32_t p, const hostsim::UV &v) {
+        refs.shared += !(p < skipPoints.size() && skipPoints[p]) && equal(v);
+    });
     return refs;
 }
 
 ClickReport ReportClicks(const std::vector<std::pair<std::string, std::string>> &clicks,
                          const std::vector<hostsim::ToolActionRecord> &actions, const hostsim::Mesh &collected,
-                         double radius) {
+                         double radius, const std::vector<hostsim::UVMap> *maps) {
     ClickReport report;
     // The refs are counted at a handle's UV as it was collected. The first click on a handle
     // sees that UV: only APPLY moves a handle, and APPLY is a click on it.
@@ -158,7 +178,7 @@ ClickReport ReportClicks(const std::vector<std::pair<std::string, std::string>> 
                              " away)";
             break;
         }
-        const HandleRefs refs = CountRefs(collected, collectedAt.try_emplace(index, uv).first->second);
+        const HandleRefs refs = CountRefs(collected, collectedAt.try_emplace(index, uv).first->second, maps);
         const int total = refs.shared + refs.perPolygon;
         ToolHit hit{kind,        {0, 0},         int(index), {hostsim::PrintedFloat(uv.u), hostsim::PrintedFloat(uv.v)},
                     refs.shared, refs.perPolygon};

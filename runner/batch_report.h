@@ -47,17 +47,20 @@ std::string OutputStateNote(const std::string &path, const std::string &state);
 
 // The values a tool handle at `at` groups (its refs): the samples the tool's collection takes
 // from `mesh` that equal `at` as floats: the own values of the corners of the foreground
-// polygons and the shared values of the foreground points, none of them deleted.
+// polygons and the shared values of the foreground points, none of them deleted. With `maps`,
+// the values are those maps' (the maps as collected) and only the rest comes from `mesh`.
 struct HandleRefs {
     int shared = 0;
     int perPolygon = 0;
 };
-HandleRefs CountRefs(const hostsim::Mesh &mesh, hostsim::UV at);
+HandleRefs CountRefs(const hostsim::Mesh &mesh, hostsim::UV at, const std::vector<hostsim::UVMap> *maps = nullptr);
 
 // What the tool's clicks hit: `clicks` as given (("mark" | "apply" | "centre-at", "U,V"), in
 // order) and the step's `actions` as the host recorded them with a pick radius. A line per
 // click that hit a handle (its index, UV and refs), up to the first click with no handle in
 // reach, which is the refusal (naming the nearest handle and its distance, if there is one).
+// `maps`, when given, are the maps as collected, for a `collected` mesh whose maps the tool has
+// changed since (its polygons, points and their flags are the tool's to read, never to change).
 // A click that hit a handle: the click as given, the handle's index and UV (as the document
 // shows a float, hostsim::PrintedFloat), and its refs.
 struct ToolHit {
@@ -75,7 +78,7 @@ struct ClickReport {
 };
 ClickReport ReportClicks(const std::vector<std::pair<std::string, std::string>> &clicks,
                          const std::vector<hostsim::ToolActionRecord> &actions, const hostsim::Mesh &collected,
-                         double radius);
+                         double radius, const std::vector<hostsim::UVMap> *maps = nullptr);
 
 // The shortest text that reads back as the same number.
 std::string NumberText(double value);

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -52,25 +50,36 @@ private:
 // Polygon outlines with every edge drawn once: an edge two polygons share (by its rounded ends,
 // in either direction) is kept once, and the edges are walked into chains, each one subpath.
 // The chains follow the order the polygons were added in, so the text is the same every time.
+//
+// Built for layouts of millions of corners: the corners' positions are numbered through one
+// flat table, the edges are kept as packed (lower, higher) vertex pairs until the path is made,
+// and their duplicates are found by sorting those keys by their lower vertex (a counting sort,
+// which keeps the order the edges came in).
 class OutlineSet {
 public:
-    void AddPolygon(const std::vector<TenthsPoint> &corners);
-    size_t EdgeCount() const { return edges_.size(); }
+    // `points`, when given, names for each corner the mesh point whose shared value it shows
+    // (kNoPoint for a value of its own): such corners take the position their point's first
+    // corner took without a search, since one point's shared value is always drawn at one place.
+    static constexpr uint32_t kNoPoint = UINT32_MAX;
+    void AddPolygon(const std::vector<TenthsPoint> &corners, const uint32_t *points = nullptr);
+    size_t EdgeCount() const;
     // The path data of every chain; empty when no edge was added.
     std::string Path() const;
 
 private:
     uint32_t Vertex(TenthsPoint at);
+    uint32_t VertexOfPoint(TenthsPoint at, uint32_t point);
+    void Grow();
+    // The edges added, each once, in the order of their first appearance (made on demand).
+    const std::vector<std::pair<uint32_t, uint32_t>> &Edges() const;
 
     std::vector<TenthsPoint> vertices_;
-    std::vector<std::pair<uint32_t, uint32_t>> edges_;
-    struct PointHash {
-        size_t operator()(const TenthsPoint &p) const {
-            return std::hash<uint64_t>()(uint64_t(p.first) * 0x9E3779B97F4A7C15u ^ uint64_t(p.second));
-        }
-    };
-    std::unordered_map<TenthsPoint, uint32_t, PointHash> vertexIndex_;
-    std::unordered_set<uint64_t> edgeIndex_; // packed (lower, higher vertex)
+    std::vector<uint32_t> slots_;       // open addressing: vertex + 1, 0 for a free slot
+    std::vector<uint32_t> pointVertex_; // by mesh point: its vertex + 1, 0 before its first corner
+    // Every edge added since the last settling, as added: its first end (high) and second (low).
+    mutable std::vector<uint64_t> added_;
+    mutable std::vector<std::pair<uint32_t, uint32_t>> edges_;
+    mutable bool settled_ = true;
 };
 
 // Labels thinned where they would overlap: the picture is cut into square cells the size of the

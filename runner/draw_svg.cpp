@@ -53,6 +53,56 @@ bool CornerValues(const hostsim::Mesh &mesh, const hostsim::UVMap &map, uint32_t
     return !out.empty();
 }
 
+// The values of polygons' corners as CornerValues reads them, polygon after polygon: polygons
+// asked for in ascending order (as a whole layout is drawn) walk the map's per-polygon values,
+// which lie in (polygon, point) order, with one cursor instead of a search per corner.
+class CornerReader {
+public:
+    CornerReader(const hostsim::Mesh &mesh, const hostsim::UVMap &map)
+        : mesh_(mesh), map_(map), begin_(map.corners.begin()), end_(map.corners.end()), at_(begin_) {}
+
+    // False when a corner has no value or one that is not finite. `points` receives, per corner,
+    // the point whose shared value it shows, or OutlineSet::kNoPoint for a value of its own.
+    bool Read(uint32_t f, std::vector<UV> &out, std::vector<uint32_t> &points) {
+        out.clear();
+        points.clear();
+        if (f >= mesh_.polygons.size()) return false;
+        Seek(f);
+        auto last = at_;
+        while (last != end_ && last->first.first == f) ++last;
+        for (uint32_t p : mesh_.polygons[f]) {
+            auto own = std::lower_bound(at_, last, p,
+                                        [](const auto &entry, uint32_t point) { return entry.first.second < point; });
+            if (own != last && own->first.second == p) {
+                if (!Finite(own->second)) return false;
+                out.push_back(own->second), points.push_back(OutlineSet::kNoPoint);
+                continue;
+            }
+            const UV *shared = map_.points.Find(p);
+            if (!shared || !Finite(*shared)) return false;
+            out.push_back(*shared), points.push_back(p);
+        }
+        return !out.empty();
+    }
+
+private:
+    using Entry = hostsim::CornerValues::const_iterator;
+    // The cursor at polygon f's first value (or where it would be).
+    void Seek(uint32_t f) {
+        auto before = [](const auto &entry, uint32_t polygon) { return entry.first.first < polygon; };
+        if (at_ != begin_ && std::prev(at_)->first.first >= f) {
+            at_ = std::lower_bound(begin_, end_, f, before);
+            return;
+        }
+        for (int step = 0; step < 8 && at_ != end_ && at_->first.first < f; ++step) ++at_;
+        if (at_ != end_ && at_->first.first < f) at_ = std::lower_bound(at_, end_, f, before);
+    }
+
+    const hostsim::Mesh &mesh_;
+    const hostsim::UVMap &map_;
+    Entry begin_, end_, at_;
+};
+
 struct Frame {
     double minU = 0, minV = 0, maxU = 1, maxV = 1, scale = 1;
     void Include(double u, double v) {
@@ -173,13 +223,15 @@ Scene Gather(const UVPicture &picture) {
 std::string Outlines(const Frame &frame, const Layout &layout, const std::vector<uint32_t> &polygons,
                      const std::string &attributes, PathData *fill = nullptr) {
     OutlineSet outlines;
+    CornerReader reader(*layout.mesh, *layout.map);
     std::vector<UV> values;
+    std::vector<uint32_t> points;
     std::vector<TenthsPoint> corners;
     for (uint32_t f : polygons) {
-        if (!CornerValues(*layout.mesh, *layout.map, f, values)) continue;
+        if (!reader.Read(f, values, points)) continue;
         corners.clear();
         for (const UV &value : values) corners.push_back(frame.At(value));
-        outlines.AddPolygon(corners);
+        outlines.AddPolygon(corners, points.data());
         if (fill && corners.size() > 2) {
             fill->MoveTo(corners[0]);
             for (size_t i = 1; i < corners.size(); ++i) fill->LineTo(corners[i]);

@@ -211,7 +211,6 @@ bool WalkCorners(const SymToolInstance *tool, SymCollectContext *ctx, int64_t po
             float *value = corner.position;
             value[0] = 0.0f;
             value[1] = 0.0f;
-            value[2] = 0.0f;
             if (edit->pointVPGet(edit->state, point, polygon, value) != 0) {
                 corner.polygon = polygon;
                 ownCorners[ctx->ownValues++] = c;
@@ -341,28 +340,40 @@ bool GroupSamples(int32_t sampleCount, bool linked, SymCollectBlocks *blocks, in
     }
     *handleCount = GroupSymSamples(blocks->samples.get(), sampleCount, blocks->sampleOrder.get(),
                                    blocks->sortScratch.get(), blocks->runs.get());
-    blocks->sortScratch.Free();
     return true;
 }
 
 // The handles and their refs from the grouped samples, and the room for the list of changed
-// handles. Unlinked, the corner links are not kept.
+// handles. The ref pool takes the samples' block once they are read: with the radix order the
+// refs are gathered into the sort's scratch first (each sample read once, asked for ahead of
+// its read), the reference grouping writes them over the samples it sorted in place. So the
+// samples and the pool never stand side by side. Unlinked, the corner links are not kept.
 bool MakeHandles(int32_t sampleCount, int32_t handleCount, bool linked, SymCollectBlocks *blocks) {
     const size_t refTotal = static_cast<size_t>(sampleCount) + static_cast<size_t>(handleCount);
     SymCollection *collection = blocks->collection;
-    // FillSymHandles writes every entry of both.
-    collection->refPool.Reset(ModuleAllocArray(refTotal, sizeof(CornerRef)));
+    UVSample *samples = blocks->samples.get();
+    if (linked) {
+        // The scratch holds two 8-byte entries a sample: room for one 16-byte ref each.
+        static_assert(2 * sizeof(uint64_t) == sizeof(CornerRef), "a ref fills a sample's scratch");
+        auto *refs = reinterpret_cast<CornerRef *>(blocks->sortScratch.get());
+        GatherSymRefs(samples, blocks->sampleOrder.get(), blocks->runs.get(), sampleCount, handleCount, refs);
+        SpreadSymRefs(refs, blocks->runs.get(), handleCount, reinterpret_cast<CornerRef *>(samples));
+        blocks->sortScratch.Free();
+    }
+    collection->refPool.Reset(blocks->samples.Release());
+    // The fills write every entry of the handles and the ref corners.
     collection->handles.Reset(ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(SymHandle)));
-    if (!collection->refPool || !collection->handles) return false;
+    if (!collection->handles) return false;
     if (linked) {
         collection->refCorners.Reset(ModuleAllocArray(refTotal, sizeof(int32_t)));
         if (!collection->refCorners) return false;
+        FillGatheredSymHandles(blocks->sampleOrder.get(), blocks->runs.get(), handleCount, collection->refPool.get(),
+                               collection->handles.get(), collection->refCorners.get());
     } else {
         collection->cornerLinks.Free();
+        FillSymHandles(samples, SymSampleOrder{nullptr}, blocks->runs.get(), handleCount, collection->handles.get(),
+                       collection->refPool.get(), nullptr);
     }
-    FillSymHandles(blocks->samples.get(), SymSampleOrder{blocks->sampleOrder.get(), linked ? sampleCount : 0},
-                   blocks->runs.get(), handleCount, collection->handles.get(), collection->refPool.get(),
-                   collection->refCorners.get());
     collection->changedHandles.Reset(ModuleAllocArray(static_cast<size_t>(handleCount) + 1, sizeof(int32_t)));
     return static_cast<bool>(collection->changedHandles);
 }

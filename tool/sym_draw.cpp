@@ -31,9 +31,14 @@ void DrawOutlines(const SymToolInstance *tool, LWWireDrawAccess *access) {
         // A polygon without corners has no outline; the next one starts at the same corner.
         if (n > 0) {
             const SymCorner *corners = collection.corners.get() + first;
-            access->moveTo(access->data, corners[0].position, 0);
-            for (int32_t j = 1; j < n; ++j) access->lineTo(access->data, corners[j].position, 0);
-            access->lineTo(access->data, corners[0].position, 0);
+            // The drawing takes three coordinates; the corners keep two, the third is 0.
+            float start[3] = {corners[0].position[0], corners[0].position[1], 0.0f};
+            access->moveTo(access->data, start, 0);
+            for (int32_t j = 1; j < n; ++j) {
+                float p[3] = {corners[j].position[0], corners[j].position[1], 0.0f};
+                access->lineTo(access->data, p, 0);
+            }
+            access->lineTo(access->data, start, 0);
         }
         first += n;
     }

@@ -201,11 +201,15 @@ int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint6
 
 void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunEntry *table, int32_t handleCount,
                     SymHandle *handles, CornerRef *refPool, int32_t *refCorners) {
+    // refPool may lie over the samples (see the header): every sample is copied out before a
+    // ref is stored, and both go through memcpy, as the memory changes its type under them.
     int32_t next = 0;
     CornerRef *free = refPool;
+    const CornerRef end = {nullptr, nullptr};
     for (int32_t h = 0; h < handleCount; ++h) {
         SymHandle &handle = handles[h];
-        const UVSample &first = order(samples, next);
+        UVSample first;
+        memcpy(&first, &order(samples, next), sizeof first);
         handle.u = first.u;
         handle.v = first.v;
         handle.refs = free;
@@ -214,17 +218,72 @@ void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunE
         for (int32_t k = 0; k < handle.refCount; ++k, ++next) {
             if (next + kPrefetchDistance < order.count)
                 __builtin_prefetch(&samples[static_cast<uint32_t>(order.entries[next + kPrefetchDistance])]);
-            const UVSample &s = order(samples, next);
-            free->polygon = s.polygon;
-            free->point = s.point;
+            UVSample s;
+            memcpy(&s, &order(samples, next), sizeof s);
+            const CornerRef ref = {s.polygon, s.point};
+            memcpy(static_cast<void *>(free), &ref, sizeof ref);
             if (refCorners != nullptr) refCorners[free - refPool] = s.corner;
             ++free;
         }
         // the null entry that ends this handle's refs
-        free->polygon = nullptr;
-        free->point = nullptr;
+        memcpy(static_cast<void *>(free), &end, sizeof end);
         if (refCorners != nullptr) refCorners[free - refPool] = -1;
         ++free;
+    }
+    handles[handleCount] = SymHandle{};
+}
+
+void GatherSymRefs(const UVSample *samples, uint64_t *order, SymRunEntry *table, int32_t count, int32_t handleCount,
+                   CornerRef *refs) {
+    int32_t k = 0;
+    for (int32_t h = 0; h < handleCount; ++h) {
+        const int32_t end = k + table[h].handleLength;
+        for (const int32_t first = k; k < end; ++k) {
+            if (k + kPrefetchDistance < count)
+                __builtin_prefetch(&samples[static_cast<uint32_t>(order[k + kPrefetchDistance])]);
+            const UVSample &s = samples[static_cast<uint32_t>(order[k])];
+            refs[k] = CornerRef{s.polygon, s.point};
+            uint64_t entry = static_cast<uint32_t>(s.corner);
+            if (k == first) {
+                uint32_t u, v;
+                memcpy(&u, &s.u, sizeof u);
+                memcpy(&v, &s.v, sizeof v);
+                memcpy(&table[h].runLength, &u, sizeof u);
+                entry |= static_cast<uint64_t>(v) << 32;
+            }
+            order[k] = entry;
+        }
+    }
+}
+
+void SpreadSymRefs(const CornerRef *refs, const SymRunEntry *table, int32_t handleCount, CornerRef *refPool) {
+    // The pool may be the samples' block, whose type it changes: stored through memcpy.
+    const CornerRef end = {nullptr, nullptr};
+    CornerRef *free = refPool;
+    for (int32_t h = 0; h < handleCount; ++h) {
+        const size_t n = static_cast<size_t>(table[h].handleLength);
+        memcpy(static_cast<void *>(free), refs, n * sizeof *refs);
+        refs += n;
+        free += n;
+        memcpy(static_cast<void *>(free), &end, sizeof end);
+        ++free;
+    }
+}
+
+void FillGatheredSymHandles(const uint64_t *order, const SymRunEntry *table, int32_t handleCount, CornerRef *refPool,
+                            SymHandle *handles, int32_t *refCorners) {
+    int32_t k = 0;
+    int32_t r = 0;
+    for (int32_t h = 0; h < handleCount; ++h) {
+        SymHandle &handle = handles[h];
+        const uint32_t v = static_cast<uint32_t>(order[k] >> 32);
+        memcpy(&handle.u, &table[h].runLength, sizeof handle.u);
+        memcpy(&handle.v, &v, sizeof handle.v);
+        handle.refs = refPool + r;
+        handle.refCount = table[h].handleLength;
+        handle.changed = 0;
+        for (int32_t j = 0; j < handle.refCount; ++j) refCorners[r++] = static_cast<int32_t>(order[k++]);
+        refCorners[r++] = -1;
     }
     handles[handleCount] = SymHandle{};
 }

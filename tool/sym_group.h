@@ -15,6 +15,8 @@ struct UVSample {
     int32_t corner;
 };
 static_assert(offsetof(UVSample, v) == sizeof(float), "u and v form one two-float value, as the host reads it");
+static_assert(sizeof(UVSample) >= 2 * sizeof(CornerRef) && alignof(UVSample) >= alignof(CornerRef),
+              "a sample's room holds two refs: the refs can be written over the grouped samples");
 
 // Entry r: the length of run r; entry h: the length of handle h.
 struct SymRunEntry {
@@ -51,7 +53,28 @@ int32_t GroupSymSamples(UVSample *samples, int32_t count, uint64_t *order, uint6
 // and its refs from refPool (the samples' polygon and point, then one null entry). refPool
 // holds count + handleCount entries, handles handleCount + 1 records (the last one zero), all
 // written here: neither need be initialised.
+// When the samples stand in the grouped order (order without entries), refPool may be the
+// samples' own memory: a ref (16 bytes) is written only where the samples already read lay
+// (32 bytes each), and count + handleCount refs never need more than the count samples' room.
 // refCorners, when not null, has an entry per refPool entry and receives the samples' corners
 // beside their refs (-1 beside each null entry).
 void FillSymHandles(const UVSample *samples, SymSampleOrder order, const SymRunEntry *table, int32_t handleCount,
                     SymHandle *handles, CornerRef *refPool, int32_t *refCorners);
+
+// The handles from the radix order in three steps, so that the samples and the ref pool never
+// stand side by side while every sample is still read once, in the grouped order, and asked for
+// ahead of its read.
+// GatherSymRefs leaves the ref of the k-th grouped sample (its polygon and point) in refs[k]
+// (count entries) and its corner in the low 32 bits of order[k]; each handle's value goes into
+// the bits of its table entry's runLength (which the grouping no longer needs) for U and the
+// high 32 bits of its first order entry for V. The samples are not needed after it.
+void GatherSymRefs(const UVSample *samples, uint64_t *order, SymRunEntry *table, int32_t count, int32_t handleCount,
+                   CornerRef *refs);
+// Copies the gathered refs into refPool (count + handleCount entries; it may be the samples'
+// block, never refs' own) with one null entry after each handle's.
+void SpreadSymRefs(const CornerRef *refs, const SymRunEntry *table, int32_t handleCount, CornerRef *refPool);
+// Fills handleCount handles (and the zero record after them) and refCorners (count +
+// handleCount entries, -1 beside each null entry) from what GatherSymRefs left in order and
+// table; the handles' refs point into refPool as SpreadSymRefs filled it.
+void FillGatheredSymHandles(const uint64_t *order, const SymRunEntry *table, int32_t handleCount, CornerRef *refPool,
+                            SymHandle *handles, int32_t *refCorners);

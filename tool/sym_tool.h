@@ -36,12 +36,14 @@ struct SymHandle {
 };
 static_assert(offsetof(SymHandle, v) == sizeof(float), "u and v form one two-float value");
 
-// One corner of a collected polygon, as it is drawn.
+// One corner of a collected polygon, as it is drawn. The drawing's third coordinate is always
+// 0, so the record holds only the two the host writes: 24 bytes a corner, not 32.
 struct SymCorner {
-    float position[3]; // (u, v, 0)
+    float position[2]; // (u, v)
     LWPolID polygon;   // set when the corner has a value of its own in the polygon
     LWPntID point;
 };
+static_assert(sizeof(SymCorner) == 2 * sizeof(float) + 2 * sizeof(void *), "no padding in the corners");
 
 // One collection: what a successful build gathers from the mesh, kept until a full reset or
 // the tool's done. It owns every block it holds, so it is released in one piece, and it is

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "runner/draw_layout.h"
 #include "runner/draw_svg.h"
@@ -380,6 +381,36 @@ TEST(DrawLayout, PathDataIsShortAndExact) {
         EXPECT_EQ(orbhost::TenthsText(value), text);
     EXPECT_EQ(orbhost::ToTenths(-0.04), 0);
     EXPECT_EQ(orbhost::ToTenths(2.25), 23);
+}
+
+// Each edge is drawn once however often, and in whichever direction, the polygons name it: for
+// a corner with few edges and for the centre of a fan, which has more than are compared pairwise.
+// Naming the corners' points changes nothing.
+TEST(DrawLayout, OutlinesDrawEachEdgeOnce) {
+    constexpr uint32_t kRim = 40;
+    const orbhost::TenthsPoint centre{0, 0};
+    auto rim = [](uint32_t i) { return orbhost::TenthsPoint{orbhost::Tenths(10 * i), 1000}; };
+    std::set<svgread::Segment> expected;
+    for (uint32_t i = 0; i <= kRim; ++i) expected.insert(svgread::Undirected(centre, rim(i)));
+    for (uint32_t i = 0; i < kRim; ++i) expected.insert(svgread::Undirected(rim(i), rim(i + 1)));
+    std::string paths[2];
+    for (int named = 0; named < 2; ++named) {
+        orbhost::OutlineSet outlines;
+        for (uint32_t i = 0; i < kRim; ++i) {
+            const std::vector<orbhost::TenthsPoint> once = {centre, rim(i), rim(i + 1)},
+                                                    again = {rim(i + 1), rim(i), centre};
+            const uint32_t points[] = {0, i + 1, i + 2}, reversed[] = {i + 2, i + 1, 0};
+            outlines.AddPolygon(once, named ? points : nullptr);
+            outlines.AddPolygon(again, named ? reversed : nullptr);
+        }
+        outlines.AddPolygon({rim(3), rim(3)}); // a line of no length adds no edge
+        EXPECT_EQ(outlines.EdgeCount(), expected.size());
+        paths[named] = outlines.Path();
+        const auto segments = svgread::Segments(paths[named]);
+        EXPECT_EQ(segments.size(), expected.size());
+        EXPECT_EQ(std::set(segments.begin(), segments.end()), expected);
+    }
+    EXPECT_EQ(paths[0], paths[1]);
 }
 
 } // namespace

@@ -125,4 +125,39 @@ TEST(StepRecord, ClickLinesComeFromTheTypedClicks) {
     EXPECT_EQ(both.hits[0], "--mark 0.25,0.5 hit handle 0 at 0.25,0.5, 2 refs (2 shared, 0 per-polygon)");
 }
 
+// A handle's refs are the collection's samples at its UV: each corner of a foreground polygon
+// with a value of its own (a point the polygon lists twice counts twice), and each foreground
+// point's shared value; background and deleted ones are not collected. Given the maps as
+// collected, the values are theirs, whatever the mesh's maps hold since.
+TEST(StepRecord, RefsCountWhatTheCollectionSamples) {
+    hostsim::Mesh mesh;
+    mesh.points.assign(6, {0, 0, 0});
+    mesh.polygons = {{0, 1, 1, 2}, {2, 3, 4}, {4, 5, 0}, {1, 3, 5}};
+    mesh.backgroundPolygons = {1};
+    mesh.deletedPolygons = {2};
+    mesh.deletedPoints = {5};
+    hostsim::UVMap map;
+    map.name = "Texture";
+    const hostsim::UV at{0.25f, 0.5f}, other{0.75f, 0.5f};
+    for (uint32_t p = 0; p < 6; ++p) map.points.Set(p, p % 2 == 0 ? at : other);
+    map.corners[{0, 1}] = at; // listed twice: two refs
+    map.corners[{0, 2}] = other;
+    map.corners[{1, 3}] = at; // background polygon
+    map.corners[{2, 5}] = at; // deleted polygon
+    map.corners[{3, 3}] = at;
+    map.corners[{3, 0}] = at; // no corner of polygon 3 shows point 0's value of its own
+    mesh.maps.push_back(map);
+    mesh.currentMap = "Texture";
+    const orbhost::HandleRefs refs = orbhost::CountRefs(mesh, at);
+    EXPECT_EQ(refs.perPolygon, 3);
+    EXPECT_EQ(refs.shared, 3); // points 0, 2 and 4
+    std::vector<hostsim::UVMap> collected = mesh.maps;
+    mesh.maps[0].corners[{3, 3}] = other; // changed after the collection
+    mesh.maps[0].points.Set(0, other);
+    const orbhost::HandleRefs asCollected = orbhost::CountRefs(mesh, at, &collected);
+    EXPECT_EQ(asCollected.perPolygon, refs.perPolygon);
+    EXPECT_EQ(asCollected.shared, refs.shared);
+    EXPECT_EQ(orbhost::CountRefs(mesh, at).shared, 2);
+}
+
 } // namespace

@@ -16,25 +16,52 @@ LWPolID Poly(int i) { return reinterpret_cast<LWPolID>(static_cast<uintptr_t>(i 
 struct Grouped {
     std::vector<SymHandle> handles;
     std::vector<CornerRef> pool;
+    std::vector<UVSample> samples;        // the ref pool, when the refs are written over them
     std::vector<std::vector<int>> points; // the refs' point indices per handle
+    std::vector<int32_t> refCorners;      // per ref: its sample's corner, -1 after each handle
 };
 
-// Samples (u, v) in the order found, sample i on point i, even ones with polygon i, grouped
-// by the reference comparison sorts or by the radix order.
-Grouped GroupBy(const std::vector<std::pair<float, float>> &uvs, bool radix) {
-    std::vector<UVSample> samples(uvs.size() + 1, UVSample{});
+enum class Grouping { kReference, kRadixOrder, kRadixGathered };
+
+// Samples (u, v) in the order found, sample i on point i and corner 3i + 1, even ones with
+// polygon i, grouped by the reference comparison sorts with the refs written over the sorted
+// samples, or by the radix order with the refs read through the order, or with them gathered
+// into the sort's scratch and spread over the samples, as the tool does.
+Grouped GroupBy(const std::vector<std::pair<float, float>> &uvs, Grouping grouping) {
+    Grouped g;
+    std::vector<UVSample> &samples = g.samples;
+    samples.assign(uvs.size() + 1, UVSample{});
     for (size_t i = 0; i < uvs.size(); ++i)
-        samples[i] = {uvs[i].first, uvs[i].second, i % 2 == 0 ? Poly(int(i)) : nullptr, Point(int(i)), int32_t(i), -1};
+        samples[i] = {uvs[i].first,  uvs[i].second, i % 2 == 0 ? Poly(int(i)) : nullptr,
+                      Point(int(i)), int32_t(i),    int32_t(3 * i + 1)};
     const int32_t n = int32_t(uvs.size());
+    const bool radix = grouping != Grouping::kReference;
     std::vector<SymRunEntry> table(uvs.size() + 1, SymRunEntry{});
     std::vector<uint64_t> order(uvs.size()), scratch(2 * uvs.size());
     int32_t h = GroupSymSamples(samples.data(), n, radix ? order.data() : nullptr, radix ? scratch.data() : nullptr,
                                 table.data());
-    Grouped g;
     g.handles.assign(size_t(h) + 1, SymHandle{});
-    g.pool.assign(uvs.size() + size_t(h), CornerRef{});
-    FillSymHandles(samples.data(), SymSampleOrder{radix ? order.data() : nullptr}, table.data(), h, g.handles.data(),
-                   g.pool.data(), nullptr);
+    g.refCorners.assign(uvs.size() + size_t(h), -2);
+    auto *overSamples = reinterpret_cast<CornerRef *>(samples.data());
+    switch (grouping) {
+    case Grouping::kReference:
+        FillSymHandles(samples.data(), SymSampleOrder{nullptr}, table.data(), h, g.handles.data(), overSamples,
+                       g.refCorners.data());
+        break;
+    case Grouping::kRadixOrder:
+        g.pool.assign(uvs.size() + size_t(h), CornerRef{});
+        FillSymHandles(samples.data(), SymSampleOrder{order.data()}, table.data(), h, g.handles.data(), g.pool.data(),
+                       g.refCorners.data());
+        break;
+    case Grouping::kRadixGathered: {
+        auto *refs = reinterpret_cast<CornerRef *>(scratch.data());
+        GatherSymRefs(samples.data(), order.data(), table.data(), n, h, refs);
+        SpreadSymRefs(refs, table.data(), h, overSamples);
+        scratch.assign(scratch.size(), ~uint64_t(0)); // nothing may be read from the gathered refs after
+        FillGatheredSymHandles(order.data(), table.data(), h, overSamples, g.handles.data(), g.refCorners.data());
+        break;
+    }
+    }
     g.handles.pop_back();
     for (const SymHandle &handle : g.handles) {
         std::vector<int> pts;
@@ -55,17 +82,25 @@ std::string Described(const Grouped &g) {
         std::memcpy(&v, &g.handles[h].v, sizeof v);
         text += std::to_string(u) + "," + std::to_string(v) + ":";
         for (int p : g.points[h]) text += " " + std::to_string(p);
+        for (int r = 0; r < g.handles[h].refCount; ++r) {
+            const CornerRef &ref = g.handles[h].refs[r];
+            text += ref.polygon == nullptr ? " s" : " p" + std::to_string(reinterpret_cast<uintptr_t>(ref.polygon));
+        }
         text += "\n";
     }
+    text += "corners:";
+    for (int32_t c : g.refCorners) text += " " + std::to_string(c);
     return text;
 }
 
-// Both groupings, which must agree handle for handle, value bits and refs.
+// The three groupings, which must agree handle for handle: value bits, refs and their corners.
 Grouped Group(const std::vector<std::pair<float, float>> &uvs) {
-    Grouped reference = GroupBy(uvs, false);
-    Grouped radix = GroupBy(uvs, true);
+    Grouped reference = GroupBy(uvs, Grouping::kReference);
+    Grouped radix = GroupBy(uvs, Grouping::kRadixOrder);
     EXPECT_EQ(Described(radix), Described(reference));
-    return radix;
+    Grouped gathered = GroupBy(uvs, Grouping::kRadixGathered);
+    EXPECT_EQ(Described(gathered), Described(reference));
+    return gathered;
 }
 
 uint32_t Bits(float f) {

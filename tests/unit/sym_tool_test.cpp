@@ -542,8 +542,9 @@ TEST_F(SymToolTest, EveryFailedAllocationGivesErrAndReleasesAll) {
         EXPECT_EQ(t.Count(), 0);
         EXPECT_EQ(ModuleAllocLive(), live + 1) << "only the instance is held after " << k;
     }
-    EXPECT_EQ(k, 17) << "map name, polygons, counts, corners, own-value corners, corner links, link array and "
-                        "table, samples, runs, sample order, sort scratch, refs, handles, ref corners, changed list";
+    EXPECT_EQ(k, 16) << "map name, polygons, counts, corners, own-value corners, corner links, link array and "
+                        "table, samples (then the refs), runs, sample order, sort scratch, handles, ref corners, "
+                        "changed list";
     EXPECT_EQ(t.Count(), 5);
 }
 
