@@ -121,7 +121,10 @@ bool DecodeDraco(const uint8_t *bytes, size_t size, uint64_t budget, DracoMesh &
     }
     return true;
 #else
-    why = std::string("this build does not read ") + kDraco + " (made without Draco)";
+    (void)mesh;
+    why = "this build does not read ";
+    why += kDraco;
+    why += " (made without Draco)";
     return false;
 #endif
 }
@@ -173,7 +176,10 @@ bool DecodeMeshopt(const uint8_t *bytes, size_t size, uint64_t count, uint64_t s
     return true;
 #else
     (void)bytes;
-    why = std::string("this build does not read ") + kMeshopt + " (made without meshoptimizer)";
+    (void)out;
+    why = "this build does not read ";
+    why += kMeshopt;
+    why += " (made without meshoptimizer)";
     return false;
 #endif
 }
