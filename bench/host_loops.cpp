@@ -7,6 +7,24 @@
 
 namespace bench {
 
+namespace {
+
+// The selected points of the foreground, in the host's order, as a command's first scan finds them.
+std::vector<LWPntID> SelectedPoints(MeshEditOp *edit, int count) {
+    std::vector<LWPntID> points;
+    points.reserve(size_t(count));
+    edit->idPointScan(
+        edit->state,
+        [](void *data, LWPntID point) -> EDError {
+            static_cast<std::vector<LWPntID> *>(data)->push_back(point);
+            return 0;
+        },
+        &points, OPLYR_FG, 1);
+    return points;
+}
+
+} // namespace
+
 int64_t ScanAndWrite(hostsim::Host &host, bool classic) {
     host.BeginStep(0, nullptr);
     MeshEditOp *edit = host.BeginEdit(2, false)->Op();
@@ -30,15 +48,7 @@ int64_t ScanAndWrite(hostsim::Host &host, bool classic) {
             },
             &found, OPLYR_FG);
     } else {
-        std::vector<LWPntID> points;
-        points.reserve(size_t(n));
-        edit->idPointScan(
-            edit->state,
-            [](void *data, LWPntID point) -> EDError {
-                static_cast<std::vector<LWPntID> *>(data)->push_back(point);
-                return 0;
-            },
-            &points, OPLYR_FG, 1);
+        const std::vector<LWPntID> points = SelectedPoints(edit, n);
         for (LWPntID point : points) {
             Found f{point, {0, 0}};
             if (edit->pointVGet(edit->state, point, f.uv) != 0) found.push_back(f);
@@ -57,15 +67,7 @@ int64_t ScanAndWriteHalf(hostsim::Host &host) {
     const int n = edit->pointCount(edit->state, OPLYR_FG, EDCOUNT_SELECT);
     const char *map = host.mesh().currentMap->c_str();
     edit->pointVSet(edit->state, nullptr, LWVMAP_TXUV, map);
-    std::vector<LWPntID> points;
-    points.reserve(size_t(n));
-    edit->idPointScan(
-        edit->state,
-        [](void *data, LWPntID point) -> EDError {
-            static_cast<std::vector<LWPntID> *>(data)->push_back(point);
-            return 0;
-        },
-        &points, OPLYR_FG, 1);
+    const std::vector<LWPntID> points = SelectedPoints(edit, n);
     int64_t written = 0;
     for (size_t s = 0; s + 1 < points.size(); s += 2) {
         float uv[2];

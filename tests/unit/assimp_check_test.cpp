@@ -64,14 +64,7 @@ std::vector<Face> OurFaces(const meshio::MeshFile &file, const std::string &unna
                                                                                         : mesh.polygonSurfaces[f];
         for (uint32_t point : mesh.polygons[f]) {
             const auto &p = mesh.points[point];
-            hostsim::UV uv;
-            if (map) {
-                auto corner = map->corners.find({uint32_t(f), point});
-                if (corner != map->corners.end())
-                    uv = corner->second;
-                else if (const hostsim::UV *shared = map->points.Find(point))
-                    uv = *shared;
-            }
+            const hostsim::UV uv = CornerValue(map, uint32_t(f), point);
             face.corners.push_back({float(p[0]), float(p[1]), lwo ? -float(p[2]) : float(p[2]), uv.u, uv.v});
         }
         if (lwo) std::reverse(face.corners.begin(), face.corners.end());

@@ -147,6 +147,15 @@ inline std::string Difference(const std::vector<Face> &seen, const std::vector<F
            (b == wanted.end() ? "none" : Text(*b));
 }
 
+// The value a polygon's corner shows in `map`: its own, else its point's shared one, else (0, 0).
+inline hostsim::UV CornerValue(const hostsim::UVMap *map, uint32_t polygon, uint32_t point) {
+    if (!map) return {};
+    auto corner = map->corners.find({polygon, point});
+    if (corner != map->corners.end()) return corner->second;
+    if (const hostsim::UV *shared = map->points.Find(point)) return *shared;
+    return {};
+}
+
 // The faces a new glTF file of this mesh shows assimp: each polygon of 3 corners or more as the
 // triangles TriangulatePolygon makes of it, a LightWave mesh's (`leftHanded`) in glTF's space (Z
 // negated, corners reversed), each corner with the value of `map` (none: 0, 0), each triangle
@@ -170,14 +179,7 @@ inline std::vector<Face> TriangleFaces(const hostsim::Mesh &mesh, bool leftHande
             for (uint32_t c : t) {
                 const uint32_t point = polygon[c];
                 const auto &p = mesh.points[point];
-                hostsim::UV uv;
-                if (map) {
-                    auto corner = map->corners.find({uint32_t(f), point});
-                    if (corner != map->corners.end())
-                        uv = corner->second;
-                    else if (const hostsim::UV *shared = map->points.Find(point))
-                        uv = *shared;
-                }
+                const hostsim::UV uv = CornerValue(map, uint32_t(f), point);
                 const float v = throughGltf ? 1.0f - float(1.0 - double(uv.v)) : uv.v;
                 face.corners.push_back({float(p[0]), float(p[1]), leftHanded ? -float(p[2]) : float(p[2]), uv.u, v});
             }
